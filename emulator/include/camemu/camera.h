@@ -1,0 +1,59 @@
+// The device face of one emulated UVC camera: what a host controller would see of it.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "camemu/media.h"
+#include "camemu/status.h"
+
+namespace camemu {
+
+class Inspector;
+
+struct UsbIdentity {
+  std::string friendlyName;
+  uint16_t vendorId = 0;
+  uint16_t productId = 0;
+  std::string serialNumber;  // empty: the device has no serial string descriptor
+  int speed = 2;             // 0 low, 1 full, 2 high, 3 super
+};
+
+struct FrameResult {
+  Status status = Status::Ok;
+  size_t size = 0;          // bytes of the frame (also reported with TooSmall)
+  uint64_t sequence = 0;    // frame counter of the source
+};
+
+class Camera {
+ public:
+  virtual ~Camera() = default;
+
+  virtual const UsbIdentity& Identity() const = 0;
+  // False once the camera left the bus (unplug fault, program mode).
+  virtual bool Present() const = 0;
+
+  // One UVC class request on the VideoControl interface. `data` has the request's wLength:
+  // SET_CUR reads it, the GET_* requests fill it. Returns Stall for what the device rejects.
+  virtual Status ControlRequest(uint8_t request, uint8_t unitId, uint8_t selector,
+                                std::span<uint8_t> data) = 0;
+
+  // Streaming interface.
+  virtual std::vector<MediaType> MediaTypes() const = 0;
+  virtual Status OpenStream() = 0;   // Busy while another application holds the camera
+  virtual void CloseStream() = 0;
+  virtual Status StartStream(size_t mediaTypeIndex) = 0;
+  virtual void StopStream() = 0;
+  // Waits up to `timeout` for a frame newer than the last one read and copies it into `dst`
+  // (the only copy between the source and the host). Never blocks past the timeout.
+  virtual FrameResult ReadFrame(std::span<uint8_t> dst, std::chrono::milliseconds timeout) = 0;
+
+  // Test-side view of the models behind this camera; never used by the host face.
+  virtual Inspector& Inspect() = 0;
+};
+
+}  // namespace camemu

@@ -1,0 +1,32 @@
+// The set of emulated devices of one process, built from the ORVIXSDK_CAMEMU value.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "camemu/camera.h"
+#include "camemu/usb_boot_device.h"
+
+namespace camemu {
+
+class World {
+ public:
+  virtual ~World() = default;
+
+  // `spec` is a comma-separated preset list ("paxi,paxs,uvc") or the path of a YAML file.
+  // Throws std::runtime_error with a message naming the problem when it cannot be loaded.
+  static std::shared_ptr<World> Load(const std::string& spec);
+
+  // The process-wide world built from ORVIXSDK_CAMEMU on first use (null when unset).
+  static std::shared_ptr<World> Current();
+  // Replaces the process-wide world (tests); an empty spec clears it.
+  static void SetCurrent(std::shared_ptr<World> world);
+
+  // Cameras in bus order; a camera that left the bus is still listed with Present() false.
+  virtual std::vector<std::shared_ptr<Camera>> Cameras() const = 0;
+  // Boot-loader devices currently on the bus (FX3 boot loader, flash programmer).
+  virtual std::vector<std::shared_ptr<UsbBootDevice>> BootDevices() const = 0;
+};
+
+}  // namespace camemu
