@@ -1,0 +1,108 @@
+// The two bare USB faces of the FX3 bridge during a firmware download: the ROM boot loader
+// (program mode) and the flash programmer firmware that writes the boot EEPROM or SPI flash.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "camemu/usb_boot_device.h"
+
+namespace camemu {
+
+inline constexpr uint16_t kCypressVendorId = 0x04B4;
+inline constexpr uint16_t kFx3BootLoaderProductId = 0x00F3;
+inline constexpr uint16_t kFx3BootLoaderAltProductId = 0x0053;
+inline constexpr uint16_t kFx3FlashProgrammerProductId = 0x4720;
+
+// One loaded section of an FX3 program.
+struct Fx3Section {
+  uint32_t address = 0;
+  std::vector<uint8_t> data;
+};
+
+// What runs after a jump, or what the ROM finds in a boot image.
+struct Fx3Program {
+  uint32_t entry = 0;
+  std::vector<Fx3Section> sections;
+};
+
+// The FX3 boot image: "CY", control byte, type byte, sections of (length in 32-bit words,
+// load address, data), a zero-length section carrying the entry address, and a 32-bit sum of
+// all data words. Returns nothing for a malformed image; `error` then says why.
+struct Fx3BootImage {
+  uint8_t control = 0;
+  uint8_t type = 0;
+  Fx3Program program;
+  static std::optional<Fx3BootImage> Parse(std::span<const uint8_t> bytes, std::string* error);
+};
+
+// The ROM boot loader: vendor request 0xA0 writes (OUT) or reads (IN) its RAM at the address
+// wIndex:wValue; a zero-length OUT to an address jumps there. On a jump the boot loader leaves
+// the bus and `onJump` receives the program that was loaded.
+class Fx3BootLoader : public UsbBootDevice {
+ public:
+  using JumpHandler = std::function<void(const Fx3Program&)>;
+
+  Fx3BootLoader(uint16_t productId, JumpHandler onJump);
+
+  uint16_t VendorId() const override { return kCypressVendorId; }
+  uint16_t ProductId() const override { return productId_; }
+  bool Present() const override;
+  Status ControlTransfer(const ControlSetup& setup, std::span<uint8_t> data,
+                         size_t& transferred) override;
+
+  // Back on the bus with empty RAM, as after the next entry into program mode.
+  void Reset();
+  std::vector<uint8_t> ReadRam(uint32_t address, size_t size) const;  // empty when unmapped
+
+ private:
+  struct Region;
+  uint8_t* Map(uint32_t address, size_t size);
+
+  mutable std::mutex mutex_;
+  uint16_t productId_;
+  JumpHandler onJump_;
+  bool present_ = true;
+  std::vector<uint8_t> itcm_;
+  std::vector<uint8_t> sysmem_;
+  std::vector<Fx3Section> written_;  // address order of the writes, merged on jump
+};
+
+// Flash programmer firmware: 0xB0 firmware ID, 0xBA/0xBB I2C EEPROM write/read (wValue
+// selects the 64 KiB device block, wIndex the address inside it), 0xC2/0xC3 SPI flash page
+// write/read (wIndex = 256-byte page), 0xC4 SPI sector erase (wValue non-zero, wIndex = 64 KiB
+// sector) or write-in-progress poll (wValue 0, one byte IN).
+class Fx3FlashProgrammer : public UsbBootDevice {
+ public:
+  struct Config {
+    size_t eepromSize = 128 * 1024;
+    size_t spiFlashSize = 1024 * 1024;
+    std::vector<uint8_t> eeprom;    // initial content; erased (0xFF) where shorter
+    std::vector<uint8_t> spiFlash;  // initial content; erased (0xFF) where shorter
+  };
+
+  explicit Fx3FlashProgrammer(Config config);
+
+  uint16_t VendorId() const override { return kCypressVendorId; }
+  uint16_t ProductId() const override { return kFx3FlashProgrammerProductId; }
+  bool Present() const override;
+  Status ControlTransfer(const ControlSetup& setup, std::span<uint8_t> data,
+                         size_t& transferred) override;
+
+  void SetPresent(bool present);
+  std::vector<uint8_t> Eeprom() const;
+  std::vector<uint8_t> SpiFlash() const;
+
+ private:
+  mutable std::mutex mutex_;
+  bool present_ = true;
+  std::vector<uint8_t> eeprom_;
+  std::vector<uint8_t> spiFlash_;
+};
+
+}  // namespace camemu
