@@ -24,8 +24,7 @@ struct PaxsFlashLayout {
   static constexpr uint32_t kControlMaxLen = 0x10000;
   static constexpr uint32_t kBootdataAddr = 0x00010000;
   static constexpr uint32_t kBootdataMaxLen = kFlashSize - kBootdataAddr;
-  static constexpr uint32_t kOspOffset = 0x100;      // inside the bootdata section
-  static constexpr uint32_t kContentOffset = 0x200;  // inside the bootdata section
+  static constexpr uint32_t kOspOffset = 0x100;  // inside the bootdata section
   // The application's reset vector (second word of its vector table): erased means no
   // application, and the micro-controller stays in its boot-strap loader.
   static constexpr uint32_t kResetVectorOffset = 4;
@@ -75,7 +74,9 @@ struct BootdataParams {
   uint16_t customNumber = 0;
   std::array<uint8_t, 6> buildDate{24, 7, 1, 12, 0, 0};  // yy mm dd hh mm ss
   uint16_t mipiDatarate = 800;
-  uint16_t contentOffset = 0x0100;  // EEPROM images; PAXS images use PaxsFlashLayout
+  // Where the content starts: EEPROM address, or offset in the PAXS bootdata section (which
+  // keeps the profile record at 0x100, so the content starts at 0x154 or later there).
+  uint16_t contentOffset = 0x0200;
   uint32_t contentLen = 0x2000;
   uint8_t contentSeed = 1;          // the content bytes are a pattern drawn from this seed
   OspRecordParams osp;

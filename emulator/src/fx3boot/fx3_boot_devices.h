@@ -56,27 +56,33 @@ class Fx3BootLoader : public UsbBootDevice {
   Status ControlTransfer(const ControlSetup& setup, std::span<uint8_t> data,
                          size_t& transferred) override;
 
-  // Back on the bus with empty RAM, as after the next entry into program mode.
+  // Back on the bus with cleared RAM, as after the next entry into program mode.
   void Reset();
   std::vector<uint8_t> ReadRam(uint32_t address, size_t size) const;  // empty when unmapped
 
  private:
-  struct Region;
-  uint8_t* Map(uint32_t address, size_t size);
+  struct RamRegion {
+    uint32_t base;
+    std::vector<uint8_t> bytes;
+  };
+  // The RAM bytes [address, address + size), or an empty span when they are not all mapped.
+  std::span<const uint8_t> Map(uint32_t address, size_t size) const;
+  std::span<uint8_t> Map(uint32_t address, size_t size);
+  void AddWritten(uint32_t address, size_t size);
+  Fx3Program LoadedProgram(uint32_t entry) const;
 
   mutable std::mutex mutex_;
   uint16_t productId_;
   JumpHandler onJump_;
   bool present_ = true;
-  std::vector<uint8_t> itcm_;
-  std::vector<uint8_t> sysmem_;
-  std::vector<Fx3Section> written_;  // address order of the writes, merged on jump
+  std::vector<RamRegion> ram_;
+  std::vector<std::pair<uint32_t, uint32_t>> written_;  // downloaded [begin, end), merged
 };
 
-// Flash programmer firmware: 0xB0 firmware ID, 0xBA/0xBB I2C EEPROM write/read (wValue
-// selects the 64 KiB device block, wIndex the address inside it), 0xC2/0xC3 SPI flash page
-// write/read (wIndex = 256-byte page), 0xC4 SPI sector erase (wValue non-zero, wIndex = 64 KiB
-// sector) or write-in-progress poll (wValue 0, one byte IN).
+// Flash programmer firmware: 0xBA/0xBB I2C EEPROM write/read (wValue selects the 64 KiB
+// device block, wIndex the address inside it), 0xC2/0xC3 SPI flash write/read (wIndex = 256-byte
+// page), 0xC4 SPI sector erase (wValue non-zero, wIndex = 64 KiB sector) or write-in-progress
+// poll (wValue 0, one byte IN). Requests carry at most 4 KiB.
 class Fx3FlashProgrammer : public UsbBootDevice {
  public:
   struct Config {
@@ -86,6 +92,8 @@ class Fx3FlashProgrammer : public UsbBootDevice {
     std::vector<uint8_t> spiFlash;  // initial content; erased (0xFF) where shorter
   };
 
+  // Throws std::invalid_argument for sizes the requests cannot address (EEPROM above 512 KiB,
+  // SPI flash above 16 MiB) or initial content larger than its memory.
   explicit Fx3FlashProgrammer(Config config);
 
   uint16_t VendorId() const override { return kCypressVendorId; }

@@ -1,0 +1,124 @@
+#include <algorithm>
+#include <utility>
+
+#include "fx3boot/fx3_boot_devices.h"
+
+namespace camemu {
+namespace {
+
+constexpr uint8_t kRequestTypeMask = 0x60;
+constexpr uint8_t kRequestTypeVendor = 0x40;
+constexpr uint8_t kDirectionIn = 0x80;
+constexpr uint8_t kRequestRam = 0xA0;
+constexpr size_t kMaxTransfer = 4096;
+
+// The FX3's instruction TCM and system RAM.
+constexpr uint32_t kItcmBase = 0x00000000;
+constexpr size_t kItcmSize = 16 * 1024;
+constexpr uint32_t kSysMemBase = 0x40000000;
+constexpr size_t kSysMemSize = 512 * 1024;
+
+}  // namespace
+
+Fx3BootLoader::Fx3BootLoader(uint16_t productId, JumpHandler onJump)
+    : productId_(productId), onJump_(std::move(onJump)) {
+  ram_.push_back({kItcmBase, std::vector<uint8_t>(kItcmSize, 0)});
+  ram_.push_back({kSysMemBase, std::vector<uint8_t>(kSysMemSize, 0)});
+}
+
+bool Fx3BootLoader::Present() const {
+  std::lock_guard lock(mutex_);
+  return present_;
+}
+
+void Fx3BootLoader::Reset() {
+  std::lock_guard lock(mutex_);
+  present_ = true;
+  for (RamRegion& region : ram_) std::fill(region.bytes.begin(), region.bytes.end(), 0);
+  written_.clear();
+}
+
+std::span<const uint8_t> Fx3BootLoader::Map(uint32_t address, size_t size) const {
+  for (const RamRegion& region : ram_) {
+    if (address < region.base) continue;
+    const size_t offset = address - region.base;
+    if (offset < region.bytes.size() && size <= region.bytes.size() - offset) {
+      return std::span(region.bytes).subspan(offset, size);
+    }
+  }
+  return {};
+}
+
+std::span<uint8_t> Fx3BootLoader::Map(uint32_t address, size_t size) {
+  const auto bytes = std::as_const(*this).Map(address, size);
+  return {const_cast<uint8_t*>(bytes.data()), bytes.size()};
+}
+
+std::vector<uint8_t> Fx3BootLoader::ReadRam(uint32_t address, size_t size) const {
+  std::lock_guard lock(mutex_);
+  const auto bytes = Map(address, size);
+  if (bytes.size() != size) return {};
+  return {bytes.begin(), bytes.end()};
+}
+
+void Fx3BootLoader::AddWritten(uint32_t address, size_t size) {
+  // Mapped ranges never wrap: RAM ends well below 4 GiB.
+  uint32_t begin = address;
+  uint32_t end = address + uint32_t(size);
+  std::vector<std::pair<uint32_t, uint32_t>> merged;
+  for (const auto& range : written_) {
+    if (range.second < begin || range.first > end) {
+      merged.push_back(range);
+    } else {
+      begin = std::min(begin, range.first);
+      end = std::max(end, range.second);
+    }
+  }
+  merged.emplace_back(begin, end);
+  std::sort(merged.begin(), merged.end());
+  written_ = std::move(merged);
+}
+
+Fx3Program Fx3BootLoader::LoadedProgram(uint32_t entry) const {
+  Fx3Program program{entry, {}};
+  for (const auto& [begin, end] : written_) {
+    const auto bytes = Map(begin, end - begin);
+    program.sections.push_back({begin, {bytes.begin(), bytes.end()}});
+  }
+  return program;
+}
+
+Status Fx3BootLoader::ControlTransfer(const ControlSetup& setup, std::span<uint8_t> data,
+                                      size_t& transferred) {
+  transferred = 0;
+  std::unique_lock lock(mutex_);
+  if (!present_) return Status::Gone;
+  if ((setup.bmRequestType & kRequestTypeMask) != kRequestTypeVendor ||
+      setup.bRequest != kRequestRam || data.size() > kMaxTransfer) {
+    return Status::Stall;
+  }
+  const uint32_t address = uint32_t(setup.wIndex) << 16 | setup.wValue;
+  const bool in = setup.bmRequestType & kDirectionIn;
+  if (!in && data.empty()) {
+    // Jump: only into RAM; the boot loader is gone once its program runs.
+    if (Map(address, 4).empty()) return Status::Stall;
+    const Fx3Program program = LoadedProgram(address);
+    present_ = false;
+    const JumpHandler onJump = onJump_;
+    lock.unlock();
+    if (onJump) onJump(program);
+    return Status::Ok;
+  }
+  const auto ram = Map(address, data.size());
+  if (ram.size() != data.size()) return Status::Stall;
+  if (in) {
+    std::copy(ram.begin(), ram.end(), data.begin());
+  } else {
+    std::copy(data.begin(), data.end(), ram.begin());
+    AddWritten(address, data.size());
+  }
+  transferred = data.size();
+  return Status::Ok;
+}
+
+}  // namespace camemu
