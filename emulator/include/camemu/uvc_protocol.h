@@ -53,6 +53,7 @@ inline constexpr uint8_t kCtRollAbsolute = 0x0F;
 // GET_INFO capability bits.
 inline constexpr uint8_t kInfoGet = 0x01;
 inline constexpr uint8_t kInfoSet = 0x02;
+inline constexpr uint8_t kInfoDisabledByAuto = 0x04;
 inline constexpr uint8_t kInfoAutoUpdate = 0x08;
 
 // CT_AE_MODE bitmap values.

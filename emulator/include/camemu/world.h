@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "camemu/camera.h"
+#include "camemu/device_config.h"
 #include "camemu/usb_boot_device.h"
 
 namespace camemu {
@@ -17,10 +18,14 @@ class World {
   // `spec` is a comma-separated preset list ("paxi,paxs,uvc") or the path of a YAML file.
   // Throws std::runtime_error with a message naming the problem when it cannot be loaded.
   static std::shared_ptr<World> Load(const std::string& spec);
+  // A world of the given devices, in bus order. Throws std::runtime_error naming the device and
+  // the problem when one cannot be built.
+  static std::shared_ptr<World> Build(const std::vector<DeviceConfig>& devices);
 
-  // The process-wide world built from ORVIXSDK_CAMEMU on first use (null when unset).
+  // The process-wide world built from ORVIXSDK_CAMEMU on first use (null when unset). A value
+  // that cannot be loaded throws, on this and every later call, until SetCurrent replaces it.
   static std::shared_ptr<World> Current();
-  // Replaces the process-wide world (tests); an empty spec clears it.
+  // Replaces the process-wide world (tests); null clears it.
   static void SetCurrent(std::shared_ptr<World> world);
 
   // Cameras in bus order; a camera that left the bus is still listed with Present() false.

@@ -1,0 +1,284 @@
+#include "camera/emulated_camera.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "ap1302/ap1302.h"
+#include "camemu/uvc_protocol.h"
+#include "camera/boot_images.h"
+#include "eeprom/bootdata_eeprom.h"
+#include "eeprom/profile_flag.h"
+#include "fx3/fx3_bridge.h"
+#include "fx3boot/fx3_boot_devices.h"
+#include "mcu/paxs_mcu.h"
+#include "sensor/ar_sensor.h"
+#include "sensor/sensor_chips.h"
+#include "world/usb_bus.h"
+
+namespace camemu {
+
+namespace {
+
+// Output format codes of the ISP and the micro-controller: 0x50 YUV 4:2:2, 0x01 MJPG.
+uint8_t OutputFormatCode(PixelFormat format) {
+  switch (format) {
+    case PixelFormat::YUY2:
+    case PixelFormat::UYVY:
+      return 0x50;
+    case PixelFormat::MJPG:
+      return 0x01;
+    case PixelFormat::NV12:
+      return 0x40;
+    case PixelFormat::RGB24:
+      return 0x20;
+  }
+  return 0;
+}
+
+// A Cypress utility firmware (the flash programmer) carries a USB device descriptor with
+// Cypress's vendor ID; a camera firmware carries the camera's own.
+bool IsCypressUtility(const Fx3Program& program) {
+  for (const Fx3Section& section : program.sections) {
+    const auto& d = section.data;
+    for (size_t i = 0; i + 18 <= d.size(); ++i) {
+      if (d[i] == 18 && d[i + 1] == 1 && (d[i + 8] | d[i + 9] << 8) == kCypressVendorId) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+EmulatedCamera::EmulatedCamera(const DeviceConfig& config, std::shared_ptr<UsbBus> bus)
+    : config_(config),
+      usbBus_(std::move(bus)),
+      controls_(config.controls),
+      freeRunning_(config.freeRunning),
+      unplugged_(config.faults.unplugged),
+      inUse_(config.faults.inUse) {
+  if (config.family == Family::Uvc) return;
+  const SensorChip* chip = FindSensorChip(config.sensor.chip);
+  if (!chip) throw std::runtime_error("unknown sensor chip '" + config.sensor.chip + "'");
+  sensor_ = std::make_unique<ArSensor>(*chip, config.sensor.customerId, config.sensor.fuseId);
+  if (config.family == Family::Paxi) {
+    eeprom_ = std::make_unique<BootdataEeprom>(PaxiEepromImage(config));
+    isp_ = std::make_unique<Ap1302>(std::map<uint8_t, ArSensor*>{{config.sensor.id, sensor_.get()}});
+    isp_->SetBusyPolls(config.faults.busyPolls);
+    isp_->SetBusyForever(config.faults.ispBusy);
+    isp_->Boot(BootdataPresent());
+    i2c_.Attach(Ap1302::kI2cAddress, isp_.get());
+    i2c_.Attach(BootdataEeprom::kLowerAddress, &eeprom_->Block(0));
+    i2c_.Attach(BootdataEeprom::kUpperAddress, &eeprom_->Block(1));
+  } else {
+    PaxsMcuConfig mcu;
+    mcu.chipId = chip->chipId;
+    mcu.customerId = config.sensor.customerId;
+    mcu.bslPassword = config.mcuPassword;
+    mcu.flash = PaxsFlashImage(config);
+    mcu_ = std::make_unique<PaxsMcu>(std::move(mcu));
+    if (config.faults.sidCheckBusy) mcu_->SetSidCheckBusyReads(PaxsMcu::kForever);
+    i2c_.Attach(PaxsMcu::kI2cAddress, mcu_.get());
+  }
+  BridgeHost& host = *this;
+  bridge_ = std::make_unique<Fx3Bridge>(config.firmware, i2c_, sensor_.get(), mcu_.get(), host);
+  for (const TransferFault& fault : config.faults.failTransfers) transfers_.Arm(fault);
+}
+
+EmulatedCamera::~EmulatedCamera() = default;
+
+bool EmulatedCamera::Present() const {
+  std::lock_guard lock(mutex_);
+  return PresentLocked();
+}
+
+bool EmulatedCamera::BootdataPresent() const {
+  uint8_t version = eeprom_->Bytes(0, 1)[0];
+  return version == 2 || version == 3;
+}
+
+Status EmulatedCamera::ControlRequest(uint8_t request, uint8_t unitId, uint8_t selector,
+                                      std::span<uint8_t> data) {
+  std::lock_guard lock(mutex_);
+  if (!PresentLocked()) return Status::Gone;
+  SyncFrames(Clock::now());
+  if (unitId == uvc::kExtensionUnitId && bridge_) {
+    if (!transfers_.Record({TransferKind::ExtensionUnit, selector})) return Status::Stall;
+    return bridge_->Request(request, selector, data);
+  }
+  if (unitId == uvc::kProcessingUnitId || unitId == uvc::kCameraTerminalId) {
+    if (!transfers_.Record({TransferKind::StandardControl, 0})) return Status::Stall;
+    return controls_.Request(request, unitId, selector, data);
+  }
+  return Status::Stall;
+}
+
+Status EmulatedCamera::OpenStream() {
+  std::lock_guard lock(mutex_);
+  if (!PresentLocked()) return Status::Gone;
+  if (inUse_) return Status::Busy;
+  streamOpen_ = true;
+  return Status::Ok;
+}
+
+void EmulatedCamera::CloseStream() {
+  std::lock_guard lock(mutex_);
+  StopLocked();
+  streamOpen_ = false;
+}
+
+Status EmulatedCamera::StartStream(size_t mediaTypeIndex) {
+  std::lock_guard lock(mutex_);
+  if (!PresentLocked()) return Status::Gone;
+  if (!streamOpen_ || mediaTypeIndex >= config_.mediaTypes.size()) return Status::Stall;
+  try {
+    StartLocked(mediaTypeIndex);
+  } catch (const std::exception&) {
+    StopLocked();
+    return Status::Stall;
+  }
+  return Status::Ok;
+}
+
+void EmulatedCamera::StartLocked(size_t mediaTypeIndex) {
+  SyncFrames(Clock::now());
+  const MediaType& type = config_.mediaTypes[mediaTypeIndex];
+  stream_.Start(type, freeRunning_, Clock::now());
+  mediaTypeIndex_ = mediaTypeIndex;
+  framesSynced_ = 0;
+  uint8_t code = OutputFormatCode(type.format);
+  if (isp_) {
+    isp_->SetOutputFormat(type.width, type.height, code);
+    isp_->SetStandby(false);
+  }
+  if (mcu_) mcu_->SetOutputFormat(type.width, type.height, code);
+  frameWake_.notify_all();
+}
+
+void EmulatedCamera::StopStream() {
+  std::lock_guard lock(mutex_);
+  StopLocked();
+}
+
+void EmulatedCamera::StopLocked() {
+  if (!stream_.Active()) return;
+  SyncFrames(Clock::now());
+  stream_.Stop();
+  if (isp_) isp_->SetStandby(true);
+  if (mcu_) mcu_->SetStandby(true);
+  frameWake_.notify_all();
+}
+
+// Lets the ISP and the micro-controller count the frames that went out since the last look.
+void EmulatedCamera::SyncFrames(Clock::time_point now) {
+  if (!stream_.Active()) return;
+  uint64_t produced = stream_.Produced(now);
+  if (produced <= framesSynced_) return;
+  if (isp_) isp_->CountFrames(produced - framesSynced_);
+  if (mcu_) {
+    for (uint64_t n = framesSynced_; n < produced; ++n) {
+      auto stamp = stream_.DueTime(n) - powerUp_;
+      mcu_->CountFrame(std::chrono::duration_cast<std::chrono::microseconds>(stamp).count());
+    }
+  }
+  framesSynced_ = produced;
+}
+
+FrameResult EmulatedCamera::ReadFrame(std::span<uint8_t> dst, std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  const auto deadline = Clock::now() + timeout;
+  if (!PresentLocked()) return {Status::Gone};
+  if (!stream_.Active()) return {Status::NotStreaming};
+  if (!transfers_.Record({TransferKind::Frame, 0})) return {Status::Stall};
+  for (;;) {
+    if (!PresentLocked()) return {Status::Gone};
+    if (!stream_.Active()) return {Status::NotStreaming};
+    auto now = Clock::now();
+    if (auto sequence = stream_.Ready(now)) {
+      std::span<const uint8_t> frame = stream_.Render(*sequence);
+      if (frame.empty()) return {Status::Stall};
+      if (dst.size() < frame.size()) return {Status::TooSmall, frame.size(), *sequence};
+      std::memcpy(dst.data(), frame.data(), frame.size());
+      stream_.Delivered(*sequence);
+      SyncFrames(now);
+      return {Status::Ok, frame.size(), *sequence};
+    }
+    if (now >= deadline) return {Status::Timeout};
+    uint64_t next = stream_.Produced(now);
+    frameWake_.wait_until(lock, std::min(deadline, stream_.DueTime(next)));
+  }
+}
+
+void EmulatedCamera::LeaveBus() {
+  StopLocked();
+  streamOpen_ = false;
+  frameWake_.notify_all();
+}
+
+void EmulatedCamera::EnterProgramMode() {
+  LeaveBus();
+  programMode_ = true;
+  // A fresh boot loader each time: the ROM starts with empty RAM.
+  std::weak_ptr<EmulatedCamera> self = weak_from_this();
+  bootLoader_ = std::make_shared<Fx3BootLoader>(kFx3BootLoaderProductId,
+                                                [self](const Fx3Program& program) {
+                                                  if (auto camera = self.lock()) {
+                                                    camera->OnBootLoaderJump(program);
+                                                  }
+                                                });
+  usbBus_->Attach(bootLoader_);
+}
+
+void EmulatedCamera::OnBootLoaderJump(const Fx3Program& program) {
+  std::lock_guard lock(mutex_);
+  if (!programMode_ || !bootLoader_) return;
+  // The boot loader stays alive: the jump is reported from inside one of its transfers.
+  usbBus_->Detach(bootLoader_.get());
+  if (!IsCypressUtility(program)) {
+    programMode_ = false;  // a camera firmware: the camera enumerates again
+    return;
+  }
+  if (!flashProgrammer_) flashProgrammer_ = std::make_shared<Fx3FlashProgrammer>(
+      Fx3FlashProgrammer::Config{});
+  flashProgrammer_->SetPresent(true);
+  usbBus_->Attach(flashProgrammer_);
+}
+
+void EmulatedCamera::Reenumerate() { LeaveBus(); }
+
+bool EmulatedCamera::SetIspResetLine(uint8_t level) {
+  if (!isp_ || level > 1) return false;
+  if (level == 0) {
+    isp_->HoldInReset();
+    return true;
+  }
+  isp_->Boot(BootdataPresent());
+  if (stream_.Active()) {
+    const MediaType& type = stream_.Type();
+    isp_->SetOutputFormat(type.width, type.height, OutputFormatCode(type.format));
+    isp_->SetStandby(false);
+  }
+  return true;
+}
+
+bool EmulatedCamera::SetOspFlag(uint8_t flag) {
+  if (mcu_) {
+    mcu_->SetOspFlag(flag);
+    return true;
+  }
+  return eeprom_ && WriteProfileFlag(*eeprom_, flag);
+}
+
+void EmulatedCamera::FrameStamp(uint32_t& frames, uint32_t& timestampMs) {
+  frames = static_cast<uint32_t>(framesSynced_);
+  timestampMs = 0;
+  if (framesSynced_ > 0) {
+    auto stamp = stream_.DueTime(framesSynced_ - 1) - powerUp_;
+    timestampMs = static_cast<uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(stamp).count());
+  }
+}
+
+}  // namespace camemu

@@ -1,0 +1,99 @@
+// One emulated camera: the device face over its models (FX3 bridge, I2C bus, AP1302 and sensor
+// or micro-controller, EEPROM, UVC controls, frame stream). One mutex guards all of them.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+#include "camemu/camera.h"
+#include "camemu/device_config.h"
+#include "camemu/inspector.h"
+#include "camera/frame_stream.h"
+#include "camera/transfer_log.h"
+#include "fx3/bridge_host.h"
+#include "i2c/i2c_bus.h"
+#include "uvc/uvc_controls.h"
+
+namespace camemu {
+
+class Ap1302;
+class ArSensor;
+class BootdataEeprom;
+class Fx3BootLoader;
+class Fx3Bridge;
+class Fx3FlashProgrammer;
+class PaxsMcu;
+class UsbBus;
+struct Fx3Program;
+
+class EmulatedCamera final : public Camera,
+                             private BridgeHost,
+                             public std::enable_shared_from_this<EmulatedCamera> {
+ public:
+  // Throws std::runtime_error when the configuration cannot be built.
+  EmulatedCamera(const DeviceConfig& config, std::shared_ptr<UsbBus> bus);
+  ~EmulatedCamera() override;
+
+  const UsbIdentity& Identity() const override { return config_.identity; }
+  bool Present() const override;
+  Status ControlRequest(uint8_t request, uint8_t unitId, uint8_t selector,
+                        std::span<uint8_t> data) override;
+  std::vector<MediaType> MediaTypes() const override { return config_.mediaTypes; }
+  Status OpenStream() override;
+  void CloseStream() override;
+  Status StartStream(size_t mediaTypeIndex) override;
+  void StopStream() override;
+  FrameResult ReadFrame(std::span<uint8_t> dst, std::chrono::milliseconds timeout) override;
+  Inspector& Inspect() override { return inspector_; }
+
+ private:
+  friend class Inspector;
+  using Clock = FrameStream::Clock;
+
+  // BridgeHost, called with the mutex held.
+  void EnterProgramMode() override;
+  void Reenumerate() override;
+  bool SetIspResetLine(uint8_t level) override;
+  bool SetOspFlag(uint8_t flag) override;
+  void FrameStamp(uint32_t& frames, uint32_t& timestampMs) override;
+
+  bool PresentLocked() const { return !unplugged_ && !programMode_; }
+  void StartLocked(size_t mediaTypeIndex);  // throws what the frame source throws
+  void StopLocked();
+  void LeaveBus();
+  void SyncFrames(Clock::time_point now);
+  void OnBootLoaderJump(const Fx3Program& program);
+  bool BootdataPresent() const;
+
+  const DeviceConfig config_;
+  const std::shared_ptr<UsbBus> usbBus_;
+  const Clock::time_point powerUp_ = Clock::now();
+  mutable std::mutex mutex_;
+  std::condition_variable frameWake_;
+
+  std::unique_ptr<ArSensor> sensor_;
+  std::unique_ptr<BootdataEeprom> eeprom_;
+  std::unique_ptr<Ap1302> isp_;
+  std::unique_ptr<PaxsMcu> mcu_;
+  I2cBus i2c_;
+  std::unique_ptr<Fx3Bridge> bridge_;
+  UvcControls controls_;
+  TransferLog transfers_;
+  Inspector inspector_{*this};
+
+  std::shared_ptr<Fx3BootLoader> bootLoader_;
+  std::shared_ptr<Fx3FlashProgrammer> flashProgrammer_;
+
+  FrameStream stream_;
+  size_t mediaTypeIndex_ = 0;
+  uint64_t framesSynced_ = 0;  // frames of this stream already counted by the ISP/MCU
+  bool freeRunning_;
+  bool streamOpen_ = false;
+  bool unplugged_;
+  bool inUse_;
+  bool programMode_ = false;
+};
+
+}  // namespace camemu

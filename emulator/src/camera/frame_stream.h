@@ -1,0 +1,43 @@
+// The frame timing of one stream. Paced, frame n appears at start + n frame periods (frame 0 at
+// once), computed from the steady clock without a worker thread; the reader gets the newest
+// frame it has not had yet. Free-running, every read gets the next frame at once.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+
+#include "camemu/media.h"
+#include "frames/frame_source.h"
+
+namespace camemu {
+
+class FrameStream {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // Throws what MakeFrameSource throws for a type it cannot render.
+  void Start(const MediaType& type, bool freeRunning, Clock::time_point now);
+  void Stop() { source_.reset(); }
+  bool Active() const { return source_ != nullptr; }
+  const MediaType& Type() const { return source_->Type(); }
+
+  // Frames that exist by `now`: paced, those whose time has come; free-running, those handed out.
+  uint64_t Produced(Clock::time_point now) const;
+  Clock::time_point DueTime(uint64_t sequence) const;
+  // The frame the next read gets when one is ready by `now`.
+  std::optional<uint64_t> Ready(Clock::time_point now) const;
+  std::span<const uint8_t> Render(uint64_t sequence) { return source_->Frame(sequence); }
+  void Delivered(uint64_t sequence) { next_ = sequence + 1; }
+
+ private:
+  std::unique_ptr<FrameSource> source_;
+  bool freeRunning_ = false;
+  Clock::time_point start_;
+  std::chrono::duration<double> period_{};
+  uint64_t next_ = 0;  // first sequence the reader has not had
+};
+
+}  // namespace camemu

@@ -1,0 +1,124 @@
+#include "camemu/inspector.h"
+
+#include <stdexcept>
+
+#include "ap1302/ap1302.h"
+#include "camera/emulated_camera.h"
+#include "eeprom/bootdata_eeprom.h"
+#include "fx3boot/fx3_boot_devices.h"
+#include "mcu/paxs_mcu.h"
+#include "sensor/ar_sensor.h"
+#include "world/usb_bus.h"
+
+namespace camemu {
+
+namespace {
+template <typename Model>
+Model& Require(const std::unique_ptr<Model>& model, const char* what) {
+  if (!model) throw std::logic_error(std::string("this camera has no ") + what);
+  return *model;
+}
+}  // namespace
+
+uint16_t Inspector::IspRegister(uint16_t reg) const {
+  std::lock_guard lock(camera_.mutex_);
+  return Require(camera_.isp_, "AP1302").Peek(reg);
+}
+
+void Inspector::SetIspRegister(uint16_t reg, uint16_t value) {
+  std::lock_guard lock(camera_.mutex_);
+  Require(camera_.isp_, "AP1302").Poke(reg, value);
+}
+
+bool Inspector::IspInReset() const {
+  std::lock_guard lock(camera_.mutex_);
+  return Require(camera_.isp_, "AP1302").InReset();
+}
+
+uint16_t Inspector::SensorRegister(uint16_t reg) const {
+  std::lock_guard lock(camera_.mutex_);
+  return Require(camera_.sensor_, "sensor").Read(reg);
+}
+
+void Inspector::SetSensorRegister(uint16_t reg, uint16_t value) {
+  std::lock_guard lock(camera_.mutex_);
+  Require(camera_.sensor_, "sensor").Poke(reg, value);
+}
+
+std::vector<uint8_t> Inspector::EepromBytes(uint32_t address, size_t size) const {
+  std::lock_guard lock(camera_.mutex_);
+  return Require(camera_.eeprom_, "bootdata EEPROM").Bytes(address, size);
+}
+
+void Inspector::SetEepromBytes(uint32_t address, std::span<const uint8_t> bytes) {
+  std::lock_guard lock(camera_.mutex_);
+  Require(camera_.eeprom_, "bootdata EEPROM").SetBytes(address, bytes);
+}
+
+PaxsMcu& Inspector::Mcu() {
+  std::lock_guard lock(camera_.mutex_);
+  return Require(camera_.mcu_, "micro-controller");
+}
+
+uint64_t Inspector::TransferCount(TransferKey key) const {
+  std::lock_guard lock(camera_.mutex_);
+  return camera_.transfers_.Count(key);
+}
+
+void Inspector::FailTransfer(TransferFault fault) {
+  std::lock_guard lock(camera_.mutex_);
+  camera_.transfers_.Arm(fault);
+}
+
+void Inspector::SetUnplugged(bool unplugged) {
+  std::lock_guard lock(camera_.mutex_);
+  if (unplugged) camera_.LeaveBus();
+  camera_.unplugged_ = unplugged;
+}
+
+void Inspector::SetInUse(bool inUse) {
+  std::lock_guard lock(camera_.mutex_);
+  camera_.inUse_ = inUse;
+}
+
+void Inspector::SetIspBusy(bool busy) {
+  std::lock_guard lock(camera_.mutex_);
+  Require(camera_.isp_, "AP1302").SetBusyForever(busy);
+}
+
+void Inspector::SetSidCheckBusy(bool busy) {
+  std::lock_guard lock(camera_.mutex_);
+  Require(camera_.mcu_, "micro-controller").SetSidCheckBusyReads(busy ? PaxsMcu::kForever : 0);
+}
+
+void Inspector::SetBusyPolls(int polls) {
+  std::lock_guard lock(camera_.mutex_);
+  Require(camera_.isp_, "AP1302").SetBusyPolls(polls);
+}
+
+void Inspector::SetFreeRunning(bool freeRunning) {
+  std::lock_guard lock(camera_.mutex_);
+  camera_.freeRunning_ = freeRunning;
+  if (!camera_.stream_.Active()) return;
+  try {
+    camera_.StartLocked(camera_.mediaTypeIndex_);
+  } catch (const std::exception&) {
+    camera_.StopLocked();
+  }
+}
+
+void Inspector::PowerCycle() {
+  std::lock_guard lock(camera_.mutex_);
+  camera_.LeaveBus();
+  if (camera_.bootLoader_) camera_.usbBus_->Detach(camera_.bootLoader_.get());
+  if (camera_.flashProgrammer_) {
+    camera_.flashProgrammer_->SetPresent(false);
+    camera_.usbBus_->Detach(camera_.flashProgrammer_.get());
+  }
+  camera_.bootLoader_.reset();
+  camera_.programMode_ = false;
+  if (camera_.isp_) camera_.isp_->Boot(camera_.BootdataPresent());
+  if (camera_.mcu_) camera_.mcu_->SetBootMode(0);
+}
+
+}  // namespace camemu

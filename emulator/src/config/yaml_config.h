@@ -1,0 +1,41 @@
+// Device configurations from a YAML file:
+//
+//   devices:
+//     - preset: paxi                # optional: start from a preset, the keys below override it
+//       family: paxi                # paxi, paxs or uvc; required without a preset
+//       name: "PAXI AR0822 Camera"  # friendly name
+//       vendor_id: 0x2B7A
+//       product_id: 0x0822
+//       serial: PX0822A1B2C         # empty: no serial number
+//       speed: super                # low, full, high, super
+//       media_types:
+//         - {format: YUY2, width: 1280, height: 720, fps: 30}   # fps: N or [num, den]
+//       firmware: 24.07.03.01       # bridge firmware; also [24, 7, 3, 1]
+//       mcu_firmware: 24.07.01.01
+//       sensor: {chip: AR0822, id: 0x6C, customer_id: 0x0091, fuse_id: <32 hex digits>}
+//       header: 3                   # 2, 3 or erased
+//       image: eeprom.bin           # EEPROM (PAXI) or flash (PAXS) image; relative to this file
+//       mcu_password: <64 hex digits>
+//       controls: [brightness, gain]
+//       free_running: false
+//       faults:
+//         unplugged: false
+//         in_use: false
+//         isp_busy: false
+//         sid_check_busy: false
+//         busy_polls: 2
+//         fail_transfers:
+//           - {kind: xu, selector: 6, nth: 2}   # kind: xu, control or frame
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "camemu/device_config.h"
+
+namespace camemu {
+
+// Throws std::runtime_error "<file>:<line>: <key>: <problem>" for a file it cannot use.
+std::vector<DeviceConfig> LoadYamlConfig(const std::string& path);
+
+}  // namespace camemu

@@ -1,0 +1,50 @@
+// The PAXI camera's 128 KiB bootdata EEPROM. It answers at two I2C addresses, one per 64 KiB
+// block (0x54 lower, 0x55 upper), with 2-byte register addresses. Like the 24-series parts it
+// models, a sequential read wraps within its block and a write wraps within its 128-byte page.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "i2c/i2c_device.h"
+
+namespace camemu {
+
+class BootdataEeprom {
+ public:
+  static constexpr uint8_t kLowerAddress = 0x54;
+  static constexpr uint8_t kUpperAddress = 0x55;
+  static constexpr uint32_t kSize = 128 * 1024;
+  static constexpr uint32_t kBlockSize = 64 * 1024;
+  static constexpr uint32_t kPageSize = 128;
+
+  // `image` is padded with erased bytes; it must not exceed kSize.
+  explicit BootdataEeprom(std::span<const uint8_t> image);
+  BootdataEeprom(const BootdataEeprom&) = delete;  // its block devices point back at it
+  BootdataEeprom& operator=(const BootdataEeprom&) = delete;
+
+  I2cDevice& Block(int index) { return blocks_[index]; }  // 0: lower, 1: upper
+
+  // Direct access (firmware and inspection), clipped to the memory.
+  std::vector<uint8_t> Bytes(uint32_t address, size_t size) const;
+  void SetBytes(uint32_t address, std::span<const uint8_t> bytes);
+
+ private:
+  class BlockDevice : public I2cDevice {
+   public:
+    BlockDevice(BootdataEeprom& eeprom, uint32_t base) : eeprom_(eeprom), base_(base) {}
+    bool Write(uint32_t reg, int regWidth, std::span<const uint8_t> data) override;
+    bool Read(uint32_t reg, int regWidth, std::span<uint8_t> out) override;
+
+   private:
+    BootdataEeprom& eeprom_;
+    uint32_t base_;
+  };
+
+  std::vector<uint8_t> memory_;
+  std::array<BlockDevice, 2> blocks_;
+};
+
+}  // namespace camemu

@@ -1,0 +1,25 @@
+#include "camemu/status.h"
+
+namespace camemu {
+
+const char* StatusName(Status status) {
+  switch (status) {
+    case Status::Ok:
+      return "Ok";
+    case Status::Stall:
+      return "Stall";
+    case Status::Busy:
+      return "Busy";
+    case Status::Gone:
+      return "Gone";
+    case Status::Timeout:
+      return "Timeout";
+    case Status::TooSmall:
+      return "TooSmall";
+    case Status::NotStreaming:
+      return "NotStreaming";
+  }
+  return "Unknown";
+}
+
+}  // namespace camemu

@@ -1,0 +1,57 @@
+// The standard UVC 1.1 controls of the processing unit and the camera terminal: sizes,
+// signedness and ranges, the current values, and the rule that a manual control cannot be set
+// while its automatic mode is on (the request stalls, as on most real cameras; GET_INFO then
+// reports the control as disabled by its automatic mode).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "camemu/status.h"
+
+namespace camemu {
+
+struct UvcField {
+  uint8_t size;  // bytes on the wire, little-endian
+  bool isSigned;
+  int64_t min, max, res, def;
+};
+
+struct UvcControlDef {
+  std::string_view name;  // the name configurations use
+  uint8_t unit;
+  uint8_t selector;
+  uint8_t fieldCount;  // pan/tilt carries two values
+  UvcField fields[2];
+  bool bitmap;  // AE mode: GET_RES answers the supported modes, GET_MIN/GET_MAX stall
+};
+
+std::span<const UvcControlDef> UvcControlDefs();
+const UvcControlDef* FindUvcControl(std::string_view name);
+
+class UvcControls {
+ public:
+  // The controls the camera has; throws std::runtime_error for a name not in the table.
+  explicit UvcControls(const std::vector<std::string>& names);
+
+  Status Request(uint8_t request, uint8_t unit, uint8_t selector, std::span<uint8_t> data);
+
+ private:
+  struct Control {
+    const UvcControlDef* def;
+    std::array<int64_t, 2> cur;
+  };
+
+  Control* Find(uint8_t unit, uint8_t selector);
+  const Control* FindByName(std::string_view name) const;
+  bool DisabledByAuto(const Control& control) const;
+  static Status SetCur(Control& control, std::span<const uint8_t> data);
+
+  std::vector<Control> controls_;
+};
+
+}  // namespace camemu

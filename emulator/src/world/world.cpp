@@ -1,0 +1,112 @@
+#include "camemu/world.h"
+
+#include <cstdlib>
+#include <exception>
+#include <mutex>
+#include <stdexcept>
+
+#include "camera/emulated_camera.h"
+#include "config/config_check.h"
+#include "config/yaml_config.h"
+#include "world/usb_bus.h"
+
+namespace camemu {
+
+namespace {
+
+class EmulatedWorld final : public World {
+ public:
+  explicit EmulatedWorld(const std::vector<DeviceConfig>& devices)
+      : bus_(std::make_shared<UsbBus>()) {
+    for (size_t i = 0; i < devices.size(); ++i) {
+      try {
+        CheckDeviceConfig(devices[i]);
+        cameras_.push_back(std::make_shared<EmulatedCamera>(devices[i], bus_));
+      } catch (const std::exception& e) {
+        throw std::runtime_error("device " + std::to_string(i + 1) + " (" +
+                                 devices[i].identity.friendlyName + "): " + e.what());
+      }
+    }
+  }
+
+  std::vector<std::shared_ptr<Camera>> Cameras() const override {
+    return {cameras_.begin(), cameras_.end()};
+  }
+  std::vector<std::shared_ptr<UsbBootDevice>> BootDevices() const override {
+    return bus_->Present();
+  }
+
+ private:
+  std::shared_ptr<UsbBus> bus_;
+  std::vector<std::shared_ptr<EmulatedCamera>> cameras_;
+};
+
+bool IsYamlPath(const std::string& spec) {
+  return spec.find('/') != std::string::npos || spec.ends_with(".yaml") ||
+         spec.ends_with(".yml");
+}
+
+std::vector<DeviceConfig> Presets(const std::string& spec) {
+  std::vector<DeviceConfig> devices;
+  size_t start = 0;
+  for (;;) {
+    size_t comma = spec.find(',', start);
+    std::string name = spec.substr(start, comma == std::string::npos ? comma : comma - start);
+    size_t first = name.find_first_not_of(" \t");
+    size_t last = name.find_last_not_of(" \t");
+    name = first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
+    if (name.empty()) throw std::runtime_error("'" + spec + "': empty camera preset name");
+    devices.push_back(PresetConfig(name));
+    if (comma == std::string::npos) return devices;
+    start = comma + 1;
+  }
+}
+
+struct CurrentWorld {
+  std::mutex mutex;
+  bool decided = false;
+  std::shared_ptr<World> world;
+  std::exception_ptr error;
+};
+
+CurrentWorld& TheCurrentWorld() {
+  static CurrentWorld current;
+  return current;
+}
+
+}  // namespace
+
+std::shared_ptr<World> World::Load(const std::string& spec) {
+  return Build(IsYamlPath(spec) ? LoadYamlConfig(spec) : Presets(spec));
+}
+
+std::shared_ptr<World> World::Build(const std::vector<DeviceConfig>& devices) {
+  return std::make_shared<EmulatedWorld>(devices);
+}
+
+std::shared_ptr<World> World::Current() {
+  CurrentWorld& current = TheCurrentWorld();
+  std::lock_guard lock(current.mutex);
+  if (!current.decided) {
+    current.decided = true;
+    if (const char* spec = std::getenv("ORVIXSDK_CAMEMU")) {
+      try {
+        current.world = Load(spec);
+      } catch (...) {
+        current.error = std::current_exception();
+      }
+    }
+  }
+  if (current.error) std::rethrow_exception(current.error);
+  return current.world;
+}
+
+void World::SetCurrent(std::shared_ptr<World> world) {
+  CurrentWorld& current = TheCurrentWorld();
+  std::lock_guard lock(current.mutex);
+  current.decided = true;
+  current.world = std::move(world);
+  current.error = nullptr;
+}
+
+}  // namespace camemu
