@@ -1,0 +1,44 @@
+// The host side of the boot-strap loader protocol, as the tests drive it over I2C.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "mcu/bsl_crc32.h"
+#include "mcu/paxs_mcu.h"
+
+namespace camemu::test {
+
+inline std::vector<uint8_t> BslPacket(std::vector<uint8_t> core) {
+  std::vector<uint8_t> packet{0x80, uint8_t(core.size()), uint8_t(core.size() >> 8)};
+  packet.insert(packet.end(), core.begin(), core.end());
+  const uint32_t crc = BslCrc32(core);
+  for (int i = 0; i < 4; ++i) packet.push_back(uint8_t(crc >> (8 * i)));
+  return packet;
+}
+
+inline void PutLe32(std::vector<uint8_t>& out, uint32_t value) {
+  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(value >> (8 * i)));
+}
+
+// The first two packet bytes travel as the register address, the rest as data.
+inline bool SendPacket(PaxsMcu& mcu, std::span<const uint8_t> packet) {
+  return mcu.Write(uint32_t(packet[0]) << 8 | packet[1], 2, packet.subspan(2));
+}
+
+// Answers are read with the packet header as the register address.
+inline std::vector<uint8_t> ReadAnswer(PaxsMcu& mcu, size_t size) {
+  std::vector<uint8_t> answer(size);
+  if (!mcu.Read(0x8001, 2, answer)) answer.clear();
+  return answer;
+}
+
+// 9-byte message response: 08 02 00 3B message, CRC.
+inline std::vector<uint8_t> MessageResponse(uint8_t message) {
+  std::vector<uint8_t> response{0x08, 0x02, 0x00, 0x3B, message};
+  PutLe32(response, BslCrc32(std::span(response).subspan(3, 2)));
+  return response;
+}
+
+}  // namespace camemu::test

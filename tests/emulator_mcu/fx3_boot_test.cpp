@@ -1,0 +1,288 @@
+// FX3 boot images, the ROM boot loader and the flash programmer.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "fx3boot/fx3_boot_devices.h"
+
+namespace camemu::test {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint8_t kVendorOut = 0x40;
+constexpr uint8_t kVendorIn = 0xC0;
+
+const char* const kRealImage = ORVIXSDK_TESTDATA_DIR "/fx3/cyfxflashprog.img";
+
+Bytes ReadFile(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void PutLe32(Bytes& out, uint32_t value) {
+  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(value >> (8 * i)));
+}
+
+// A boot image from sections whose sizes are whole words.
+Bytes MakeImage(const std::vector<Fx3Section>& sections, uint32_t entry) {
+  Bytes image{'C', 'Y', 0x1C, 0xB0};
+  uint32_t sum = 0;
+  for (const Fx3Section& s : sections) {
+    PutLe32(image, uint32_t(s.data.size() / 4));
+    PutLe32(image, s.address);
+    image.insert(image.end(), s.data.begin(), s.data.end());
+    for (size_t i = 0; i < s.data.size(); i += 4) {
+      sum += uint32_t(s.data[i]) | uint32_t(s.data[i + 1]) << 8 | uint32_t(s.data[i + 2]) << 16 |
+             uint32_t(s.data[i + 3]) << 24;
+    }
+  }
+  PutLe32(image, 0);
+  PutLe32(image, entry);
+  PutLe32(image, sum);
+  return image;
+}
+
+Status Transfer(UsbBootDevice& device, uint8_t type, uint8_t request, uint16_t value,
+                uint16_t index, Bytes& data) {
+  size_t transferred = 0;
+  const Status status = device.ControlTransfer({type, request, value, index}, data, transferred);
+  EXPECT_EQ(transferred, status == Status::Ok ? data.size() : 0u);
+  return status;
+}
+
+// Downloads a program the way the host does: 2048-byte pieces, each read back, then the jump.
+void Download(Fx3BootLoader& loader, const Fx3Program& program) {
+  for (const Fx3Section& s : program.sections) {
+    for (size_t done = 0; done < s.data.size(); done += 2048) {
+      const uint32_t address = s.address + uint32_t(done);
+      Bytes piece(s.data.begin() + done,
+                  s.data.begin() + std::min(s.data.size(), done + 2048));
+      ASSERT_EQ(Transfer(loader, kVendorOut, 0xA0, address & 0xFFFF, address >> 16, piece),
+                Status::Ok);
+      Bytes back(piece.size());
+      ASSERT_EQ(Transfer(loader, kVendorIn, 0xA0, address & 0xFFFF, address >> 16, back),
+                Status::Ok);
+      ASSERT_EQ(back, piece) << std::hex << address;
+    }
+  }
+  Bytes none;
+  ASSERT_EQ(Transfer(loader, kVendorOut, 0xA0, program.entry & 0xFFFF, program.entry >> 16, none),
+            Status::Ok);
+}
+
+TEST(Fx3BootImage, RealImageParses) {
+  if (!std::filesystem::exists(kRealImage)) GTEST_SKIP() << "no FX3 test image at " << kRealImage;
+  std::string error;
+  const auto image = Fx3BootImage::Parse(ReadFile(kRealImage), &error);
+  ASSERT_TRUE(image) << error;
+  EXPECT_EQ(image->control, 0x1C);
+  EXPECT_EQ(image->type, 0xB0);
+  EXPECT_EQ(image->program.entry, 0x4000BDFCu);
+  const std::pair<uint32_t, size_t> expected[] = {
+      {0x00000100, 9512}, {0x40003000, 65536}, {0x40013000, 42356}, {0x40030000, 7716}};
+  ASSERT_EQ(image->program.sections.size(), std::size(expected));
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_EQ(image->program.sections[i].address, expected[i].first) << i;
+    EXPECT_EQ(image->program.sections[i].data.size(), expected[i].second) << i;
+  }
+}
+
+TEST(Fx3BootImage, MalformedImagesAreRefused) {
+  const Bytes good = MakeImage({{0x40003000, Bytes{1, 2, 3, 4, 5, 6, 7, 8}}}, 0x40003000);
+  ASSERT_TRUE(Fx3BootImage::Parse(good, nullptr));
+  auto with = [&](size_t at, uint8_t value) {
+    Bytes b = good;
+    b[at] = value;
+    return b;
+  };
+  const struct {
+    const char* name;
+    Bytes bytes;
+  } cases[] = {
+      {"empty", {}},
+      {"signature", with(1, 'X')},
+      {"data image", with(2, 0x1D)},
+      {"image type", with(3, 0xB2)},
+      {"no sections", Bytes(good.begin(), good.begin() + 4)},
+      {"truncated section header", Bytes(good.begin(), good.begin() + 10)},
+      {"section past the end", Bytes(good.begin(), good.begin() + 18)},
+      {"absurd section length", [&] {
+         Bytes b = good;
+         b[4] = b[5] = b[6] = b[7] = 0xFF;
+         return b;
+       }()},
+      {"no entry section", Bytes(good.begin(), good.begin() + 20)},
+      {"missing checksum", Bytes(good.begin(), good.end() - 4)},
+      {"checksum", with(good.size() - 1, good.back() ^ 1)},
+      {"data changed", with(12, 9)},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(Fx3BootImage::Parse(c.bytes, &error)) << c.name;
+    EXPECT_FALSE(error.empty()) << c.name;
+  }
+}
+
+TEST(Fx3BootLoader, RealImageDownloadsAndStarts) {
+  if (!std::filesystem::exists(kRealImage)) GTEST_SKIP() << "no FX3 test image at " << kRealImage;
+  const auto image = Fx3BootImage::Parse(ReadFile(kRealImage), nullptr);
+  ASSERT_TRUE(image);
+  std::optional<Fx3Program> started;
+  Fx3BootLoader loader(kFx3BootLoaderProductId, [&](const Fx3Program& p) { started = p; });
+  ASSERT_NO_FATAL_FAILURE(Download(loader, image->program));
+
+  ASSERT_TRUE(started);
+  EXPECT_EQ(started->entry, image->program.entry);
+  // Sections that touch in RAM come back as one.
+  for (const Fx3Section& s : image->program.sections) {
+    EXPECT_TRUE(std::any_of(started->sections.begin(), started->sections.end(), [&](auto& t) {
+      return t.address <= s.address && s.address + s.data.size() <= t.address + t.data.size() &&
+             std::equal(s.data.begin(), s.data.end(), t.data.begin() + (s.address - t.address));
+    })) << std::hex << s.address;
+  }
+  EXPECT_EQ(started->sections.size(), 3u);
+  EXPECT_FALSE(loader.Present());
+  Bytes probe(1);
+  EXPECT_EQ(Transfer(loader, kVendorIn, 0xA0, 0, 0, probe), Status::Gone);
+  loader.Reset();
+  EXPECT_TRUE(loader.Present());
+  EXPECT_EQ(loader.ReadRam(0x40003000, 4), Bytes(4, 0));
+}
+
+TEST(Fx3BootLoader, Identities) {
+  for (uint16_t pid : {kFx3BootLoaderProductId, kFx3BootLoaderAltProductId}) {
+    Fx3BootLoader loader(pid, nullptr);
+    EXPECT_EQ(loader.VendorId(), 0x04B4);
+    EXPECT_EQ(loader.ProductId(), pid);
+    Bytes probe(1);  // the host's boot-loader check
+    EXPECT_EQ(Transfer(loader, kVendorIn, 0xA0, 0, 0, probe), Status::Ok);
+  }
+  Fx3FlashProgrammer programmer({});
+  EXPECT_EQ(programmer.VendorId(), 0x04B4);
+  EXPECT_EQ(programmer.ProductId(), 0x4720);
+}
+
+TEST(Fx3BootLoader, RefusesWhatItCannotDo) {
+  bool jumped = false;
+  Fx3BootLoader loader(kFx3BootLoaderProductId, [&](const Fx3Program&) { jumped = true; });
+  const struct {
+    const char* name;
+    uint8_t type;
+    uint8_t request;
+    uint32_t address;
+    size_t size;
+  } cases[] = {
+      {"standard request", 0x00, 0xA0, 0x40000000, 4},
+      {"class request", 0x20, 0xA0, 0x40000000, 4},
+      {"other vendor request", kVendorOut, 0xA1, 0x40000000, 4},
+      {"unmapped RAM", kVendorOut, 0xA0, 0x20000000, 4},
+      {"past the end of the TCM", kVendorOut, 0xA0, 0x00003FFE, 4},
+      {"past the end of system RAM", kVendorIn, 0xA0, 0x4007FFFF, 2},
+      {"longer than a transfer", kVendorOut, 0xA0, 0x40000000, 4097},
+      {"jump outside RAM", kVendorOut, 0xA0, 0x20000000, 0},
+  };
+  for (const auto& c : cases) {
+    Bytes data(c.size, 0x5A);
+    EXPECT_EQ(Transfer(loader, c.type, c.request, c.address & 0xFFFF, c.address >> 16, data),
+              Status::Stall)
+        << c.name;
+  }
+  EXPECT_FALSE(jumped);
+  EXPECT_TRUE(loader.Present());
+  EXPECT_EQ(loader.ReadRam(0x40000000, 4), Bytes(4, 0));
+  EXPECT_TRUE(loader.ReadRam(0x20000000, 4).empty());
+}
+
+TEST(Fx3BootLoader, OverlappingWritesMergeIntoOneSection) {
+  std::optional<Fx3Program> started;
+  Fx3BootLoader loader(kFx3BootLoaderProductId, [&](const Fx3Program& p) { started = p; });
+  Bytes a(8, 0x11), b(8, 0x22), none;
+  ASSERT_EQ(Transfer(loader, kVendorOut, 0xA0, 0x1004, 0x4000, b), Status::Ok);
+  ASSERT_EQ(Transfer(loader, kVendorOut, 0xA0, 0x1000, 0x4000, a), Status::Ok);
+  ASSERT_EQ(Transfer(loader, kVendorOut, 0xA0, 0x0100, 0x0000, a), Status::Ok);
+  ASSERT_EQ(Transfer(loader, kVendorOut, 0xA0, 0x1000, 0x4000, none), Status::Ok);
+  ASSERT_TRUE(started);
+  ASSERT_EQ(started->sections.size(), 2u);
+  EXPECT_EQ(started->sections[0].address, 0x100u);
+  EXPECT_EQ(started->sections[1].address, 0x40001000u);
+  EXPECT_EQ(started->sections[1].data,
+            (Bytes{0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x22, 0x22, 0x22, 0x22}));
+}
+
+class FlashProgrammerTest : public ::testing::Test {
+ protected:
+  Status Out(uint8_t request, uint16_t value, uint16_t index, Bytes data) {
+    return Transfer(programmer_, kVendorOut, request, value, index, data);
+  }
+  Bytes In(uint8_t request, uint16_t value, uint16_t index, size_t size) {
+    Bytes data(size);
+    if (Transfer(programmer_, kVendorIn, request, value, index, data) != Status::Ok) data.clear();
+    return data;
+  }
+
+  Fx3FlashProgrammer programmer_{{}};
+};
+
+TEST_F(FlashProgrammerTest, I2cEepromBlocks) {
+  ASSERT_EQ(Out(0xBA, 0, 0xFFFE, {1, 2}), Status::Ok);
+  ASSERT_EQ(Out(0xBA, 1, 0x0000, {3, 4}), Status::Ok);  // second device select
+  const Bytes eeprom = programmer_.Eeprom();
+  ASSERT_EQ(eeprom.size(), 128u * 1024);
+  EXPECT_EQ(Bytes(eeprom.begin() + 0xFFFE, eeprom.begin() + 0x10002), (Bytes{1, 2, 3, 4}));
+  EXPECT_EQ(In(0xBB, 1, 0x0000, 2), (Bytes{3, 4}));
+
+  EXPECT_EQ(Out(0xBA, 0, 0xFFFF, {1, 2}), Status::Stall);  // would run into the next device
+  EXPECT_EQ(Out(0xBA, 2, 0x0000, {1}), Status::Stall);     // no third device
+  EXPECT_EQ(Out(0xBA, 0, 0, Bytes(4097, 0)), Status::Stall);
+  EXPECT_TRUE(In(0xBA, 0, 0, 2).empty());                  // a write request cannot read
+  EXPECT_EQ(programmer_.Eeprom(), eeprom);
+}
+
+TEST_F(FlashProgrammerTest, SpiFlashEraseWriteAndPoll) {
+  ASSERT_EQ(Out(0xC2, 0x0000, 0x0100, {0xF0, 0x0F}), Status::Ok);  // page 0x100: 0x10000
+  ASSERT_EQ(Out(0xC2, 0x0000, 0x0100, {0x3C, 0xFF}), Status::Ok);  // over written cells
+  EXPECT_EQ(In(0xC3, 0, 0x0100, 3), (Bytes{0x30, 0x0F, 0xFF}));
+  EXPECT_EQ(In(0xC4, 0, 0, 1), Bytes{0x00});  // nothing in progress
+
+  ASSERT_EQ(Out(0xC4, 1, 1, {}), Status::Ok);  // erase sector 1
+  EXPECT_EQ(In(0xC3, 0, 0x0100, 2), (Bytes{0xFF, 0xFF}));
+
+  EXPECT_EQ(Out(0xC4, 1, 16, {}), Status::Stall);        // beyond 1 MiB
+  EXPECT_EQ(Out(0xC2, 0, 0x1000, {1}), Status::Stall);   // page beyond 1 MiB
+  EXPECT_EQ(Out(0xC4, 1, 1, {1}), Status::Stall);        // erase carries no data
+  EXPECT_TRUE(In(0xC4, 0, 0, 2).empty());
+  EXPECT_EQ(Out(0xB1, 0, 0, {}), Status::Stall);         // not a programmer request
+
+  programmer_.SetPresent(false);
+  EXPECT_EQ(Out(0xC4, 1, 1, {}), Status::Gone);
+}
+
+TEST_F(FlashProgrammerTest, SizesTheRequestsCannotReachAreRefused) {
+  Fx3FlashProgrammer::Config config;
+  config.eepromSize = 9 * 0x10000;
+  EXPECT_THROW(Fx3FlashProgrammer{config}, std::invalid_argument);
+  config = {};
+  config.spiFlash.assign(config.spiFlashSize + 1, 0);
+  EXPECT_THROW(Fx3FlashProgrammer{config}, std::invalid_argument);
+}
+
+TEST_F(FlashProgrammerTest, ImageWrittenToTheEepromBootsTheSameProgram) {
+  if (!std::filesystem::exists(kRealImage)) GTEST_SKIP() << "no FX3 test image at " << kRealImage;
+  const Bytes file = ReadFile(kRealImage);
+  for (size_t done = 0; done < file.size(); done += 2048) {
+    const Bytes piece(file.begin() + done, file.begin() + std::min(file.size(), done + 2048));
+    ASSERT_EQ(Out(0xBA, uint16_t(done >> 16), uint16_t(done), piece), Status::Ok) << done;
+  }
+  const auto booted = Fx3BootImage::Parse(programmer_.Eeprom(), nullptr);  // the ROM's view
+  const auto original = Fx3BootImage::Parse(file, nullptr);
+  ASSERT_TRUE(booted && original);
+  EXPECT_EQ(booted->program.entry, original->program.entry);
+  EXPECT_EQ(booted->program.sections.back().data, original->program.sections.back().data);
+}
+
+}  // namespace
+}  // namespace camemu::test
