@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "bootdata/bootdata_image.h"
 
@@ -113,9 +114,9 @@ PaxsMcu::PaxsMcu(PaxsMcuConfig config)
   if (config_.flash.size() > Layout::kFlashSize) {
     throw std::invalid_argument("PAXS flash image larger than the micro-controller's flash");
   }
-  flash_ = config_.flash.empty() ? DefaultFlash() : config_.flash;
+  flash_ = config_.flash.empty() ? DefaultFlash() : std::move(config_.flash);
   flash_.resize(Layout::kFlashSize, 0xFF);
-  config_.flash.clear();
+  config_.flash = {};
   for (const WordValue& d : kAp1302Defaults) {
     ap1302_[d.reg] = uint8_t(d.value >> 8);
     ap1302_[d.reg + 1u] = uint8_t(d.value);
@@ -277,8 +278,9 @@ void PaxsMcu::EnterBootLoader() {
 }
 
 void PaxsMcu::StartApplication() {
-  const auto vector = std::span(flash_).subspan(Layout::kControlAddr + Layout::kResetVectorOffset, 4);
-  if (std::all_of(vector.begin(), vector.end(), [](uint8_t b) { return b == 0xFF; })) {
+  const auto reset =
+      std::span(flash_).subspan(Layout::kControlAddr + Layout::kResetVectorOffset, 4);
+  if (std::all_of(reset.begin(), reset.end(), [](uint8_t b) { return b == 0xFF; })) {
     // No application in flash: the part boots into its loader.
     EnterBootLoader();
     return;

@@ -59,7 +59,8 @@ class PaxsMcu : public I2cDevice {
   std::vector<uint8_t> ReadFlash(uint32_t address, size_t size) const;  // clipped to the flash
   void WriteFlash(uint32_t address, std::span<const uint8_t> bytes);    // clipped to the flash
   uint16_t Register(uint16_t reg) const;           // application register as a big-endian word
-  void SetRegister(uint16_t reg, uint16_t value);  // any mapped register, read-only ones too
+  // Information and feature registers, read-only ones included; other addresses are ignored.
+  void SetRegister(uint16_t reg, uint16_t value);
   uint16_t Ap1302Register(uint16_t address) const;
   // Fault: the SID check reports busy for this many status reads (kForever: never finishes).
   void SetSidCheckBusyReads(int reads);
