@@ -114,6 +114,7 @@ Ap1302::Ap1302(std::map<uint8_t, ArSensor*> sensors)
 void Ap1302::Boot(bool bootdataPresent) {
   std::fill(regs_.begin(), regs_.end(), 0);
   for (const RegisterDefault& d : kDefaults) Store(d.reg, d.value);
+  Store(kChipVersionReg, kChipVersion);
   Store(kBootdataStageReg, bootdataPresent ? 0xFFFF : 0x0000);
   Store(kSystemStateReg, kStandbyBit);  // no stream yet
   adv_.clear();

@@ -264,10 +264,7 @@ bool EmulatedCamera::SetIspResetLine(uint8_t level) {
 }
 
 bool EmulatedCamera::SetOspFlag(uint8_t flag) {
-  if (mcu_) {
-    mcu_->SetOspFlag(flag);
-    return true;
-  }
+  if (mcu_) return mcu_->SetOspFlag(flag);
   return eeprom_ && WriteProfileFlag(*eeprom_, flag);
 }
 

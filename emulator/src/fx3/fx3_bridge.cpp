@@ -139,9 +139,7 @@ Status Fx3Bridge::Set(uint8_t selector, std::span<const uint8_t> data) {
     case kIspReset:
       return host_.SetIspResetLine(data[0]) ? Status::Ok : Status::Stall;
     case kMcuBootMode:
-      if (!mcu_) return Status::Stall;
-      mcu_->SetBootMode(data[0]);
-      return Status::Ok;
+      return mcu_ && mcu_->SetBootMode(data[0]) ? Status::Ok : Status::Stall;
     default:
       return Status::Stall;
   }

@@ -1,0 +1,259 @@
+// The FX3 bridge firmware's extension unit, selector by selector, from the host's side.
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+#include "camemu/inspector.h"
+#include "device_requests.h"
+#include "mcu/paxs_mcu.h"
+
+namespace camemu::test {
+namespace {
+
+std::shared_ptr<Camera> WithFirmware(std::array<uint8_t, 4> firmware) {
+  DeviceConfig config = PresetConfig("paxi");
+  config.firmware = firmware;
+  return World::Build({config})->Cameras().at(0);
+}
+
+TEST(ExtensionUnit, InfoAndLengthOfEverySelector) {
+  struct Case {
+    uint8_t selector;
+    uint8_t info;
+    uint16_t length;
+  };
+  const Case cases[] = {{1, 1, 4}, {2, 2, 1}, {3, 2, 1},   {4, 1, 16}, {5, 3, 5},
+                        {6, 3, 256}, {7, 2, 1}, {8, 1, 8}, {9, 2, 1},  {12, 2, 1}};
+  auto camera = Preset("paxi");
+  for (const Case& c : cases) {
+    std::vector<uint8_t> info(1), len(2);
+    ASSERT_EQ(Xu(*camera, uvc::kGetInfo, c.selector, info), Status::Ok) << int(c.selector);
+    ASSERT_EQ(Xu(*camera, uvc::kGetLen, c.selector, len), Status::Ok) << int(c.selector);
+    EXPECT_EQ(info[0], c.info) << int(c.selector);
+    EXPECT_EQ(len[0] | len[1] << 8, c.length) << int(c.selector);
+  }
+  for (uint8_t selector : {0, 10, 11, 13, 255}) {
+    std::vector<uint8_t> info(1), cur(4);
+    EXPECT_EQ(Xu(*camera, uvc::kGetInfo, selector, info), Status::Stall);
+    EXPECT_EQ(Xu(*camera, uvc::kGetCur, selector, cur), Status::Stall);
+  }
+}
+
+TEST(ExtensionUnit, VersionIsGetOnlyWithItsExactLength) {
+  auto camera = Preset("paxi");
+  std::vector<uint8_t> b(4), wrong(5);
+  ASSERT_EQ(Xu(*camera, uvc::kGetCur, 1, b), Status::Ok);
+  EXPECT_EQ(b, (std::vector<uint8_t>{24, 7, 3, 1}));
+  EXPECT_EQ(Xu(*camera, uvc::kSetCur, 1, b), Status::Stall);
+  EXPECT_EQ(Xu(*camera, uvc::kGetCur, 1, wrong), Status::Stall);
+  EXPECT_EQ(Xu(*camera, uvc::kGetMin, 1, b), Status::Stall);
+}
+
+TEST(ExtensionUnit, GenericPayloadLengthFollowsTheFirmwareVersion) {
+  struct Case {
+    std::array<uint8_t, 4> firmware;
+    size_t accepted, refused;
+  };
+  const Case cases[] = {{{24, 7, 3, 1}, 256, 512},
+                        {{23, 12, 0, 0}, 256, 512},
+                        {{23, 11, 9, 0}, 512, 256},
+                        {{22, 12, 0, 0}, 512, 256}};
+  for (const Case& c : cases) {
+    auto camera = WithFirmware(c.firmware);
+    std::vector<uint8_t> len(2);
+    ASSERT_EQ(Xu(*camera, uvc::kGetLen, 6, len), Status::Ok);
+    EXPECT_EQ(len[0] | len[1] << 8, c.accepted);
+    EXPECT_TRUE(I2cRead(*camera, 0x54, 0, 2, 1, c.accepted)) << int(c.firmware[0]);
+    EXPECT_FALSE(I2cRead(*camera, 0x54, 0, 2, 1, c.refused)) << int(c.firmware[0]);
+  }
+}
+
+TEST(ExtensionUnit, HeaderReadFromTheEepromEchoesTheRequest) {
+  auto camera = Preset("paxi");
+  std::vector<uint8_t> p(256, 0);
+  const uint8_t request[] = {0xA9, 0x02, 0x00, 0x00, 0x00, 0x7D};
+  std::copy(std::begin(request), std::end(request), p.begin());
+  ASSERT_EQ(Xu(*camera, uvc::kSetCur, 6, p), Status::Ok);
+  std::vector<uint8_t> response(256, 0xEE);
+  ASSERT_EQ(Xu(*camera, uvc::kGetCur, 6, response), Status::Ok);
+  EXPECT_TRUE(std::equal(std::begin(request), std::end(request), response.begin()));
+  std::vector<uint8_t> header(response.begin() + 6, response.begin() + 6 + 125);
+  EXPECT_EQ(header, camera->Inspect().EepromBytes(0, 125));
+  EXPECT_EQ(header[0], 3);
+  // Bytes 101..102 hold the sum of bytes 0..100 modulo 65535.
+  uint32_t sum = std::accumulate(header.begin(), header.begin() + 101, 0u);
+  EXPECT_EQ(header[101] | header[102] << 8, sum % 65535);
+}
+
+TEST(ExtensionUnit, MalformedGenericRequestsStallAndKeepTheLastResponse) {
+  auto camera = Preset("paxi");
+  ASSERT_EQ(I2cRead(*camera, 0x3D, 0x0000, 2, 2), (std::vector<uint8_t>{0x02, 0x65}));
+  std::vector<std::vector<uint8_t>> bad = {
+      I2cPayload(0x3D, true, 0, 0, 2, {}, 256),    // register width 0
+      I2cPayload(0x3D, true, 0, 3, 2, {}, 256),    // register width 3
+      I2cPayload(0x3D, true, 0, 2, 251, {}, 256),  // data past the payload end
+      I2cPayload(0x3D, true, 0, 2, 0xFFFF, {}, 256),
+      I2cPayload(0x50, true, 0, 2, 2, {}, 256),    // nobody at 0x50
+      I2cPayload(0x50, false, 0, 2, 1, std::vector<uint8_t>{1}, 256),
+      I2cPayload(0x3D, true, 0, 1, 2, {}, 256),    // the AP1302 takes 2-byte addresses only
+  };
+  for (auto& p : bad) EXPECT_EQ(Xu(*camera, uvc::kSetCur, 6, p), Status::Stall);
+  EXPECT_TRUE(I2cRead(*camera, 0x3D, 0x0000, 2, 250));  // the largest read that fits
+  std::vector<uint8_t> response(256);
+  ASSERT_EQ(Xu(*camera, uvc::kGetCur, 6, response), Status::Ok);
+  EXPECT_EQ(response[5], 250);
+}
+
+TEST(ExtensionUnit, WindowRejectsUnknownOperationsAndLengths) {
+  auto camera = Preset("paxi");
+  EXPECT_EQ(XuSet(*camera, 5, {0x02, 0x00, 0x00, 0x00, 0x00}), Status::Stall);
+  EXPECT_EQ(XuSet(*camera, 5, {0x01, 0x00, 0x00, 0x00}), Status::Stall);
+  EXPECT_EQ(WindowRead(*camera, 0x0000), 0x0265);
+}
+
+TEST(ExtensionUnit, SensorUidAndFrameStamp) {
+  auto camera = Preset("paxi");
+  std::vector<uint8_t> uid(16);
+  ASSERT_EQ(Xu(*camera, uvc::kGetCur, 4, uid), Status::Ok);
+  EXPECT_EQ(uid, (std::vector<uint8_t>{0x4A, 0x1C, 0x07, 0xE3, 0x90, 0x22, 0x5B, 0x61, 0x0D,
+                                       0x8F, 0x3C, 0x74, 0xA5, 0x19, 0xC2, 0x6E}));
+
+  camera->Inspect().SetFreeRunning(true);
+  ASSERT_EQ(camera->OpenStream(), Status::Ok);
+  ASSERT_EQ(camera->StartStream(0), Status::Ok);
+  std::vector<uint8_t> frame(MaxFrameBytes(camera->MediaTypes()[0]));
+  for (int i = 0; i < 3; ++i) camera->ReadFrame(frame, std::chrono::milliseconds(100));
+  std::vector<uint8_t> stamp(8);
+  ASSERT_EQ(Xu(*camera, uvc::kGetCur, 8, stamp), Status::Ok);
+  EXPECT_EQ(stamp[0] << 24 | stamp[1] << 16 | stamp[2] << 8 | stamp[3], 3);
+}
+
+TEST(ExtensionUnit, ProfileFlagLandsInTheRecordBehindTheContent) {
+  auto camera = Preset("paxi");
+  Inspector& inspect = camera->Inspect();
+  auto header = inspect.EepromBytes(0, 125);
+  uint32_t at = (header[1] | header[2] << 8) +
+                (header[117] | header[118] << 8 | header[119] << 16 | header[120] << 24);
+  ASSERT_EQ(XuSet(*camera, 7, {2}), Status::Ok);
+  auto record = inspect.EepromBytes(at, 84);
+  EXPECT_EQ(record[0], 2);
+  uint32_t sum = std::accumulate(record.begin(), record.begin() + 78, 0u);
+  EXPECT_EQ(record[78] | record[79] << 8, sum & 0xFFFF);
+
+  inspect.SetEepromBytes(0, std::vector<uint8_t>(125, 0xFF));  // no header: nowhere to store
+  EXPECT_EQ(XuSet(*camera, 7, {1}), Status::Stall);
+}
+
+TEST(ExtensionUnit, ResetUvcStopsStreaming) {
+  auto camera = Preset("paxi");
+  ASSERT_EQ(camera->OpenStream(), Status::Ok);
+  ASSERT_EQ(camera->StartStream(0), Status::Ok);
+  EXPECT_EQ(XuSet(*camera, 3, {0x02}), Status::Stall);
+  ASSERT_EQ(XuSet(*camera, 3, {0x01}), Status::Ok);
+  std::vector<uint8_t> frame(MaxFrameBytes(camera->MediaTypes()[0]));
+  EXPECT_EQ(camera->ReadFrame(frame, std::chrono::milliseconds(10)).status, Status::NotStreaming);
+  EXPECT_EQ(camera->StartStream(0), Status::Stall);  // the host must open it again
+  EXPECT_TRUE(camera->Present());
+}
+
+// A program for the boot loader's RAM, optionally carrying a USB device descriptor.
+Status Download(UsbBootDevice& loader, uint16_t vendorId) {
+  std::vector<uint8_t> program(64, 0);
+  const uint8_t descriptor[18] = {18, 1, 0x10, 0x02, 0, 0, 0, 64,
+                                  static_cast<uint8_t>(vendorId), static_cast<uint8_t>(vendorId >> 8),
+                                  0xF1, 0x00, 0, 1, 1, 2, 0, 1};
+  std::copy(std::begin(descriptor), std::end(descriptor), program.begin() + 16);
+  size_t moved = 0;
+  ControlSetup write{0x40, 0xA0, 0x0000, 0x4000};  // 0x40000000
+  if (Status s = loader.ControlTransfer(write, program, moved); s != Status::Ok) return s;
+  return loader.ControlTransfer(write, {}, moved);  // jump
+}
+
+TEST(ExtensionUnit, ProgramModeHandsTheBusToTheBootLoader) {
+  auto world = World::Load("paxi");
+  auto camera = world->Cameras().at(0);
+  EXPECT_TRUE(world->BootDevices().empty());
+  EXPECT_EQ(XuSet(*camera, 2, {0x00}), Status::Stall);
+  ASSERT_EQ(XuSet(*camera, 2, {0x01}), Status::Ok);
+  EXPECT_FALSE(camera->Present());
+  std::vector<uint8_t> b(4);
+  EXPECT_EQ(Xu(*camera, uvc::kGetCur, 1, b), Status::Gone);
+  EXPECT_EQ(camera->OpenStream(), Status::Gone);
+  auto boot = world->BootDevices();
+  ASSERT_EQ(boot.size(), 1u);
+  EXPECT_EQ(boot[0]->VendorId(), 0x04B4);
+  EXPECT_EQ(boot[0]->ProductId(), 0x00F3);
+
+  // Cypress's flash programmer comes up as 04B4:4720 and stays until the power is cycled.
+  ASSERT_EQ(Download(*boot[0], 0x04B4), Status::Ok);
+  boot = world->BootDevices();
+  ASSERT_EQ(boot.size(), 1u);
+  EXPECT_EQ(boot[0]->ProductId(), 0x4720);
+  EXPECT_FALSE(camera->Present());
+  camera->Inspect().PowerCycle();
+  EXPECT_TRUE(world->BootDevices().empty());
+  EXPECT_TRUE(camera->Present());
+
+  // A camera firmware in RAM: the camera enumerates again.
+  ASSERT_EQ(XuSet(*camera, 2, {0x01}), Status::Ok);
+  ASSERT_EQ(Download(*world->BootDevices().at(0), 0x2B7A), Status::Ok);
+  EXPECT_TRUE(world->BootDevices().empty());
+  EXPECT_TRUE(camera->Present());
+  EXPECT_EQ(Xu(*camera, uvc::kGetCur, 1, b), Status::Ok);
+}
+
+TEST(ExtensionUnit, McuBootModeReachesThePaxsMicroController) {
+  auto camera = Preset("paxs");
+  PaxsMcu& mcu = camera->Inspect().Mcu();
+  ASSERT_EQ(XuSet(*camera, 12, {1}), Status::Ok);
+  EXPECT_TRUE(mcu.InBootLoader());
+  ASSERT_EQ(XuSet(*camera, 12, {0}), Status::Ok);
+  EXPECT_FALSE(mcu.InBootLoader());
+  EXPECT_EQ(XuSet(*camera, 12, {7}), Status::Stall);
+  EXPECT_EQ(XuSet(*Preset("paxi"), 12, {1}), Status::Stall);  // no micro-controller there
+}
+
+TEST(ExtensionUnit, PaxsBusHoldsTheMicroControllerAndNoIsp) {
+  auto camera = Preset("paxs");
+  EXPECT_EQ(I2cRead(*camera, 0x48, 0x3000, 2, 4), (std::vector<uint8_t>{24, 7, 1, 1}));
+  EXPECT_EQ(WindowRead(*camera, 0x0000), std::nullopt);
+  ASSERT_EQ(XuSet(*camera, 7, {3}), Status::Ok);
+  EXPECT_EQ(camera->Inspect().Mcu().ReadFlash(0x10100, 1), std::vector<uint8_t>{3});
+}
+
+TEST(ExtensionUnit, PlainUvcCameraHasNoExtensionUnit) {
+  auto camera = Preset("uvc");
+  std::vector<uint8_t> b(4), info(1);
+  EXPECT_EQ(Xu(*camera, uvc::kGetCur, 1, b), Status::Stall);
+  EXPECT_EQ(Xu(*camera, uvc::kGetInfo, 1, info), Status::Stall);
+}
+
+TEST(ExtensionUnit, NthTransferFaultFailsExactlyThatTransfer) {
+  auto camera = Preset("paxi");
+  Inspector& inspect = camera->Inspect();
+  const TransferKey version{TransferKind::ExtensionUnit, 1};
+  inspect.FailTransfer({version, 2});
+  std::vector<uint8_t> b(4);
+  EXPECT_EQ(Xu(*camera, uvc::kGetCur, 1, b), Status::Ok);
+  EXPECT_EQ(Xu(*camera, uvc::kGetCur, 1, b), Status::Stall);
+  EXPECT_EQ(Xu(*camera, uvc::kGetCur, 1, b), Status::Ok);
+  EXPECT_EQ(WindowRead(*camera, 0x0000), 0x0265);  // other selectors are not affected
+  EXPECT_EQ(inspect.TransferCount(version), 3u);
+  EXPECT_EQ(inspect.TransferCount({TransferKind::ExtensionUnit, 5}), 2u);
+}
+
+TEST(ExtensionUnit, UnpluggedCameraAnswersGone) {
+  auto camera = Preset("paxi");
+  camera->Inspect().SetUnplugged(true);
+  EXPECT_FALSE(camera->Present());
+  std::vector<uint8_t> b(4);
+  EXPECT_EQ(Xu(*camera, uvc::kGetCur, 1, b), Status::Gone);
+  EXPECT_EQ(camera->ControlRequest(uvc::kGetCur, uvc::kProcessingUnitId, uvc::kPuBrightness,
+                                   std::span(b).first(2)),
+            Status::Gone);
+  camera->Inspect().SetUnplugged(false);
+  EXPECT_EQ(Xu(*camera, uvc::kGetCur, 1, b), Status::Ok);
+}
+
+}  // namespace
+}  // namespace camemu::test
