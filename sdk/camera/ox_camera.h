@@ -1,0 +1,45 @@
+// The abstract camera behind every handle the API gives out.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "camera/camera_device_info.h"
+#include "orvixsdk/orvixsdk.h"
+#include "platform/camera_control.h"
+#include "platform/camera_streamer.h"
+#include "platform/platform_device.h"
+
+class OxCamera {
+ public:
+  explicit OxCamera(CameraDeviceInfo info);
+  OxCamera(const OxCamera&) = delete;
+  OxCamera& operator=(const OxCamera&) = delete;
+
+  // Slots 0..7 of the camera interface.
+  virtual int Open();
+  virtual int GetFormatList(std::vector<OxFormat>& formats);
+  virtual OX_CAPTURE_RESULT GetImage(uint8_t* buffer, int* size, uint16_t timeoutMs);
+  virtual OX_CAPTURE_RESULT GetImageFd(int* fd, uint16_t timeoutMs);
+  virtual int ReleaseImageFd(int fd);
+  virtual int SetFormat(OxFormat format);
+  virtual int StartStreaming();
+  virtual int StopStreaming();
+  virtual ~OxCamera();
+
+  // Drops streamer and control; harmless on a closed camera.
+  int Close();
+
+  const CameraDeviceInfo& Info() const { return info_; }
+  void SetActivate(std::shared_ptr<PlatformDevice> activate) { activate_ = std::move(activate); }
+
+ protected:
+  CameraStreamer* Streamer() const { return streamer_.get(); }
+  CameraControl* Control() const { return control_.get(); }
+
+ private:
+  const CameraDeviceInfo info_;
+  std::shared_ptr<PlatformDevice> activate_;
+  std::unique_ptr<CameraStreamer> streamer_;
+  std::shared_ptr<CameraControl> control_;
+};

@@ -1,0 +1,75 @@
+#include "camera/ox_camera_manager.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "camera/ox_generic_camera.h"
+#include "camera/ox_oci_camera.h"
+#include "camera/ox_ocs_camera.h"
+#include "common/logger.h"
+
+OxPlatformCameraManager::OxPlatformCameraManager() {
+  const std::string path = orvix::FindConfigFile("OxConfig");
+  if (!path.empty() && orvix::ReadConfigFile(path, config_) != 0) config_.clear();
+  list_ = CurrentBackend().CreateCameraList(config_);
+}
+
+std::vector<std::string> OxPlatformCameraManager::DiscoverCameraDevices() {
+  list_->Enumerate(devices_);
+  std::vector<std::string> names;
+  names.reserve(devices_.size());
+  for (const auto& device : devices_) names.push_back(DiscoveryName(device));
+  return names;
+}
+
+std::shared_ptr<OxCamera> OxPlatformCameraManager::InitialCameraDevice(int index) {
+  list_->Enumerate(devices_);
+  if (index < 0 || static_cast<size_t>(index) >= devices_.size()) {
+    OX_ERROR("Device index out of range: {}, size: {}", index, devices_.size());
+    return nullptr;
+  }
+  const CameraDeviceInfo& info = devices_[static_cast<size_t>(index)];
+  std::shared_ptr<OxCamera> camera;
+  switch (info.productType) {
+    case OX_PRODUCT_OCS: camera = std::make_shared<OxOCSCamera>(info); break;
+    case OX_PRODUCT_OCI: camera = std::make_shared<OxOCICamera>(info); break;
+    default: camera = std::make_shared<OxGenericCamera>(info); break;
+  }
+  camera->SetActivate(list_->GetActivate(info.index));
+  return camera;
+}
+
+OxCameraManager& CameraManager() {
+  static OxPlatformCameraManager manager;
+  return manager;
+}
+
+std::string DiscoveryName(const CameraDeviceInfo& info) {
+  const std::string& serial = info.serialNumber;
+  const bool plainSerial = serial.size() > 4 && std::all_of(serial.begin(), serial.end(), [](unsigned char c) {
+                             return c < 0x80 && std::isalnum(c);
+                           });
+  if (info.productType != OX_PRODUCT_GENERIC_UVC && plainSerial) {
+    return info.displayName + "-" + serial.substr(serial.size() - 5);
+  }
+  return info.displayName;
+}
+
+OX_CAMERA_PRODUCT_TYPE ProductTypeOf(const std::string& name, const orvix::ConfigMap& config) {
+  for (const auto& [section, keys] : config) {
+    OX_CAMERA_PRODUCT_TYPE family;
+    if (section == "OCI") {
+      family = OX_PRODUCT_OCI;
+    } else if (section == "OCS") {
+      family = OX_PRODUCT_OCS;
+    } else {
+      continue;
+    }
+    const auto products = keys.find("products");
+    if (products == keys.end()) continue;
+    for (const auto& product : products->second) {
+      if (product.empty() || name.find(product) != std::string::npos) return family;
+    }
+  }
+  return OX_PRODUCT_GENERIC_UVC;
+}

@@ -1,0 +1,41 @@
+// Turns the platform's device list into discovery names and camera objects of the right class.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "camera/camera_device_info.h"
+#include "camera/ox_camera.h"
+#include "common/config_file.h"
+#include "platform/platform_camera_list.h"
+
+class OxCameraManager {
+ public:
+  virtual ~OxCameraManager() = default;
+  virtual std::shared_ptr<OxCamera> InitialCameraDevice(int index) = 0;
+  virtual std::vector<std::string> DiscoverCameraDevices() = 0;
+};
+
+// The manager over whichever backend this process runs on.
+class OxPlatformCameraManager : public OxCameraManager {
+ public:
+  OxPlatformCameraManager();
+  std::shared_ptr<OxCamera> InitialCameraDevice(int index) override;
+  std::vector<std::string> DiscoverCameraDevices() override;
+
+ private:
+  std::vector<CameraDeviceInfo> devices_;
+  orvix::ConfigMap config_;
+  std::shared_ptr<PlatformCameraList> list_;
+};
+
+// The process-wide manager, created on first use.
+OxCameraManager& CameraManager();
+
+// The discovery name of a record: the display name, plus "-" and the serial's last five
+// characters for an own-family camera whose serial is longer than four letters and digits.
+std::string DiscoveryName(const CameraDeviceInfo& info);
+
+// The family of a device name under the product lists of the configuration.
+OX_CAMERA_PRODUCT_TYPE ProductTypeOf(const std::string& name, const orvix::ConfigMap& config);

@@ -1,0 +1,144 @@
+#include "camera/ox_generic_camera.h"
+
+#include <exception>
+
+#include "common/logger.h"
+#include "platform/platform_camera_list.h"
+
+namespace {
+
+// Standard control properties: 0..9 address the processing amplifier unchanged, 10..16 the camera
+// control minus 10; anything else addresses property 0 of the set its sign selects.
+struct PropertyAddress {
+  bool cameraControl;
+  long number;
+};
+
+PropertyAddress AddressOf(OX_UVC_IMAGE_PROPERTIES prop) {
+  const int id = static_cast<int>(prop);
+  const bool cameraControl = id >= 10;
+  long number = 0;
+  if (id >= 0 && id <= 9) number = id;
+  if (id >= 10 && id <= 16) number = id - 10;
+  return {cameraControl, number};
+}
+
+}  // namespace
+
+OxGenericCamera::OxGenericCamera(CameraDeviceInfo info) : OxCamera(std::move(info)), usbSpeed_(kUnknownUsbSpeed) {
+  const auto& record = Info();
+  if (record.interfaceType == USB && record.vendorId != 0 && record.productId != 0) {
+    const int speed = CurrentBackend().UsbSpeed(record);
+    if (speed >= OX_USB_LOW_SPEED && speed <= OX_USB_SUPER_SPEED) usbSpeed_ = speed;
+  }
+}
+
+int OxGenericCamera::GetFormatList(std::vector<OxFormat>& formats) {
+  if (!Streamer()) {
+    OX_ERROR("Camera is not open");
+    return -1;
+  }
+  try {
+    Streamer()->GetFormatList(formats);  // a listing cut short by the platform still counts
+    return 0;
+  } catch (const std::exception& e) {
+    OX_ERROR("GetFormatList failed: {}", e.what());
+    return -1;
+  }
+}
+
+OX_CAPTURE_RESULT OxGenericCamera::GetImage(uint8_t* buffer, int* size, uint16_t timeoutMs) {
+  if (!Streamer()) {
+    OX_ERROR("Camera is not open");
+    return OX_CAPTURE_FAILED;
+  }
+  return Streamer()->GetImage(buffer, size, timeoutMs);
+}
+
+int OxGenericCamera::SetFormat(OxFormat format) {
+  if (!Streamer()) {
+    OX_ERROR("Camera is not open");
+    return -1;
+  }
+  return Streamer()->SetFormat(format);
+}
+
+int OxGenericCamera::StartStreaming() {
+  if (!Streamer()) {
+    OX_ERROR("Camera is not open");
+    return -1;
+  }
+  return Streamer()->StartStreaming();
+}
+
+int OxGenericCamera::StopStreaming() {
+  if (!Streamer()) {
+    OX_ERROR("Camera is not open");
+    return -1;
+  }
+  return Streamer()->StopStreaming();
+}
+
+int OxGenericCamera::GetUVCImageProcessing(OX_UVC_IMAGE_PROPERTIES prop, long& value, int& flag) {
+  value = 0;
+  flag = -1;
+  long flags = 0;
+  long result = kStatusFail;
+  if (CameraControl* control = Control()) {
+    const auto address = AddressOf(prop);
+    long read = 0;
+    result = address.cameraControl ? control->GetCameraControlProperty(address.number, read, flags)
+                                   : control->GetProcAmpProperty(address.number, read, flags);
+    if (result >= 0) {
+      value = read;
+      flag = static_cast<int>(flags & kControlFlagsAuto);
+      return 0;
+    }
+  } else {
+    OX_ERROR("Camera is not open");
+  }
+  OX_DEBUG("GetUVCImageProcessing failed: PropID: {}, Value: {}, Flag: {}", static_cast<int>(prop), value, flag);
+  return -1;
+}
+
+int OxGenericCamera::GetUVCImageProcessingRange(OX_UVC_IMAGE_PROPERTIES prop, long& min, long& max, long& step,
+                                                long& def) {
+  long caps = 0;
+  if (CameraControl* control = Control()) {
+    const auto address = AddressOf(prop);
+    const long result = address.cameraControl
+                            ? control->GetCameraControlRange(address.number, min, max, step, def, caps)
+                            : control->GetProcAmpRange(address.number, min, max, step, def, caps);
+    if (result >= 0) return 0;
+  } else {
+    OX_ERROR("Camera is not open");
+  }
+  OX_DEBUG("GetUVCImageProcessingRange failed: PropID: {}, Min: {}, Max: {}, Step: {}, Def: {}",
+           static_cast<int>(prop), min, max, step, def);
+  return -1;
+}
+
+int OxGenericCamera::SetUVCImageProcessing(OX_UVC_IMAGE_PROPERTIES prop, long value, int flag) {
+  if (CameraControl* control = Control()) {
+    const auto address = AddressOf(prop);
+    const long flags = flag != 0 ? kControlFlagsAuto : kControlFlagsManual;
+    const long result = address.cameraControl ? control->SetCameraControlProperty(address.number, value, flags)
+                                              : control->SetProcAmpProperty(address.number, value, flags);
+    if (result >= 0) return 0;
+  } else {
+    OX_ERROR("Camera is not open");
+  }
+  OX_DEBUG("SetUVCImageProcessing failed: PropID: {}, Value: {}, Flag: {}", static_cast<int>(prop), value, flag);
+  return -1;
+}
+
+int OxGenericCamera::GetHardwareID(std::string& id) {
+  id = Info().hardwareId;
+  return id.empty() ? -1 : 0;
+}
+
+int OxGenericCamera::GetUSBDeviceSpeed(OX_USB_DEVICE_SPEED& speed) {
+  if (Info().interfaceType != USB || usbSpeed_ == kUnknownUsbSpeed) return -1;
+  speed = static_cast<OX_USB_DEVICE_SPEED>(usbSpeed_);
+  return 0;
+}

@@ -1,0 +1,110 @@
+#include "camera/ox_orvix_camera.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "camera/isp_property_table.h"
+#include "common/logger.h"
+
+namespace {
+
+// Public integer of a double feature value: rounded to two decimals, scaled, truncated.
+int ToPublic(double value, int scale) {
+  const double rounded = std::round(value * 100.0) / 100.0;
+  return static_cast<int>(std::trunc(rounded * scale));
+}
+
+int Scaled(double number, const IspPropertyRange& range) {
+  return range.valueType == kIspValueInteger ? static_cast<int>(number) * range.scale
+                                             : static_cast<int>(std::trunc(number * range.scale));
+}
+
+const IspPropertyRange* Lookup(int property) {
+  const auto& table = IspPropertyTable();
+  const auto it = table.find(property);
+  return it == table.end() ? nullptr : &it->second;
+}
+
+bool IsEhdrProperty(int property) {
+  return property == OX_ISP_EHDR_MODE || property == OX_ISP_EHDR_MINIMUM || property == OX_ISP_EHDR_MAXIMUM;
+}
+
+}  // namespace
+
+OxOrvixCamera::OxOrvixCamera(CameraDeviceInfo info, uint8_t ispDeviceAddress, uint8_t headerDeviceAddress)
+    : OxGenericCamera(std::move(info)), ispDeviceAddress_(ispDeviceAddress), headerDeviceAddress_(headerDeviceAddress) {}
+
+OxOrvixCamera::~OxOrvixCamera() = default;
+
+int OxOrvixCamera::GetISPImageProcessing(int property, int& value, int& flag) {
+  const IspPropertyRange* range = Lookup(property);
+  if (!range) {
+    OX_ERROR("GetISPImageProcessing failed: PropID: {}", property);
+    return -1;
+  }
+  int result;
+  if (range->valueType == kIspValueInteger) {
+    result = (this->*range->getInt)(value, flag);
+  } else {
+    double read = 0.0;
+    result = (this->*range->getDouble)(read, flag);
+    value = ToPublic(read, range->scale);
+  }
+  OX_TRACE("GetISPImageProcessing: ret: {}, PropID: {}, Value: {}", result, property, value);
+  return result;
+}
+
+int OxOrvixCamera::SetISPImageProcessing(int property, int value) {
+  const IspPropertyRange* range = Lookup(property);
+  if (!range) {
+    OX_ERROR("SetISPImageProcessing failed: PropID: {}", property);
+    return -1;
+  }
+  if (range->valueType == kIspValueInteger) return (this->*range->setInt)(value);
+  return (this->*range->setDouble)(static_cast<double>(value) / range->scale);
+}
+
+int OxOrvixCamera::GetISPImageProcessingRange(int property, int& min, int& max, int& step, int& defaultValue) {
+  const IspPropertyRange* range = Lookup(property);
+  if (!range) {
+    OX_ERROR("GetISPImageProcessingRange failed: PropID: {}", property);
+    return -1;
+  }
+  min = Scaled(range->min, *range);
+  max = Scaled(range->max, *range);
+  step = Scaled(range->step, *range);
+  defaultValue = Scaled(range->defaultValue, *range);
+  if (property == OX_ISP_FLIP) defaultValue = defaultFlip_;
+  if (property == OX_ISP_EXPOSURE_MIN_TIME || property == OX_ISP_EXPOSURE_MAX_TIME) {
+    int tableMax = 0;
+    int tableMin = 0;
+    if (GetISPExposureRange(Info().displayName, tableMax, tableMin) == 0) {
+      defaultValue = property == OX_ISP_EXPOSURE_MIN_TIME ? tableMin : tableMax;
+    }
+  }
+  return 0;
+}
+
+int OxOrvixCamera::SetISPImageProcessingDefault() {
+  OX_TRACE("SetISPImageProcessingDefault");
+  char productId[8];
+  std::snprintf(productId, sizeof productId, "%04x", Info().productId);
+  const bool ehdrProduct = std::string(productId) == "0821" || std::string(productId) == "0822";
+  for (const auto& [property, range] : IspPropertyTable()) {
+    if ((property == OX_ISP_JPEG_QUALITY || property == OX_ISP_RESERVED_21) && Info().interfaceType != USB) continue;
+    if (IsEhdrProperty(property) && !ehdrProduct) continue;
+    int min = 0, max = 0, step = 0, value = 0;
+    GetISPImageProcessingRange(property, min, max, step, value);  // the flip default is defaultFlip_
+    if (SetISPImageProcessing(property, value) < 0) {
+      orvix::logging::Current()->error("SetISPImageProcessingDefault failed: PropID: {}", property);
+    }
+  }
+  return 0;
+}
+
+// Filled in by the AP1302 protocol and the exposure tables.
+int OxOrvixCamera::GetSensorUniqueID(std::string&) { return -1; }
+int OxOrvixCamera::AP1302SensorRegisterRead(uint16_t, uint16_t, uint16_t&) { return -1; }
+int OxOrvixCamera::AP1302SensorRegisterWrite(uint16_t, uint16_t, uint16_t) { return -1; }
+int OxOrvixCamera::GetISPExposureRange(std::string, int&, int&) { return -1; }
+int OxOrvixCamera::GetCurrentSensorFormat(int&, int&, std::string&) { return -1; }

@@ -1,0 +1,95 @@
+#include "common/config_file.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "common/logger.h"
+#include "common/text.h"
+
+namespace orvix {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string FileNameFor(const std::string& name) {
+  if (name == "OxConfig") return "OxConfig.conf";
+  if (name == "OxExposure") return "OxExposure.yaml";
+  return "";
+}
+
+std::string ExecutableFolder() {
+  std::array<char, 4096> buffer{};
+  const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+  if (n <= 0) return "";
+  const std::string path(buffer.data(), static_cast<size_t>(n));
+  return path.substr(0, path.find_last_of('/'));
+}
+
+std::vector<std::string> Candidates(const std::string& file) {
+  std::vector<std::string> list;
+  if (const char* env = std::getenv("ORVIXSDK_CONFIG_PATH")) list.push_back(std::string(env) + "/" + file);
+  list.push_back("config/" + file);
+  list.push_back(ExecutableFolder() + "/" + file);
+  list.push_back(file);
+  list.push_back(std::string(ORVIXSDK_INSTALL_DATADIR) + "/" + file);
+  return list;
+}
+
+bool Exists(const std::string& path) {
+  // Any failure of the check (missing folder, no permission, name too long) means "not here".
+  std::error_code ec;
+  return fs::exists(path, ec) && !ec;
+}
+
+}  // namespace
+
+std::string FindConfigFile(const std::string& name) {
+  const auto candidates = Candidates(FileNameFor(name));
+  for (const auto& candidate : candidates) {
+    if (Exists(candidate)) return candidate;
+  }
+  logging::Current()->error("Config file not found at: {}", Join(candidates, ", "));
+  return "";
+}
+
+int ReadConfigFile(const std::string& path, ConfigMap& map) {
+  if (!Exists(path)) {
+    logging::Current()->error("Failed to get Config file");
+    return -1;
+  }
+  std::ifstream in(path);
+  if (!in) {
+    logging::Current()->error("Failed to open the Config file");
+    return -1;
+  }
+  std::string section;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();  // files written on Windows
+    if (line.empty() || line.front() == '/') continue;
+    if (line.front() == '[' && line.back() == ']') {
+      section = line.substr(1, line.size() - 2);
+      continue;
+    }
+    const auto separator = line.find(" = ");
+    if (separator == std::string::npos) continue;
+    auto& values = map[section][line.substr(0, separator)];
+    const std::string value = line.substr(separator + 3);
+    size_t start = 0;
+    while (start < value.size()) {
+      const size_t comma = value.find(',', start);
+      const size_t end = comma == std::string::npos ? value.size() : comma;
+      values.push_back(value.substr(start, end - start));
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+  }
+  logging::Current()->debug("Success to get the Config Map");
+  return 0;
+}
+
+}  // namespace orvix

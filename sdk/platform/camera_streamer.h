@@ -1,0 +1,24 @@
+// The streaming backend of one camera.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "orvixsdk/orvixsdk.h"
+#include "platform/camera_control.h"
+
+class CameraStreamer {
+ public:
+  virtual ~CameraStreamer() = default;
+  virtual std::shared_ptr<CameraControl> GetCameraControl() = 0;
+  virtual OX_CAPTURE_RESULT GetImage(uint8_t* buffer, int* size, uint16_t timeoutMs) = 0;
+  virtual OX_CAPTURE_RESULT GetImageFd(int* fd, uint16_t timeoutMs) = 0;
+  virtual int ReleaseImageFd(int fd) = 0;
+  virtual int GetFormatList(std::vector<OxFormat>& formats) = 0;
+  virtual int SetFormat(OxFormat format) = 0;
+  virtual int StartStreaming() = 0;
+  virtual int StopStreaming() = 0;
+
+  // False when the video device could not be initialised; the camera then drops the streamer.
+  virtual bool Initialized() const = 0;
+};

@@ -1,0 +1,33 @@
+// The platform's list of video-capture devices.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "camera/camera_device_info.h"
+#include "common/config_file.h"
+#include "platform/platform_device.h"
+
+class PlatformCameraList {
+ public:
+  virtual ~PlatformCameraList() = default;
+  // Clears `out` and fills it in enumeration order; returns the platform status.
+  virtual int Enumerate(std::vector<CameraDeviceInfo>& out) = 0;
+  // The activation object of the record whose `index` is given, from the last enumeration; null
+  // when there is none.
+  virtual std::shared_ptr<PlatformDevice> GetActivate(int index) = 0;
+};
+
+// Marker speed of a device whose connection speed could not be found.
+inline constexpr int kUnknownUsbSpeed = 5;
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual std::unique_ptr<PlatformCameraList> CreateCameraList(const orvix::ConfigMap& config) = 0;
+  // USB connection speed (0 low .. 3 super) of the device behind a record, or kUnknownUsbSpeed.
+  virtual int UsbSpeed(const CameraDeviceInfo& info) = 0;
+};
+
+// The backend of this process, chosen once: the emulator when ORVIXSDK_CAMEMU is set, else native.
+Backend& CurrentBackend();

@@ -1,0 +1,198 @@
+#include "platform/uvc_camera_streamer.h"
+
+#include <fmt/format.h>
+
+#include <mutex>
+#include <thread>
+
+#include "common/legacy_logger.h"
+#include "common/logger.h"
+
+namespace {
+
+constexpr uint16_t kFirstFrameTimeoutMs = 2500;
+
+const char* FormatName(OX_IMAGE_FORMAT format) {
+  switch (format) {
+    case OX_FORMAT_YUY2: return "YUY2";
+    case OX_FORMAT_UYVY: return "UYVY";
+    case OX_FORMAT_NV12: return "NV12";
+    case OX_FORMAT_MJPG: return "MJPG";
+    default: return "NONE";
+  }
+}
+
+std::string Describe(const NativeMediaType& type) {
+  return fmt::format("Video: MF_MT_SUBTYPE={}, MF_MT_FRAME_SIZE=W: {} H: {}, MF_MT_FRAME_RATE={}/{}, ", type.subtype,
+                     type.width, type.height, type.fpsNumerator, type.fpsDenominator);
+}
+
+}  // namespace
+
+UVCCameraStreamer::UVCCameraStreamer(std::shared_ptr<CameraControl> control) : control_(std::move(control)) {}
+
+void UVCCameraStreamer::InitializeDevice() {
+  initialized_ = OpenDevice() == kStatusOk;
+  if (!initialized_) OX_ERROR("Failed to initialize video device");
+}
+
+int UVCCameraStreamer::GetFormatList(std::vector<OxFormat>& formats) {
+  formats.clear();
+  if (!initialized_) {
+    OX_ERROR("VideoReader is NULL");
+    return -1;
+  }
+  for (size_t i = 0;; ++i) {
+    NativeMediaType type;
+    const PlatformStatus status = GetNativeMediaType(i, type);
+    if (status == kStatusNoMoreTypes) return 0;
+    if (status != kStatusOk) return static_cast<int>(status);
+    OX_TRACE("Descrpition: {}", Describe(type));
+    const uint32_t fps = type.fpsDenominator ? type.fpsNumerator / type.fpsDenominator : 0;
+    formats.push_back({static_cast<uint8_t>(i), type.width, type.height, static_cast<uint16_t>(fps), type.format});
+  }
+}
+
+int UVCCameraStreamer::SetFormat(OxFormat format) {
+  format_ = format;
+  if (format.format < OX_FORMAT_YUY2 || format.format > OX_FORMAT_MJPG) return -1;
+  OX_DEBUG("ConfigureDecoder: format: {}", FormatName(format.format));
+  return ConfigureDecoder() == 0 ? 0 : -1;
+}
+
+int UVCCameraStreamer::ConfigureDecoder() {
+  OX_TRACE("GetNativeMediaType MediaType: {}", format_.mediatypeIdx);
+  if (!initialized_) {
+    OX_ERROR("VideoReader is NULL");
+    return -1;
+  }
+  NativeMediaType type;
+  if (GetNativeMediaType(format_.mediatypeIdx, type) != kStatusOk) return -1;
+  if (type.width != format_.width || type.height != format_.height) {
+    OX_ERROR("SetFrameSize Fail!");
+    return -1;
+  }
+  if (SelectMediaType(format_.mediatypeIdx) != kStatusOk) return -1;
+  maxFrameBytes_ = type.maxFrameBytes;
+  return 0;
+}
+
+int UVCCameraStreamer::StartStreaming() {
+  if (!initialized_) {
+    OX_ERROR("VideoReader is NULL, cannot start streaming");
+    return -1;
+  }
+  const PlatformStatus probe = ProbeDevice();
+  if (probe != kStatusOk) {
+    OX_ERROR("Camera may be in use by another application, errMsg = {}", StatusMessage(probe));
+    if (IsBusyStatus(probe)) {
+      OX_ERROR("Camera is being used by another application");
+      return OX_CAPTURE_DEVICE_BUSY;
+    }
+    return -1;
+  }
+  if (maxFrameBytes_ == 0) {
+    // Streaming the default type: the first native type.
+    NativeMediaType type;
+    if (GetNativeMediaType(0, type) == kStatusOk) maxFrameBytes_ = type.maxFrameBytes;
+  }
+  streaming_ = true;
+  const PlatformStatus request = RequestFrames();
+  if (request != kStatusOk) {
+    OX_ERROR("ReadSample failed, errMsg = {}", StatusMessage(request));
+    streaming_ = false;
+    if (IsBusyStatus(request)) {
+      OX_ERROR("Camera is being used by another application during ReadSample");
+      return OX_CAPTURE_DEVICE_BUSY;
+    }
+    return static_cast<int>(request);
+  }
+  const FrameWait first = WaitFrame(nullptr, 0, kFirstFrameTimeoutMs);
+  if (first.kind == FrameWait::Kind::Frame) return 0;
+  OX_ERROR("Wait for sample failed or EOS reached");
+  streaming_ = false;
+  if (first.kind == FrameWait::Kind::EndOfStream) return 0x00000001;  // only end of stream: non-negative
+  return static_cast<int>(first.kind == FrameWait::Kind::Timeout ? kStatusWaitTimeout : first.status);
+}
+
+OX_CAPTURE_RESULT UVCCameraStreamer::GetImage(uint8_t* buffer, int* size, uint16_t timeoutMs) {
+  if (!initialized_) {
+    OX_ERROR("VideoReader is NULL in ProcessSamples");
+    return OX_CAPTURE_FAILED;
+  }
+  if (!streaming_) {
+    // No request is outstanding, so nothing can arrive within the wait.
+    std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
+    OX_TRACE("Wait Sample Image Timeout {} ms", timeoutMs);
+    return OX_CAPTURE_NO_FRAME;
+  }
+  if (!buffer) {
+    OX_ERROR("GetImage FAILED, buffer is NULL");
+    return OX_CAPTURE_FAILED;
+  }
+  const bool capacityGiven = size && *size > 0;
+  const size_t capacity = capacityGiven ? static_cast<size_t>(*size) : maxFrameBytes_;
+  const FrameWait wait = WaitFrame(buffer, capacity, timeoutMs);
+  const OX_CAPTURE_RESULT result = Classify(wait, timeoutMs);
+  if (result != OX_CAPTURE_SUCCESS) {
+    if (wait.kind == FrameWait::Kind::TooSmall && size) *size = static_cast<int>(wait.size);
+    OX_DEBUG("GetImage FAILED, ret = {}", static_cast<int>(result));
+    return result;
+  }
+  const size_t expected = static_cast<size_t>(format_.width) * format_.height * 2;
+  if (wait.size != expected) {
+    OZ_TRACE("Buffer size is not correct! Buffer Size: %d, Expected Size: %d", static_cast<int>(wait.size),
+             static_cast<int>(expected));
+  }
+  OX_TRACE("Raw data size: {}", wait.size);
+  if (size) *size = static_cast<int>(wait.size);
+  return OX_CAPTURE_SUCCESS;
+}
+
+OX_CAPTURE_RESULT UVCCameraStreamer::Classify(const FrameWait& wait, uint16_t timeoutMs) {
+  using Kind = FrameWait::Kind;
+  switch (wait.kind) {
+    case Kind::Frame:
+      return wait.size > 0 ? OX_CAPTURE_SUCCESS : OX_CAPTURE_NO_FRAME;
+    case Kind::TooSmall:
+      OX_ERROR("Frame of {} bytes does not fit the buffer", wait.size);
+      return OX_CAPTURE_FAILED;
+    case Kind::RequestFailed:
+      OX_ERROR("ReadSample failed in ProcessSamples, errMsg = {}", StatusMessage(wait.status));
+      if (wait.status == kStatusDeviceInvalidated) {
+        OX_ERROR("Video recording device invalidated - camera may be disconnected or taken by another app");
+      } else if (IsBusyStatus(wait.status)) {
+        OX_ERROR("Camera access denied or invalid request - camera may be in use");
+      }
+      return IsBusyStatus(wait.status) ? OX_CAPTURE_DEVICE_BUSY : static_cast<OX_CAPTURE_RESULT>(wait.status);
+    case Kind::Timeout:
+    case Kind::EndOfStream:
+    case Kind::StreamFailed:
+      break;
+  }
+  OX_TRACE("Wait Sample Image Timeout {} ms", timeoutMs);
+  if (wait.kind == Kind::StreamFailed && wait.status == kStatusHwStartFailed) {
+    OZ_ERROR("MF_E_HW_MFT_FAILED_START_STREAMING: OZ_ERROR=%d", OX_CAPTURE_DEVICE_BUSY);
+    return OX_CAPTURE_DEVICE_BUSY;
+  }
+  if (wait.kind == Kind::StreamFailed && wait.status == kStatusDeviceInvalidated) {
+    OZ_ERROR("MF_E_VIDEO_RECORDING_DEVICE_INVALIDATED: OZ_ERROR=%d", OX_CAPTURE_FAILED);
+    return OX_CAPTURE_FAILED;
+  }
+  OZ_ERROR("m_hrStatus=0x%x, OZ_ERROR=%d", static_cast<unsigned>(wait.status), 0);
+  return OX_CAPTURE_NO_FRAME;
+}
+
+int UVCCameraStreamer::StopStreaming() {
+  std::lock_guard lock(control_->Mutex());
+  streaming_ = false;
+  format_ = {};
+  maxFrameBytes_ = 0;
+  CloseDevice();
+  initialized_ = OpenDevice() == kStatusOk;
+  if (!initialized_) {
+    OX_ERROR("Failed to reinitialize VideoDevice");
+    return -1;
+  }
+  return 0;
+}

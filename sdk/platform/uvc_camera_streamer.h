@@ -1,0 +1,78 @@
+// The streaming state machine every backend shares: format selection, the first frame of
+// StartStreaming, classified GetImage results and messages, StopStreaming re-initialisation.
+// Backends supply the device primitives.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/camera_streamer.h"
+#include "platform/platform_status.h"
+
+// One native media type as the device lists it.
+struct NativeMediaType {
+  OX_IMAGE_FORMAT format = OX_FORMAT_NONE;
+  std::string subtype;  // the device's own name of the pixel format
+  uint16_t width = 0;
+  uint16_t height = 0;
+  uint32_t fpsNumerator = 0;
+  uint32_t fpsDenominator = 1;
+  size_t maxFrameBytes = 0;  // largest frame the type can produce
+};
+
+// How a wait for a frame ended.
+struct FrameWait {
+  enum class Kind {
+    Frame,          // copied into the destination; `size` bytes
+    Timeout,        // nothing within the wait
+    EndOfStream,    // the stream ended
+    RequestFailed,  // the device refused to deliver (taken or unplugged); `status` says why
+    StreamFailed,   // the stream reported a failure; `status` says which
+    TooSmall,       // the frame (of `size` bytes) does not fit the destination
+  };
+  Kind kind = Kind::Timeout;
+  PlatformStatus status = kStatusOk;
+  size_t size = 0;
+};
+
+class UVCCameraStreamer : public CameraStreamer {
+ public:
+  std::shared_ptr<CameraControl> GetCameraControl() override { return control_; }
+  OX_CAPTURE_RESULT GetImage(uint8_t* buffer, int* size, uint16_t timeoutMs) override;
+  OX_CAPTURE_RESULT GetImageFd(int*, uint16_t) override { return OX_CAPTURE_FAILED; }
+  int ReleaseImageFd(int) override { return -1; }
+  int GetFormatList(std::vector<OxFormat>& formats) override;
+  int SetFormat(OxFormat format) override;
+  int StartStreaming() override;
+  int StopStreaming() override;
+  bool Initialized() const override { return initialized_; }
+
+ protected:
+  explicit UVCCameraStreamer(std::shared_ptr<CameraControl> control);
+  // Derived constructors call this once their members exist.
+  void InitializeDevice();
+
+  // Device primitives.
+  virtual PlatformStatus OpenDevice() = 0;   // (re)initialise the video device
+  virtual void CloseDevice() = 0;            // release it (stream stopped, buffers freed)
+  // Native type `index`, or kStatusNoMoreTypes past the end.
+  virtual PlatformStatus GetNativeMediaType(size_t index, NativeMediaType& type) = 0;
+  virtual PlatformStatus SelectMediaType(size_t index) = 0;
+  // Checks that the device can stream now (not held by another application, still present).
+  virtual PlatformStatus ProbeDevice() = 0;
+  // Starts frame delivery with the selected (or the default) media type.
+  virtual PlatformStatus RequestFrames() = 0;
+  // Waits for a frame newer than the last one and copies it once into `dst`; a null `dst` only
+  // consumes the frame.
+  virtual FrameWait WaitFrame(uint8_t* dst, size_t capacity, uint16_t timeoutMs) = 0;
+
+ private:
+  OX_CAPTURE_RESULT Classify(const FrameWait& wait, uint16_t timeoutMs);
+  int ConfigureDecoder();
+
+  std::shared_ptr<CameraControl> control_;
+  OxFormat format_{};
+  size_t maxFrameBytes_ = 0;
+  bool streaming_ = false;
+  bool initialized_ = false;
+};

@@ -1,0 +1,14 @@
+// Conversions between the API's control units and UVC's where they differ.
+#pragma once
+
+namespace uvc_units {
+
+// Exposure: the API counts log2 seconds (-6 is 1/64 s); UVC and V4L2 count 100 microseconds.
+long ExposureToHundredMicroseconds(long log2Seconds);
+long ExposureFromHundredMicroseconds(long hundredMicroseconds);
+
+// Pan and tilt: the API counts degrees; UVC and V4L2 count arc seconds.
+inline long DegreesToArcSeconds(long degrees) { return degrees * 3600; }
+inline long DegreesFromArcSeconds(long arcSeconds) { return arcSeconds / 3600; }
+
+}  // namespace uvc_units

@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "log_capture.h"
+#include "orvixsdk/orvixsdk.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path FreshFolder(const std::string& name) {
+  const fs::path dir = fs::temp_directory_path() / ("oxlog-" + std::to_string(::getpid())) / name;
+  fs::remove_all(dir);
+  return dir;
+}
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class LoggingTest : public ::testing::Test {
+ protected:
+  void TearDown() override { OxSetLogLevel(OX_LOG_INFO); }
+};
+
+TEST_F(LoggingTest, LogFileInNewNestedFolder) {
+  const fs::path dir = FreshFolder("a/b/c");
+  ASSERT_EQ(OxSetLogFile(dir.string()), 0);
+  HelloOrvixSDK();
+  const std::string text = ReadAll(dir / "ozlog.log");
+  EXPECT_NE(text.find("] [info] Hello OrvixSDK!"), std::string::npos) << text;
+  EXPECT_NE(text.find("Version: 25.10.2"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir / "test.tmp"));
+}
+
+TEST_F(LoggingTest, FolderThatCannotBeUsedKeepsTheOldSinks) {
+  const fs::path dir = FreshFolder("kept");
+  ASSERT_EQ(OxSetLogFile(dir.string()), 0);
+  struct Case {
+    std::string folder;
+    std::string reason;
+  };
+  // /proc takes no new files even from root; a path below a regular file cannot be created.
+  const fs::path file = dir / "plain-file";
+  std::ofstream(file) << "x";
+  const std::vector<Case> cases = {
+      {"/proc", "Log folder is not writable: /proc"},
+      {(file / "sub").string(), "Failed to create log folder: " + (file / "sub").string()},
+  };
+  for (const auto& c : cases) {
+    LogCapture log;
+    EXPECT_EQ(OxSetLogFile(c.folder), -1);
+    EXPECT_TRUE(log.Contains("Failed to set log file: " + c.reason)) << c.folder;
+  }
+  HelloOrvixSDK();
+  EXPECT_NE(ReadAll(dir / "ozlog.log").find("Hello OrvixSDK!"), std::string::npos);
+}
+
+TEST_F(LoggingTest, RequestedLevelSurvivesRebuildAndInvalidLevelsChangeNothing) {
+  OxSetLogLevel(OX_LOG_ERROR);
+  const fs::path first = FreshFolder("level-error");
+  ASSERT_EQ(OxSetLogFile(first.string()), 0);
+  HelloOrvixSDK();
+  EXPECT_EQ(ReadAll(first / "ozlog.log").find("Hello"), std::string::npos);
+
+  OxSetLogLevel(static_cast<OX_LOG_LEVEL>(7));  // stored, not applied: still error level now
+  HelloOrvixSDK();
+  EXPECT_EQ(ReadAll(first / "ozlog.log").find("Hello"), std::string::npos);
+
+  const fs::path second = FreshFolder("level-default");  // rebuilt logger keeps the default: info
+  ASSERT_EQ(OxSetLogFile(second.string()), 0);
+  HelloOrvixSDK();
+  EXPECT_NE(ReadAll(second / "ozlog.log").find("Hello OrvixSDK!"), std::string::npos);
+
+  OxSetLogLevel(OX_LOG_OFF);
+  LogCapture log;
+  HelloOrvixSDK();
+  EXPECT_TRUE(log.Empty());
+}
+
+}  // namespace

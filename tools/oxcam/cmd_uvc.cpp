@@ -1,0 +1,73 @@
+// oxcam uvc N get|set|range PROP [VALUE] [--auto]
+#include <fmt/format.h>
+
+#include <array>
+#include <utility>
+
+#include "command.h"
+
+namespace oxcam {
+namespace {
+
+constexpr std::array<std::pair<const char*, OX_UVC_IMAGE_PROPERTIES>, 17> kProperties = {{
+    {"brightness", OX_UVC_BRIGHTNESS}, {"contrast", OX_UVC_CONTRAST}, {"hue", OX_UVC_HUE},
+    {"saturation", OX_UVC_SATURATION}, {"sharpness", OX_UVC_SHARPNESS}, {"gamma", OX_UVC_GAMMA},
+    {"color-enable", OX_UVC_COLOR_ENABLE}, {"white-balance", OX_UVC_WHITE_BALANCE},
+    {"backlight-compensation", OX_UVC_BACKLIGHT_COMPENSATION}, {"gain", OX_UVC_GAIN}, {"pan", OX_UVC_PAN},
+    {"tilt", OX_UVC_TILT}, {"roll", OX_UVC_ROLL}, {"zoom", OX_UVC_ZOOM}, {"exposure", OX_UVC_EXPOSURE},
+    {"iris", OX_UVC_IRIS}, {"focus", OX_UVC_FOCUS},
+}};
+
+struct UvcArgs {
+  int index = 0;
+  std::string action;
+  std::string property;
+  long value = 0;
+  bool automatic = false;
+};
+
+OX_UVC_IMAGE_PROPERTIES Property(const std::string& name) {
+  for (const auto& [text, id] : kProperties) {
+    if (name == text) return id;
+  }
+  std::string known;
+  for (const auto& entry : kProperties) known += std::string(known.empty() ? "" : ", ") + entry.first;
+  throw CommandError("unknown property '" + name + "'; known: " + known);
+}
+
+void Run(const Options& options, const UvcArgs& args, bool valueGiven) {
+  const auto prop = Property(args.property);
+  auto camera = Camera(args.index, true);
+  if (args.action == "get") {
+    long value = 0;
+    int flag = 0;
+    Check(OxGetUVCImageProcessing(camera, prop, value, flag), "reading " + args.property);
+    Print(options, {{"property", args.property}, {"value", value}, {"auto", flag == 1}},
+          fmt::format("{} = {}{}\n", args.property, value, flag == 1 ? " (auto)" : ""));
+  } else if (args.action == "range") {
+    long min = 0, max = 0, step = 0, def = 0;
+    Check(OxGetUVCImageProcessingRange(camera, prop, min, max, step, def), "reading the range of " + args.property);
+    Print(options, {{"property", args.property}, {"min", min}, {"max", max}, {"step", step}, {"default", def}},
+          fmt::format("{}: {}..{} step {} default {}\n", args.property, min, max, step, def));
+  } else {
+    if (!valueGiven && !args.automatic) throw CommandError("set needs a VALUE or --auto");
+    Check(OxSetUVCImageProcessing(camera, prop, args.value, args.automatic ? 1 : 0), "setting " + args.property);
+    Print(options, {{"property", args.property}, {"value", args.value}, {"auto", args.automatic}},
+          fmt::format("{} set\n", args.property));
+  }
+}
+
+}  // namespace
+
+void AddUvcCommand(CLI::App& app, Options& options) {
+  static UvcArgs args;
+  auto* cmd = app.add_subcommand("uvc", "Read or change a standard UVC control");
+  cmd->add_option("index", args.index, "Camera index")->required();
+  cmd->add_option("action", args.action, "get, set or range")->required()->check(CLI::IsMember({"get", "set", "range"}));
+  cmd->add_option("property", args.property, "brightness, contrast, ..., exposure, focus")->required();
+  auto* value = cmd->add_option("value", args.value, "Value to set");
+  cmd->add_flag("--auto", args.automatic, "Put the control in automatic mode");
+  cmd->callback([&options, value] { Run(options, args, value->count() > 0); });
+}
+
+}  // namespace oxcam

@@ -1,0 +1,43 @@
+// What every oxcam sub-command shares: output mode and the camera it works on.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "orvixsdk/orvixsdk.h"
+
+namespace oxcam {
+
+// A failure the user should read; main prints it and exits with status 1.
+struct CommandError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct Options {
+  bool json = false;
+};
+
+// Creates the camera at `index` (throws CommandError when there is none) and opens it when asked.
+std::shared_ptr<OxCamera> Camera(int index, bool open);
+
+// Prints a result: `json` as JSON when --json was given, else `text`.
+void Print(const Options& options, const nlohmann::json& json, const std::string& text);
+
+// Throws CommandError with `what` when `result` is negative.
+void Check(int result, const std::string& what);
+
+std::string FormatName(OX_IMAGE_FORMAT format);
+std::string SpeedName(int speed);
+
+// Sub-commands register themselves on the app.
+void AddListCommand(CLI::App& app, Options& options);
+void AddInfoCommand(CLI::App& app, Options& options);
+void AddFormatsCommand(CLI::App& app, Options& options);
+void AddCaptureCommand(CLI::App& app, Options& options);
+void AddUvcCommand(CLI::App& app, Options& options);
+
+}  // namespace oxcam
