@@ -250,7 +250,9 @@ TEST_F(Ap1302Test, LiveCountersMoveWhileStreamingAndResetOnRequest) {
   ASSERT_EQ(cam.OpenStream(), Status::Ok);
   ASSERT_EQ(cam.StartStream(0), Status::Ok);
   std::vector<uint8_t> frame(MaxFrameBytes(cam.MediaTypes()[0]));
-  for (int i = 0; i < 5; ++i) ASSERT_EQ(cam.ReadFrame(frame, std::chrono::milliseconds(100)).status, Status::Ok);
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_EQ(cam.ReadFrame(frame, std::chrono::milliseconds(100)).status, Status::Ok);
+  }
   EXPECT_EQ(*WindowRead(cam, 0x0002) >> 8, 5);
 
   auto stamp = [&] {

@@ -159,8 +159,8 @@ TEST(ExtensionUnit, ResetUvcStopsStreaming) {
 // A program for the boot loader's RAM, optionally carrying a USB device descriptor.
 Status Download(UsbBootDevice& loader, uint16_t vendorId) {
   std::vector<uint8_t> program(64, 0);
-  const uint8_t descriptor[18] = {18, 1, 0x10, 0x02, 0, 0, 0, 64,
-                                  static_cast<uint8_t>(vendorId), static_cast<uint8_t>(vendorId >> 8),
+  const uint8_t vidLow = static_cast<uint8_t>(vendorId), vidHigh = vendorId >> 8;
+  const uint8_t descriptor[18] = {18, 1, 0x10, 0x02, 0, 0, 0, 64, vidLow, vidHigh,
                                   0xF1, 0x00, 0, 1, 1, 2, 0, 1};
   std::copy(std::begin(descriptor), std::end(descriptor), program.begin() + 16);
   size_t moved = 0;
@@ -219,6 +219,40 @@ TEST(ExtensionUnit, PaxsBusHoldsTheMicroControllerAndNoIsp) {
   EXPECT_EQ(WindowRead(*camera, 0x0000), std::nullopt);
   ASSERT_EQ(XuSet(*camera, 7, {3}), Status::Ok);
   EXPECT_EQ(camera->Inspect().Mcu().ReadFlash(0x10100, 1), std::vector<uint8_t>{3});
+
+  // The micro-controller reports the stream's output and counts its frames.
+  camera->Inspect().SetFreeRunning(true);
+  ASSERT_EQ(camera->OpenStream(), Status::Ok);
+  auto types = camera->MediaTypes();
+  size_t mjpg = std::find_if(types.begin(), types.end(),
+                             [](const MediaType& t) { return t.format == PixelFormat::MJPG; }) -
+                types.begin();
+  ASSERT_EQ(camera->StartStream(mjpg), Status::Ok);
+  std::vector<uint8_t> frame(MaxFrameBytes(types[mjpg]));
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(camera->ReadFrame(frame, std::chrono::milliseconds(100)).status, Status::Ok);
+  }
+  auto width = *I2cRead(*camera, 0x48, 0x3100, 2, 6);
+  EXPECT_EQ(width[0] << 8 | width[1], types[mjpg].width);
+  EXPECT_EQ(width[2] << 8 | width[3], types[mjpg].height);
+  EXPECT_EQ(width[5], 0x01);
+  EXPECT_EQ((*I2cRead(*camera, 0x48, 0x318E, 2, 2))[0], 3);
+}
+
+TEST(ExtensionUnit, SidCheckBusyFaultReachesTheMicroController) {
+  DeviceConfig config = PresetConfig("paxs");
+  config.faults.sidCheckBusy = true;
+  auto camera = World::Build({config})->Cameras().at(0);
+  auto checkDone = [&] {
+    EXPECT_EQ(I2cWrite(*camera, 0x48, 0x3006, 2, {0x00, 0x01}), Status::Ok);
+    for (int i = 0; i < 30; ++i) {
+      if ((*I2cRead(*camera, 0x48, 0x3006, 2, 2))[1] == 0) return true;
+    }
+    return false;
+  };
+  EXPECT_FALSE(checkDone());
+  camera->Inspect().SetSidCheckBusy(false);
+  EXPECT_TRUE(checkDone());
 }
 
 TEST(ExtensionUnit, PlainUvcCameraHasNoExtensionUnit) {

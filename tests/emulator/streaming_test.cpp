@@ -90,7 +90,8 @@ TEST_F(StreamingTest, WaitingReaderLearnsOfStopAndUnplug) {
 
   ASSERT_EQ(camera->StartStream(0), Status::Ok);
   ASSERT_EQ(camera->ReadFrame(buffer, 100ms).status, Status::Ok);
-  auto unplugged = std::async(std::launch::async, [&] { return camera->ReadFrame(buffer, 5000ms); });
+  auto unplugged =
+      std::async(std::launch::async, [&] { return camera->ReadFrame(buffer, 5000ms); });
   std::this_thread::sleep_for(50ms);
   camera->Inspect().SetUnplugged(true);
   EXPECT_EQ(unplugged.wait_for(500ms), std::future_status::ready);

@@ -162,9 +162,11 @@ TEST(World, MalformedYamlIsRefusedNamingLineAndKey) {
       {"devices:\n  - preset: paxi\n    firmware: 24.7.3\n", {":3:", "firmware"}},
       {"devices:\n  - preset: paxi\n    speed: warp\n", {":3:", "speed", "warp"}},
       {"devices:\n  - preset: paxi\n    header: 4\n", {":3:", "header"}},
-      {"devices:\n  - preset: paxi\n    media_types:\n      - {format: YUV9, width: 64, height: 48}\n",
+      {"devices:\n  - preset: paxi\n    media_types:\n"
+       "      - {format: YUV9, width: 64, height: 48}\n",
        {":4:", "format", "YUV9"}},
-      {"devices:\n  - preset: paxi\n    media_types:\n      - {format: YUY2, width: 63, height: 48}\n",
+      {"devices:\n  - preset: paxi\n    media_types:\n"
+       "      - {format: YUY2, width: 63, height: 48}\n",
        {":2:", "even"}},
       {"devices:\n  - preset: paxi\n    media_types:\n      - {format: YUY2, width: 64}\n",
        {":4:", "height"}},

@@ -65,7 +65,8 @@ EmulatedCamera::EmulatedCamera(const DeviceConfig& config, std::shared_ptr<UsbBu
   sensor_ = std::make_unique<ArSensor>(*chip, config.sensor.customerId, config.sensor.fuseId);
   if (config.family == Family::Paxi) {
     eeprom_ = std::make_unique<BootdataEeprom>(PaxiEepromImage(config));
-    isp_ = std::make_unique<Ap1302>(std::map<uint8_t, ArSensor*>{{config.sensor.id, sensor_.get()}});
+    isp_ =
+        std::make_unique<Ap1302>(std::map<uint8_t, ArSensor*>{{config.sensor.id, sensor_.get()}});
     isp_->SetBusyPolls(config.faults.busyPolls);
     isp_->SetBusyForever(config.faults.ispBusy);
     isp_->Boot(BootdataPresent());
@@ -222,12 +223,12 @@ void EmulatedCamera::EnterProgramMode() {
   programMode_ = true;
   // A fresh boot loader each time: the ROM starts with empty RAM.
   std::weak_ptr<EmulatedCamera> self = weak_from_this();
-  bootLoader_ = std::make_shared<Fx3BootLoader>(kFx3BootLoaderProductId,
-                                                [self](const Fx3Program& program) {
-                                                  if (auto camera = self.lock()) {
-                                                    camera->OnBootLoaderJump(program);
-                                                  }
-                                                });
+  bootLoader_ =
+      std::make_shared<Fx3BootLoader>(kFx3BootLoaderProductId, [self](const Fx3Program& program) {
+        if (auto camera = self.lock()) {
+          camera->OnBootLoaderJump(program);
+        }
+      });
   usbBus_->Attach(bootLoader_);
 }
 
@@ -240,8 +241,8 @@ void EmulatedCamera::OnBootLoaderJump(const Fx3Program& program) {
     programMode_ = false;  // a camera firmware: the camera enumerates again
     return;
   }
-  if (!flashProgrammer_) flashProgrammer_ = std::make_shared<Fx3FlashProgrammer>(
-      Fx3FlashProgrammer::Config{});
+  if (!flashProgrammer_)
+    flashProgrammer_ = std::make_shared<Fx3FlashProgrammer>(Fx3FlashProgrammer::Config{});
   flashProgrammer_->SetPresent(true);
   usbBus_->Attach(flashProgrammer_);
 }
@@ -273,8 +274,8 @@ void EmulatedCamera::FrameStamp(uint32_t& frames, uint32_t& timestampMs) {
   timestampMs = 0;
   if (framesSynced_ > 0) {
     auto stamp = stream_.DueTime(framesSynced_ - 1) - powerUp_;
-    timestampMs = static_cast<uint32_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(stamp).count());
+    timestampMs =
+        static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(stamp).count());
   }
 }
 

@@ -76,14 +76,16 @@ class YamlReader {
       digits.remove_prefix(2);
     }
     uint64_t magnitude = 0;
-    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude, base);
+    auto [end, error] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), magnitude, base);
     if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() ||
         magnitude > static_cast<uint64_t>(INT64_MAX)) {
       Fail(node, key, "'" + text + "' is not an integer");
     }
     int64_t value = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
     if (value < min || value > max) {
-      Fail(node, key, text + " is out of range " + std::to_string(min) + ".." + std::to_string(max));
+      Fail(node, key,
+           text + " is out of range " + std::to_string(min) + ".." + std::to_string(max));
     }
     return value;
   }
@@ -103,7 +105,8 @@ class YamlReader {
     std::array<uint8_t, N> bytes{};
     if (text.size() != 2 * N) Fail(node, key, "must be " + std::to_string(2 * N) + " hex digits");
     for (size_t i = 0; i < N; ++i) {
-      auto [end, error] = std::from_chars(text.data() + 2 * i, text.data() + 2 * i + 2, bytes[i], 16);
+      auto [end, error] =
+          std::from_chars(text.data() + 2 * i, text.data() + 2 * i + 2, bytes[i], 16);
       if (error != std::errc() || end != text.data() + 2 * i + 2) {
         Fail(node, key, "must be " + std::to_string(2 * N) + " hex digits");
       }
@@ -115,7 +118,8 @@ class YamlReader {
     std::array<uint8_t, 4> version{};
     if (node.IsSequence()) {
       if (node.size() != 4) Fail(node, key, "must have four parts");
-      for (size_t i = 0; i < 4; ++i) version[i] = static_cast<uint8_t>(Integer(node[i], key, 0, 255));
+      for (size_t i = 0; i < 4; ++i)
+        version[i] = static_cast<uint8_t>(Integer(node[i], key, 0, 255));
       return version;
     }
     std::string text = Text(node, key);
@@ -297,7 +301,8 @@ class YamlReader {
         faults.busyPolls = static_cast<int>(Integer(value, key, 0, 1000000));
       } else if (key == "fail_transfers") {
         if (!value.IsSequence()) Fail(value, key, "must be a list");
-        for (const YAML::Node& entry : value) faults.failTransfers.push_back(TransferFaultEntry(entry));
+        for (const YAML::Node& entry : value)
+          faults.failTransfers.push_back(TransferFaultEntry(entry));
       } else {
         Fail(value, key, "unknown key");
       }
