@@ -61,8 +61,9 @@ int ReadConfigFile(const std::string& path, ConfigMap& map) {
     logging::Current()->error("Failed to get Config file");
     return -1;
   }
+  std::error_code ec;
   std::ifstream in(path);
-  if (!in) {
+  if (!in || fs::is_directory(path, ec)) {
     logging::Current()->error("Failed to open the Config file");
     return -1;
   }

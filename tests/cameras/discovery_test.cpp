@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include "camera/ox_camera_manager.h"
+#include "emulated_cameras.h"
+#include "log_capture.h"
+
+namespace {
+
+using Discovery = EmulatedCameras;
+
+TEST_F(Discovery, ListsTheEmulatedCamerasWithFamiliesAndSuffixes) {
+  std::vector<std::string> names{"stale"};
+  ASSERT_EQ(OxDiscoverCameraDevices(names), 3);
+  EXPECT_EQ(names, (std::vector<std::string>{"PAXI AR0822 Camera-A1B2C", "PAXS AR0234 Camera-D4E5F",
+                                             "Generic USB Camera"}));
+  const OX_CAMERA_PRODUCT_TYPE expected[] = {OX_PRODUCT_OCI, OX_PRODUCT_OCS, OX_PRODUCT_GENERIC_UVC};
+  for (int i = 0; i < 3; ++i) {
+    auto camera = Camera(i, false);
+    ASSERT_TRUE(camera);
+    OX_CAMERA_PRODUCT_TYPE type{};
+    ASSERT_EQ(OxGetDeviceProductType(camera, type), 0);
+    EXPECT_EQ(type, expected[i]);
+    EXPECT_EQ(OxIsOrvixCamera(camera), i < 2 ? 0 : -1);
+  }
+  OX_USB_DEVICE_SPEED speed{};
+  ASSERT_EQ(OxGetUSBDeviceSpeed(Camera(kPaxi, false), speed), 0);
+  EXPECT_EQ(speed, OX_USB_SUPER_SPEED);
+  std::string id;
+  ASSERT_EQ(OxGetHardwareID(Camera(kPaxs, false), id), 0);
+  EXPECT_EQ(id, "vid_2b7a&pid_0234");
+}
+
+TEST_F(Discovery, IndexOutOfRangeGivesNoCamera) {
+  for (int index : {-1, 3}) {
+    LogCapture log;
+    EXPECT_FALSE(OxInitialCameraDevice(index));
+    EXPECT_TRUE(log.Contains("Device index out of range: " + std::to_string(index) + ", size: 3"));
+  }
+}
+
+TEST_F(Discovery, CreationSeesTheDevicesPresentNow) {
+  Device(kPaxi).SetUnplugged(true);
+  auto camera = Camera(0, false);  // index 0 is now the PAXS camera
+  OX_CAMERA_PRODUCT_TYPE type{};
+  ASSERT_EQ(OxGetDeviceProductType(camera, type), 0);
+  EXPECT_EQ(type, OX_PRODUCT_OCS);
+  EXPECT_FALSE(OxInitialCameraDevice(2));
+}
+
+TEST(DiscoveryRules, NamingAndProductRule) {
+  struct Case {
+    OX_CAMERA_PRODUCT_TYPE type;
+    const char* serial;
+    const char* expected;
+  };
+  for (const auto& c : {Case{OX_PRODUCT_OCI, "A1B2C3D4E5", "Cam-3D4E5"}, Case{OX_PRODUCT_OCS, "AB:CD:EF", "Cam"},
+                        Case{OX_PRODUCT_OCI, "ABCD", "Cam"}, Case{OX_PRODUCT_OCI, "6&1A2B3C&0&1", "Cam"},
+                        Case{OX_PRODUCT_GENERIC_UVC, "A1B2C3D4E5", "Cam"}}) {
+    CameraDeviceInfo info;
+    info.displayName = "Cam";
+    info.productType = c.type;
+    info.serialNumber = c.serial;
+    EXPECT_EQ(DiscoveryName(info), c.expected) << c.serial;
+  }
+
+  orvix::ConfigMap config;
+  config["OCI"]["products"] = {"PAXI"};
+  config["Other"]["products"] = {"Cam"};
+  EXPECT_EQ(ProductTypeOf("My PAXI Cam", config), OX_PRODUCT_OCI);
+  EXPECT_EQ(ProductTypeOf("My Cam", config), OX_PRODUCT_GENERIC_UVC);  // other sections have no effect
+  EXPECT_EQ(ProductTypeOf("my paxi", config), OX_PRODUCT_GENERIC_UVC);  // case-sensitive
+  config["OCS"]["products"] = {""};
+  EXPECT_EQ(ProductTypeOf("My Cam", config), OX_PRODUCT_OCS);  // an empty product matches every name
+}
+
+}  // namespace
