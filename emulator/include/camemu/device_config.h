@@ -35,7 +35,12 @@ struct DeviceConfig {
   // PAXI: image of the bootdata EEPROM; PAXS: image of the micro-controller flash. Empty: built
   // from the fields above.
   std::string imageFile;
-  std::array<uint8_t, 32> mcuPassword{};
+  // The PAXS boot-strap loader's unlock password; by default that of an erased part.
+  std::array<uint8_t, 32> mcuPassword = [] {
+    std::array<uint8_t, 32> password;
+    password.fill(0xFF);
+    return password;
+  }();
   std::vector<std::string> controls;  // standard UVC controls the camera has, by name
   bool freeRunning = false;           // frames are served at once instead of at the frame rate
   FaultConfig faults;

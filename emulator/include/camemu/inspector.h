@@ -21,6 +21,8 @@ class Inspector {
 
   // The accessors of a model the camera does not have throw std::logic_error.
   uint16_t IspRegister(uint16_t reg) const;  // as the AP1302 would answer it now
+  // Stores a value with no register behaviour; the live registers (frame counter, timestamp,
+  // current gain and exposure) keep answering their live values.
   void SetIspRegister(uint16_t reg, uint16_t value);
   bool IspInReset() const;
   uint16_t SensorRegister(uint16_t reg) const;

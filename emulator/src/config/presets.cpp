@@ -40,7 +40,6 @@ DeviceConfig Paxs() {
   c.sensor = {"AR0234", 0x20, 0x0092,
               {0x91, 0x3E, 0x55, 0x08, 0xB7, 0x2D, 0x60, 0xF1, 0x14, 0xC9, 0x7A, 0x03, 0xE6, 0x58,
                0x2B, 0xD0}};
-  c.mcuPassword.fill(0xFF);  // the password of a part whose vector table is erased
   c.controls = {"brightness", "contrast", "hue", "saturation", "sharpness", "gamma",
                 "white_balance_temperature", "white_balance_temperature_auto", "gain",
                 "power_line_frequency", "ae_mode", "exposure_time_absolute"};
