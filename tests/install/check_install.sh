@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch prefix, then builds and runs a consumer program with
+# find_package(orvixsdk) and with pkg-config.
+set -euo pipefail
+build=$1
+source=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cmake --install "$build" --prefix "$work/prefix" > /dev/null
+
+cmake -S "$source/tests/install/consumer" -B "$work/cmake" -G Ninja -DCMAKE_PREFIX_PATH="$work/prefix" > /dev/null
+cmake --build "$work/cmake" > /dev/null
+"$work/cmake/app" "$work/logs-cmake" | tail -1
+grep -q "Hello OrvixSDK!" "$work/logs-cmake/ozlog.log"
+grep -q "OxOpen: Invalid Camera Pointer" "$work/logs-cmake/ozlog.log"
+
+export PKG_CONFIG_PATH="$work/prefix/lib/pkgconfig"
+libdir=$(pkg-config --variable=libdir orvixsdk)
+g++ -std=c++20 "$source/tests/install/consumer/app.cpp" $(pkg-config --cflags --libs orvixsdk) \
+  -Wl,-rpath,"$libdir" -o "$work/app-pc"
+"$work/app-pc" "$work/logs-pc" | tail -1
+test -f "$work/logs-pc/ozlog.log"
+
+# Only the public API leaves the library.
+if nm -D --defined-only "$libdir/liborvixsdk.so" | c++filt | awk '{print $3}' | grep -v -E '^(Ox|HelloOrvixSDK|ORVIXSDK)'; then
+  echo "unexpected exports above" >&2
+  exit 1
+fi
+echo "install check passed"
