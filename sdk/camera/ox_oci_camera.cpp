@@ -1,3 +1,133 @@
 #include "camera/ox_oci_camera.h"
 
+#include <array>
+#include <chrono>
+
+#include "common/logger.h"
+#include "common/sleep.h"
+
+namespace {
+
+constexpr uint8_t kSelectorRegisterWindow = 5;
+constexpr uint8_t kWindowRead = 0x01;
+constexpr uint8_t kWindowWrite = 0x00;
+
+constexpr uint16_t kMaxFpsRegister = 0x2020;
+constexpr uint16_t kExposureModeRegister = 0x5002;
+constexpr uint16_t kBootdataStageRegister = 0x6002;
+constexpr uint16_t kFramePeriodModeNibble = 2;  // SetMaxFPS then keeps the exposure at one frame period
+constexpr uint32_t kMicrosecondsPerSecond = 1000000;
+
+constexpr WordRegister Window(uint16_t reg) { return {reg, RegisterPath::kWindow}; }
+
+const FamilyFeatures kFeatures = {
+    .exposureMode = {Window(kExposureModeRegister), 0, 2, "[{}][{}] Exposure Mode Range: {} ~ {}", 0x000F, 0, 0x0290,
+                     &kExposureModeList},
+    .gain = {Window(0x5006), 1, 64, "[{}][{}] Gain Range: {} ~ {}", 0x00FF, 8},
+    .whiteBalanceMode = {Window(0x5100), 0, 1, "[{}][{}] White Balance Mode Range: {} ~ {}", 0x000F, 0, 0x1150,
+                         &kWhiteBalanceModeList},
+    .whiteBalanceTemperature = {Window(0x510A), 2300, 15000, "[{}][{}] White Balance Temperature Range: {} ~ {}"},
+    .specialEffects = {Window(0x1016), 0, 4, "[{}][{}] Special Effects Range: {} ~ {}", 0x000F, 0, 0,
+                       &kSpecialEffectList},
+    .flip = {Window(0x100C), 0, 3, "[{}][{}] Flip Range: {} ~ {}", 0x0003},
+    .jpegQuality = {Window(0x1018), 0, 255, "[{}][{}] JPEG Quality Range: {} ~ {}", 0x00FF, 0, 0x4400},
+    .flickMode = {Window(0x5440), 0, 3, "[{}][{}] Flick Mode Range: {} ~ {}", 0xFFFF, 0, 0, &kFlickerList},
+    .currentGain = {Window(0x0192), 0, 0xFF, nullptr, 0x00FF, 8},
+    .maxFps = {Window(kMaxFpsRegister), 0, 0xFF, nullptr, 0x00FF, 8},
+    .throughput = {Window(0x6132), 0, 0xFFFF, nullptr, 0x03FF, 6},
+    .frameCount = {Window(0x0002), 0, 0xFF, nullptr, 0x00FF, 8},
+    .backlight = {Window(0x501A), RealEncoding::kS7_8, 0, -15.0, 15.0, nullptr},
+    .brightness = {Window(0x7000), RealEncoding::kS3_12, 0, -1.0, 1.0, "[{}][{}] Brightness Range: {} ~ {}"},
+    .gamma = {Window(0x700A), RealEncoding::kS3_12, 0, 0.4, 7.9, "[{}][{}] Gamma Range: {} ~ {}"},
+    .saturation = {Window(0x7006), RealEncoding::kS3_12, 0, 0.0, 5.0, "[{}][{}] Saturation Range: {} ~ {}"},
+    .contrast = {Window(0x7002), RealEncoding::kS3_12, 0, -5.0, 5.0, "[{}][{}] Contrast Range: {} ~ {}"},
+    .sharpness = {Window(0x7010), RealEncoding::kS3_12, 0, -2.0, 2.0, "[{}][{}] Sharpness Range: {} ~ {}"},
+    .denoise = {Window(0x700C), RealEncoding::kS3_12, 0, -2.0, 2.0, "[{}][{}] Denoise Range: {} ~ {}"},
+    .zoom = {Window(0x1010), RealEncoding::kU8_8, 0, 1.0, 8.0, "[{}][{}] Digital Zoom Range: {} ~ {}"},
+    .pan = {Window(0x118C), RealEncoding::kU8_8, 0, 0.0, 1.0, "[{}][{}] Pan Range: {} ~ {}"},
+    .tilt = {Window(0x118E), RealEncoding::kU8_8, 0, 0.0, 1.0, "[{}][{}] Tilt Range: {} ~ {}"},
+    .exposure = {0x500C, 0x500E, RegisterPath::kWindow},
+    .currentExposure = {0x00E8, 0x00EA, RegisterPath::kWindow},
+    .exposureMinimum = {0x2024, 0x2026, RegisterPath::kI2C, 1, 1000000, "[{}][{}] Exposure Time Range: {} ~ {}"},
+    .exposureMaximum = {0x2028, 0x202A, RegisterPath::kI2C, 1, 1000000, "[{}][{}] Exposure Time Range: {} ~ {}"},
+    .timestampRegister = 0x6128,
+    // Bit 0x0200 of the system state: the ISP is in standby.
+    .counterReset = {Window(0x601A), 0x0200, true, Window(0x6126)},
+};
+
+}  // namespace
+
 OxOCICamera::OxOCICamera(CameraDeviceInfo info) : OxOrvixUVCCamera(std::move(info), 0x0000, 0x3D, 0x54) {}
+
+const FamilyFeatures& OxOCICamera::Features() const { return kFeatures; }
+
+bool OxOCICamera::SupportsEhdr() const {
+  const std::string product = ProductIdText();
+  return product == "0821" || product == "0822";
+}
+
+int OxOCICamera::AP1302I2CRead(uint16_t address, uint16_t& value) {
+  std::array<uint8_t, 5> window = {kWindowRead, static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address), 0,
+                                   0};
+  if (!SetExtensionUnit(kSelectorRegisterWindow, window.data(), window.size()) ||
+      !GetExtensionUnit(kSelectorRegisterWindow, window.data(), window.size())) {
+    return -1;
+  }
+  value = static_cast<uint16_t>(window[3] << 8 | window[4]);
+  return 0;
+}
+
+int OxOCICamera::AP1302I2CWrite(uint16_t address, uint16_t value) {
+  std::array<uint8_t, 5> window = {kWindowWrite, static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address),
+                                   static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
+  return SetExtensionUnit(kSelectorRegisterWindow, window.data(), window.size()) ? 0 : -1;
+}
+
+// A bootdata stage other than "none loaded" (0) and "running" (0xFFFF) means the ISP stopped
+// half-way: pulse its reset before the sensor is identified.
+int OxOCICamera::CheckProduct(std::string&, std::string&) {
+  uint16_t stage = 0;
+  if (AP1302I2CRead(kBootdataStageRegister, stage) != 0) return -1;
+  if (stage != 0x0000 && stage != 0xFFFF) {
+    SetISPReset(0);
+    orvix::Sleep(std::chrono::milliseconds(50));
+    SetISPReset(1);
+    orvix::Sleep(std::chrono::milliseconds(50));
+  }
+  OX_ERROR("Sensor identification is not available in this build");
+  return -1;
+}
+
+// The exposure time becomes one frame period at `fps` (at least 1), in microseconds.
+int OxOCICamera::WriteFramePeriod(uint8_t fps) {
+  const uint32_t period = kMicrosecondsPerSecond / fps;
+  if (WriteWord(Window(kFeatures.exposure.high), static_cast<uint16_t>(period >> 16)) != 0) return -1;
+  return WriteWord(Window(kFeatures.exposure.low), static_cast<uint16_t>(period));
+}
+
+int OxOCICamera::SetMaxFPS(uint8_t fps) {
+  uint16_t mode = 0;
+  if (ReadWord(Window(kExposureModeRegister), mode) != 0) return -1;
+  if ((mode & 0x000F) == kFramePeriodModeNibble) {
+    if (fps == 0) {
+      OX_ERROR("Max FPS must be at least 1 while the exposure time follows the frame period");
+      return -1;
+    }
+    if (WriteFramePeriod(fps) != 0) return -1;
+  }
+  return WriteInt(kFeatures.maxFps, fps);
+}
+
+int OxOCICamera::SetExposureMode(int mode) {
+  if (!InRange(kFeatures.exposureMode, mode, OX_SITE)) return -1;
+  OX_DEBUG("Set Auto Exposure Mode: {}", mode);
+  if (mode == kAutoGainIndex) {
+    if (!BridgeSupportsAutoGain(OX_SITE)) return -1;
+    uint8_t rate = 0;
+    if (GetNarrow(kFeatures.maxFps, rate) != 0) return -1;
+    OX_DEBUG("Max FPS: {}", rate);
+    // Auto gain starts from an exposure of one frame period.
+    if (rate >= 1 && WriteFramePeriod(rate) != 0) return -1;
+  }
+  return WriteInt(kFeatures.exposureMode, mode);
+}

@@ -1,4 +1,6 @@
-// The ISP-based family (PAXI): AP1302 at 0x3D, bootdata EEPROM at 0x54.
+// The ISP-based family (PAXI): AP1302 at 0x3D, bootdata EEPROM at 0x54. Features live in AP1302
+// registers, reached through the extension unit's register window (selector 5) and, for the
+// exposure limits and the timestamp, generic I2C transfers to the AP1302.
 #pragma once
 
 #include "camera/ox_orvix_uvc_camera.h"
@@ -7,7 +9,22 @@ class OxOCICamera : public OxOrvixUVCCamera {
  public:
   explicit OxOCICamera(CameraDeviceInfo info);
 
+  int CheckProduct(std::string& productName, std::string& colorType) override;
+  int AP1302I2CRead(uint16_t address, uint16_t& value) override;
+  int AP1302I2CWrite(uint16_t address, uint16_t value) override;
+
   uint16_t GetWidthRegister() override { return 0x2000; }
   uint16_t GetHeightRegister() override { return 0x2002; }
   uint16_t GetFormatRegister() override { return 0x2012; }
+
+  int SetMaxFPS(uint8_t fps) override;
+  int SetExposureMode(int mode) override;
+
+ protected:
+  const FamilyFeatures& Features() const override;
+  std::string_view ClassName() const override { return "OxOCICamera"; }
+  bool SupportsEhdr() const override;
+
+ private:
+  int WriteFramePeriod(uint8_t fps);
 };

@@ -1,3 +1,127 @@
 #include "camera/ox_ocs_camera.h"
 
+#include <algorithm>
+#include <array>
+
+#include "common/logger.h"
+#include "protocol/firmware_version.h"
+
+namespace {
+
+constexpr uint8_t kSelectorBootMode = 12;
+// The MCU relays the AP1302's registers at these 32-bit addresses.
+constexpr uint32_t kRelayedWindowBase = 0xF0000000;
+constexpr uint8_t kRelayedWidth = 4;
+
+constexpr uint16_t kFirmwareVersionRegister = 0x3000;
+constexpr uint16_t kMcuTypeRegister = 0x300C;
+// First micro-controller firmware that runs the auto-gain exposure mode.
+constexpr const char* kAutoGainMcuFirmware = "24.07.01.01";
+
+constexpr WordRegister Mcu(uint16_t reg) { return {reg, RegisterPath::kI2C}; }
+
+// Fixed-point values are stored with an offset that makes them non-negative; coded values as the
+// whole register; one-byte values in the second data byte.
+const FamilyFeatures kFeatures = {
+    .exposureMode = {Mcu(0x3116), 0, 2, "[{}][{}] Exposure Mode Range: {} ~ {}", 0xFFFF, 0, 0, &kExposureModeList},
+    .gain = {Mcu(0x3124), 1, 64, "[{}][{}] Exosure Gain Range: {} ~ {}x.", 0x00FF},
+    .whiteBalanceMode = {Mcu(0x3136), 0, 1, "[{}][{}] White Balance Mode Range: {} ~ {}.", 0xFFFF, 0, 0,
+                         &kWhiteBalanceModeList},
+    .whiteBalanceTemperature = {Mcu(0x3138), 2300, 15000, "[{}][{}] White Balance Temperature Range: {} ~ {}."},
+    .specialEffects = {Mcu(0x3164), 0, 4, "[{}][{}] Special Effects Range: {} ~ {}.", 0xFFFF, 0, 0,
+                       &kSpecialEffectList},
+    .flip = {Mcu(0x3162), 0, 3, "[{}][{}] Flip Range: {} ~ {}."},
+    .jpegQuality = {Mcu(0x3180), 0, 255, "[{}][{}] JPEG Quality Range: {} ~ {}"},
+    .flickMode = {Mcu(0x317C), 0, 3, "[{}][{}] Flick Mode Range: {} ~ {}.", 0xFFFF, 0, 0, &kFlickerList},
+    .currentGain = {Mcu(0x312E), 0, 0xFF, nullptr, 0x00FF},
+    .maxFps = {Mcu(0x310A), 0, 0xFF, nullptr, 0x00FF},
+    .throughput = {Mcu(0x3108), 0, 0xFFFF, nullptr},
+    .frameCount = {Mcu(0x318E), 0, 0xFF, nullptr, 0x00FF, 8},
+    .backlight = {Mcu(0x3130), RealEncoding::kOffsetU8_8, 15, -15.0, 15.0,
+                  "[{}][{}] Backlight Compensation Range: {} ~ {}."},
+    .brightness = {Mcu(0x313E), RealEncoding::kOffsetU4_12, 1, -1.0, 1.0, "[{}][{}] Brightness Range: {} ~ {}."},
+    .gamma = {Mcu(0x3150), RealEncoding::kOffsetU4_12, 0, 0.4, 7.9, "[{}][{}] Gamma Range: {} ~ {}."},
+    .saturation = {Mcu(0x314A), RealEncoding::kOffsetU4_12, 0, 0.0, 5.0, "[{}][{}] Saturation Range: {} ~ {}."},
+    .contrast = {Mcu(0x3144), RealEncoding::kOffsetU4_12, 5, -5.0, 5.0, "[{}][{}] Contrast Range: {} ~ {}."},
+    .sharpness = {Mcu(0x315C), RealEncoding::kOffsetU4_12, 2, -2.0, 2.0, "[{}][{}] Sharpness Range: {} ~ {}."},
+    .denoise = {Mcu(0x3156), RealEncoding::kOffsetU4_12, 2, -2.0, 2.0, "[{}][{}] Denoise Range: {} ~ {}."},
+    .zoom = {Mcu(0x3168), RealEncoding::kU8_8, 0, 1.0, 8.0, "[{}][{}] Digital Zoom Range: {} ~ {}."},
+    .pan = {Mcu(0x316E), RealEncoding::kU8_8, 0, 0.0, 1.0, "[{}][{}] Pan Range: {} ~ {}"},
+    .tilt = {Mcu(0x3170), RealEncoding::kU8_8, 0, 0.0, 1.0, "[{}][{}] Tilt Range: {} ~ {}"},
+    .exposure = {0x3118, 0x311A, RegisterPath::kI2C},
+    .currentExposure = {0x312A, 0x312C, RegisterPath::kI2C},
+    .exposureMinimum = {0x310C, 0x310E, RegisterPath::kI2C, 1, 1000000,
+                        "[{}][{}]Exposure Minimum Time range: {} ~ {} ms."},
+    .exposureMaximum = {0x3110, 0x3112, RegisterPath::kI2C, 1, 1000000,
+                        "[{}][{}]Exposure Upper Time range: {} ~ {} ms."},
+    .timestampRegister = 0x3186,
+    // The first data byte of 0x3176 is 0 while the camera is in standby.
+    .counterReset = {Mcu(0x3176), 0xFF00, false, Mcu(0x3184)},
+};
+
+}  // namespace
+
 OxOCSCamera::OxOCSCamera(CameraDeviceInfo info) : OxOrvixUVCCamera(std::move(info), 0x4000, 0x48, 0x48) {}
+
+const FamilyFeatures& OxOCSCamera::Features() const { return kFeatures; }
+
+const std::vector<std::string>& OxOCSCamera::EhdrProductIds() {
+  static const std::vector<std::string> ids = {"576e", "3b55", "553b", "d36e", "3bd1",
+                                               "d13b", "0f6e", "3b0d", "0d3b"};
+  return ids;
+}
+
+bool OxOCSCamera::SupportsEhdr() const {
+  const auto& ids = EhdrProductIds();
+  return std::find(ids.begin(), ids.end(), ProductIdText()) != ids.end();
+}
+
+int OxOCSCamera::AP1302I2CRead(uint16_t address, uint16_t& value) {
+  auto payload = I2CPayload(static_cast<uint8_t>(IspDeviceAddress() * 2 + 1), kRelayedWidth,
+                            kRelayedWindowBase + address, 2);
+  if (!TransferI2C(payload, true)) return -1;
+  // The data follows the register address, whose width the device echoes.
+  const size_t at = 4 + size_t{payload[1]};
+  if (at + 2 > payload.size()) return -1;
+  value = static_cast<uint16_t>(payload[at] << 8 | payload[at + 1]);
+  return 0;
+}
+
+int OxOCSCamera::AP1302I2CWrite(uint16_t address, uint16_t value) {
+  auto payload = I2CPayload(static_cast<uint8_t>(IspDeviceAddress() * 2), kRelayedWidth,
+                            kRelayedWindowBase + address, 2);
+  payload[4 + kRelayedWidth] = static_cast<uint8_t>(value >> 8);
+  payload[5 + kRelayedWidth] = static_cast<uint8_t>(value);
+  return TransferI2C(payload, false) ? 0 : -1;
+}
+
+int OxOCSCamera::SetMCUBootMode(uint8_t mode) { return SendCommand(kSelectorBootMode, mode) ? 0 : -1; }
+
+int OxOCSCamera::GetPAXSFirmwareVersion(std::string& version) {
+  std::array<uint8_t, 4> bytes{};
+  if (GenericI2CRead(IspDeviceAddress(), 2, kFirmwareVersionRegister, bytes.size(), bytes.data()) != 0) return -1;
+  version = orvix::FormatFirmwareVersion(bytes);
+  return 0;
+}
+
+int OxOCSCamera::GetMCUType(OX_MCU_TYPE& type) {
+  std::array<uint8_t, 2> bytes{};
+  if (GenericI2CRead(IspDeviceAddress(), 2, kMcuTypeRegister, bytes.size(), bytes.data()) != 0) return -1;
+  type = bytes[1] == 0 ? OX_MCU_TYPE_0 : bytes[1] == 1 ? OX_MCU_TYPE_1 : OX_MCU_TYPE_OTHER;
+  return 0;
+}
+
+int OxOCSCamera::SetMaxFPS(uint8_t fps) { return WriteInt(kFeatures.maxFps, fps); }
+
+int OxOCSCamera::SetExposureMode(int mode) {
+  if (!InRange(kFeatures.exposureMode, mode, OX_SITE)) return -1;
+  if (mode == kAutoGainIndex) {
+    if (!BridgeSupportsAutoGain(OX_SITE)) return -1;
+    std::string version;
+    if (GetPAXSFirmwareVersion(version) != 0 || orvix::CompareFirmwareVersion(version, kAutoGainMcuFirmware) < 0) {
+      OX_ERROR("PAXS version not support AE mode AUTO_GAIN");
+      return -1;
+    }
+  }
+  return WriteInt(kFeatures.exposureMode, mode);
+}

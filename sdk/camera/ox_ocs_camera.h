@@ -1,9 +1,31 @@
-// The micro-controller family (PAXS): MCU at 0x48 holding the header at 0x4000.
+// The micro-controller family (PAXS): MCU at 0x48 holding the header at 0x4000. Features live in
+// the MCU's register block, reached with generic I2C transfers; eHDR goes through the AP1302
+// register window that the MCU relays.
 #pragma once
+
+#include <string>
+#include <vector>
 
 #include "camera/ox_orvix_uvc_camera.h"
 
 class OxOCSCamera : public OxOrvixUVCCamera {
  public:
   explicit OxOCSCamera(CameraDeviceInfo info);
+
+  // USB product IDs (four lowercase hexadecimal digits) of the models with eHDR.
+  static const std::vector<std::string>& EhdrProductIds();
+
+  int GetPAXSFirmwareVersion(std::string& version) override;
+  int GetMCUType(OX_MCU_TYPE& type) override;
+  int SetMCUBootMode(uint8_t mode) override;
+  int AP1302I2CRead(uint16_t address, uint16_t& value) override;
+  int AP1302I2CWrite(uint16_t address, uint16_t value) override;
+
+  int SetMaxFPS(uint8_t fps) override;
+  int SetExposureMode(int mode) override;
+
+ protected:
+  const FamilyFeatures& Features() const override;
+  std::string_view ClassName() const override { return "OxOCSCamera"; }
+  bool SupportsEhdr() const override;
 };

@@ -1,12 +1,19 @@
 #include "camera/ox_orvix_camera.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 
 #include "camera/isp_property_table.h"
+#include "common/config_file.h"
 #include "common/logger.h"
+#include "profile/exposure_table.h"
 
 namespace {
+
+// Output format codes in the low byte of the format register.
+constexpr uint8_t kFormatCodeUyvy = 0x50;
+constexpr uint8_t kFormatCodeMjpg = 0x01;
 
 // Public integer of a double feature value: rounded to two decimals, scaled, truncated.
 int ToPublic(double value, int scale) {
@@ -32,7 +39,10 @@ bool IsEhdrProperty(int property) {
 }  // namespace
 
 OxOrvixCamera::OxOrvixCamera(CameraDeviceInfo info, uint8_t ispDeviceAddress, uint8_t headerDeviceAddress)
-    : OxGenericCamera(std::move(info)), ispDeviceAddress_(ispDeviceAddress), headerDeviceAddress_(headerDeviceAddress) {}
+    : OxGenericCamera(std::move(info)),
+      ap1302_(*this),
+      ispDeviceAddress_(ispDeviceAddress),
+      headerDeviceAddress_(headerDeviceAddress) {}
 
 OxOrvixCamera::~OxOrvixCamera() = default;
 
@@ -102,9 +112,42 @@ int OxOrvixCamera::SetISPImageProcessingDefault() {
   return 0;
 }
 
-// Filled in by the AP1302 protocol and the exposure tables.
-int OxOrvixCamera::GetSensorUniqueID(std::string&) { return -1; }
-int OxOrvixCamera::AP1302SensorRegisterRead(uint16_t, uint16_t, uint16_t&) { return -1; }
-int OxOrvixCamera::AP1302SensorRegisterWrite(uint16_t, uint16_t, uint16_t) { return -1; }
-int OxOrvixCamera::GetISPExposureRange(std::string, int&, int&) { return -1; }
-int OxOrvixCamera::GetCurrentSensorFormat(int&, int&, std::string&) { return -1; }
+int OxOrvixCamera::GetSensorUniqueID(std::string& uid) { return ap1302_.GetSensorUniqueID(uid); }
+
+int OxOrvixCamera::AP1302SensorRegisterRead(uint16_t sensorId, uint16_t sensorRegister, uint16_t& value) {
+  return ap1302_.AP1302SensorRegisterRead(sensorId, sensorRegister, value);
+}
+
+int OxOrvixCamera::AP1302SensorRegisterWrite(uint16_t sensorId, uint16_t sensorRegister, uint16_t value) {
+  return ap1302_.AP1302SensorRegisterWrite(sensorId, sensorRegister, value);
+}
+
+int OxOrvixCamera::GetISPExposureRange(std::string cameraName, int& max, int& min) {
+  const std::string path = orvix::FindConfigFile("OxExposure");
+  if (path.empty()) return -1;
+  const auto found = orvix::LookupExposureLimits(path, cameraName, [this](orvix::SensorFormat& current) {
+    return GetCurrentSensorFormat(current.width, current.height, current.format) == 0;
+  });
+  if (found.status == orvix::ExposureLookup::kFormatUnreadable) {
+    OX_ERROR("GetCurrentSensorFormat failed");
+    return -1;
+  }
+  if (found.status != orvix::ExposureLookup::kFound) return -1;
+  min = found.limits.min;
+  max = found.limits.max;
+  return 0;
+}
+
+int OxOrvixCamera::GetCurrentSensorFormat(int& width, int& height, std::string& format) {
+  const uint8_t device = GetISPDeviceAddress();
+  const std::array<uint16_t, 3> registers = {GetWidthRegister(), GetHeightRegister(), GetFormatRegister()};
+  std::array<std::array<uint8_t, 2>, 3> values{};
+  for (size_t i = 0; i < registers.size(); ++i) {
+    if (GenericI2CRead(device, 2, registers[i], 2, values[i].data()) != 0) return -1;
+  }
+  width = values[0][0] << 8 | values[0][1];
+  height = values[1][0] << 8 | values[1][1];
+  const uint8_t code = values[2][1];
+  format = code == kFormatCodeUyvy ? "UYVY" : code == kFormatCodeMjpg ? "MJPG" : "Unknown";
+  return 0;
+}

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "camera/ox_generic_camera.h"
+#include "protocol/ox_ap1302.h"
 
 class OxOrvixCamera : public OxGenericCamera {
  public:
@@ -115,6 +116,7 @@ class OxOrvixCamera : public OxGenericCamera {
   void SetDefaultFlip(int flip) { defaultFlip_ = flip; }
 
  private:
+  OxAP1302 ap1302_;
   const uint8_t ispDeviceAddress_;
   const uint8_t headerDeviceAddress_;
   int defaultFlip_ = 0;

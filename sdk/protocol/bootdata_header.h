@@ -1,0 +1,44 @@
+// Bootdata headers: the record at the start of every bootdata image, on the camera and in the
+// image files of both own families. Reading them from files, their field map and the version-3
+// checksums.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "orvixsdk/orvixsdk.h"
+
+namespace orvix::bootdata {
+
+// One version-3 header field seen as big-endian 16-bit words: the field starts in the word at
+// `wordOffset`, in its high byte for start bit 15 and in its low byte for start bit 7.
+struct HeaderField {
+  const char* key;
+  uint16_t wordOffset;
+  uint8_t startBit;
+  uint32_t bits;
+};
+
+// The sixteen fields in header order; "ProfileCheck" is the byte behind the header.
+std::span<const HeaderField> HeaderFieldMap();
+
+// The header byte a field starts at.
+constexpr uint32_t FirstByte(const HeaderField& field) { return field.wordOffset + (field.startBit >= 8 ? 0 : 1); }
+
+// Version-3 checksums: byte sums modulo 65535. The fixed checksum covers bytes 0..100, the
+// total checksum bytes 0..121 (so it depends on the fixed checksum, not on byte 122).
+uint16_t FixChecksum(const OxHeaderV3& header);
+uint16_t TotalChecksum(const OxHeaderV3& header);
+// Stores both checksums, fixed first.
+void StampChecksums(OxHeaderV3& header);
+
+// The header at the start of a bootdata file. On success `header` owns a new record; on a
+// version mismatch it holds the bytes read.
+int ReadHeaderV2FromFile(const std::string& path, std::unique_ptr<OxHeaderV2>& header);
+// As above for version 3, from an ISP-family bootdata image or, through its BinInfo, from a PAXS
+// firmware image.
+int ReadHeaderV3FromFile(const std::string& path, std::unique_ptr<OxHeaderV3>& header);
+
+}  // namespace orvix::bootdata

@@ -1,0 +1,218 @@
+#include "protocol/ox_ap1302.h"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <chrono>
+#include <memory>
+
+#include "camera/ox_orvix_camera.h"
+#include "common/logger.h"
+#include "common/sleep.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr uint16_t kChipVersion = 0x0000;
+constexpr uint16_t kSystemState = 0x601A;
+constexpr uint16_t kAccessControl = 0x60A0;
+constexpr uint16_t kAccessRegister = 0x60A2;
+constexpr uint16_t kAccessResult = 0x60A4;
+constexpr uint16_t kAccessTarget = 0x60A6;
+constexpr uint16_t kAccessSetup0 = 0x60A8;
+constexpr uint16_t kAccessSetup1 = 0x60AA;
+constexpr uint16_t kAccessCommand = 0x60AC;
+
+constexpr uint16_t kStandbyBit = 0x0200;
+constexpr uint16_t kWakeUp = 0x0380;
+constexpr uint16_t kStartRead = 0x6032;
+constexpr uint16_t kStartWrite = 0x0301;
+constexpr uint16_t kBusyBits = 0x0007;
+
+constexpr int kReadPolls = 21;
+constexpr int kWritePolls = 20;
+constexpr int kIspIdAttempts = 50;
+constexpr int kWakeChecks = 10;
+
+constexpr uint16_t kSensorIds[] = {0x20, 0x6C, 0x6E};
+constexpr uint16_t kSensorChipId = 0x3000;
+constexpr uint16_t kOtpRecord = 0x304C;
+constexpr uint16_t kOtpControl = 0x304A;
+constexpr uint16_t kFuseBaseAr082x = 0x34C0;
+constexpr uint16_t kFuseBase = 0x3800;
+constexpr int kFuseWords = 8;
+constexpr uint16_t kHeaderErased = 0xFFFF;
+
+constexpr std::string_view kRead = "AP1302SensorRegisterRead";
+constexpr std::string_view kWrite = "AP1302SensorRegisterWrite";
+constexpr std::string_view kUniqueId = "GetSensorUniqueID";
+
+bool UsesAr082xFuseBase(uint16_t chipId) { return chipId == 0x2557 || chipId == 0x0F56; }
+
+}  // namespace
+
+// Messages carry "{camera}: {operation} " in front.
+#define AP_LOG(level, operation, format, ...)                                                  \
+  ::orvix::logging::Current()->log(level, "{}: {} " format, camera_.Info().displayName, operation \
+                                   __VA_OPT__(, ) __VA_ARGS__)
+#define AP_DEBUG(operation, format, ...) AP_LOG(spdlog::level::debug, operation, format __VA_OPT__(, ) __VA_ARGS__)
+#define AP_INFO(operation, format, ...) AP_LOG(spdlog::level::info, operation, format __VA_OPT__(, ) __VA_ARGS__)
+#define AP_WARN(operation, format, ...) AP_LOG(spdlog::level::warn, operation, format __VA_OPT__(, ) __VA_ARGS__)
+#define AP_ERROR(operation, format, ...) AP_LOG(spdlog::level::err, operation, format __VA_OPT__(, ) __VA_ARGS__)
+
+// Reads the command register up to `polls` times, without a pause, until the ISP is idle.
+bool OxAP1302::PollIdle(std::string_view operation, std::string_view text, int polls) {
+  for (int i = 0; i < polls; ++i) {
+    uint16_t status = 0;
+    const bool read = camera_.AP1302I2CRead(kAccessCommand, status) == 0;
+    AP_DEBUG(operation, "{} Addr:0x{:x}, Data:0x{:x}", text, kAccessCommand, status);
+    if (read && (status & kBusyBits) == 0) return true;
+  }
+  return false;
+}
+
+bool OxAP1302::CheckIspId(std::string_view operation) {
+  uint16_t id = 0;
+  if (camera_.AP1302I2CRead(kChipVersion, id) != 0) {
+    AP_ERROR(operation, "Check ISP ID Fail!");
+    return false;
+  }
+  AP_DEBUG(operation, "ISP IS WORKING! ISP_ID:0x{:x}", id);
+  return true;
+}
+
+int OxAP1302::AP1302SensorRegisterRead(uint16_t sensorId, uint16_t sensorRegister, uint16_t& value) {
+  AP_DEBUG(kRead, "Sen_SID:0x{:x}, Sen_AddrReg:0x{:x}", sensorId, sensorRegister);
+  if (!CheckIspId(kRead)) return -1;
+  if (!PollIdle(kRead, "I2C BUS 1 Check", kReadPolls)) {
+    AP_ERROR(kRead, "I2C BUS 1 Check Fail!");
+    return -1;
+  }
+  // Results are not checked: a lost write shows as a busy timeout or wrong data.
+  camera_.AP1302I2CWrite(kAccessSetup0, 0x0000);
+  camera_.AP1302I2CWrite(kAccessSetup1, 0x0002);
+  camera_.AP1302I2CWrite(kAccessControl, sensorId | 0x0300);
+  camera_.AP1302I2CWrite(kAccessRegister, sensorRegister);
+  camera_.AP1302I2CWrite(kAccessResult, 0x0000);
+  camera_.AP1302I2CWrite(kAccessTarget, kAccessResult);
+  camera_.AP1302I2CWrite(kAccessCommand, kStartRead);
+  if (!CheckIspId(kRead)) return -1;
+  if (!PollIdle(kRead, "Check Status", kReadPolls)) {
+    AP_ERROR(kRead, "Check Status Fail!");
+    return -1;
+  }
+  camera_.AP1302I2CRead(kAccessResult, value);
+  return 0;
+}
+
+int OxAP1302::AP1302SensorRegisterWrite(uint16_t sensorId, uint16_t sensorRegister, uint16_t value) {
+  if (!PollIdle(kWrite, "I2C BUS 1 Check", kWritePolls)) {
+    AP_ERROR(kWrite, "I2C BUS 1 Check Fail!");
+    return -1;
+  }
+  camera_.AP1302I2CWrite(kAccessSetup0, 0x0000);
+  camera_.AP1302I2CWrite(kAccessSetup1, 0x0002);
+  camera_.AP1302I2CWrite(kAccessControl, 0x0000);
+  camera_.AP1302I2CWrite(kAccessRegister, value);
+  camera_.AP1302I2CWrite(kAccessResult, sensorId | 0xF300);
+  camera_.AP1302I2CWrite(kAccessTarget, sensorRegister);
+  camera_.AP1302I2CWrite(kAccessCommand, kStartWrite);
+  if (!PollIdle(kWrite, "Check Status", kWritePolls)) {
+    AP_ERROR(kWrite, "Check Status Fail!");
+    return -1;
+  }
+  AP_DEBUG(kWrite, "AdvWriteSensorRegister Success. Sensor Reg=0x{:x}, Data=0x{:x}", sensorRegister, value);
+  return 0;
+}
+
+bool OxAP1302::UniqueIdFromHeader(std::string& uid) {
+  uint8_t version = 0;
+  if (camera_.GetHeaderVersion(version) != 0 || version != 3) return false;
+  AP_DEBUG(kUniqueId, "Check Header V3 SUCCESS!");
+  auto header = std::make_unique<OxHeaderV3>();
+  const bool read = camera_.GetBootdataHeaderV3(header) == 0;
+  const uint16_t checksum = read && header ? header->fixChecksum : 0;
+  if (!read || checksum == kHeaderErased) {
+    AP_WARN(kUniqueId, "Check Header V3 Fix Checksum Fail: 0x{:x}", checksum);
+    return false;
+  }
+  std::string text;
+  for (const uint8_t byte : header->sensorFuseId) text += fmt::format("{:02X}", byte);
+  uid = text;
+  AP_DEBUG(kUniqueId, "Get Header V3 Fuse ID: {}", uid);
+  return true;
+}
+
+// Brings the ISP out of standby; a camera that stays in standby is still searched.
+void OxAP1302::WakeUp() {
+  uint16_t state = 0;
+  if (camera_.AP1302I2CRead(kSystemState, state) != 0 || (state & kStandbyBit) == 0) return;
+  camera_.AP1302I2CWrite(kSystemState, kWakeUp);
+  for (int i = 0; i < kWakeChecks; ++i) {
+    if (i > 0) orvix::Sleep(milliseconds(5));
+    if (camera_.AP1302I2CRead(kSystemState, state) == 0 && (state & kStandbyBit) == 0) {
+      AP_INFO(kUniqueId, "Wake Sensor Up Success!");
+      return;
+    }
+  }
+  AP_ERROR(kUniqueId, "Wake Sensor Up Fail!");
+}
+
+int OxAP1302::GetSensorUniqueID(std::string& uid) {
+  if (UniqueIdFromHeader(uid)) return 0;
+  AP_DEBUG(kUniqueId, "Continue to read UID from sensor...");
+
+  uint16_t ispId = 0;
+  bool ispAnswered = false;
+  for (int attempt = 0; attempt < kIspIdAttempts && !ispAnswered; ++attempt) {
+    if (attempt > 0) orvix::Sleep(milliseconds(10));
+    ispAnswered = camera_.AP1302I2CRead(kChipVersion, ispId) == 0;
+  }
+  if (!ispAnswered) {
+    AP_ERROR(kUniqueId, "Check ISP ID Fail!");
+    return -1;
+  }
+  AP_DEBUG(kUniqueId, "Check ISP ID Success! ISP ID: 0x{:x}", ispId);
+
+  std::string firmware;
+  camera_.GetUSBFirmwareVersion(firmware);
+  AP_DEBUG(kUniqueId, "Get USB FW Ver: {}", firmware);
+
+  WakeUp();
+  orvix::Sleep(milliseconds(500));
+
+  uint16_t sensorId = 0;
+  uint16_t chipId = 0;
+  for (const uint16_t id : kSensorIds) {
+    uint16_t value = 0;
+    if (AP1302SensorRegisterRead(id, kSensorChipId, value) == 0 && value != 0) {
+      sensorId = id;
+      chipId = value;
+      break;
+    }
+  }
+  if (chipId == 0) {
+    AP_ERROR(kUniqueId, "Check Sensor SID Fail!");
+    return -1;
+  }
+
+  const uint16_t base = UsesAr082xFuseBase(chipId) ? kFuseBaseAr082x : kFuseBase;
+  AP1302SensorRegisterWrite(sensorId, kOtpRecord, 0x0100);
+  AP1302SensorRegisterWrite(sensorId, kOtpControl, 0x0210);
+  orvix::Sleep(milliseconds(500));
+
+  // The ID's text starts with the highest fuse word.
+  std::array<uint16_t, kFuseWords> words{};
+  for (int j = 0; j < kFuseWords; ++j) {
+    if (AP1302SensorRegisterRead(sensorId, static_cast<uint16_t>(base + 2 * j), words[kFuseWords - 1 - j]) != 0) {
+      AP_ERROR(kUniqueId, "Read FuseID[{}] Fail", j);
+      return -1;
+    }
+  }
+  std::string text;
+  for (const uint16_t word : words) text += fmt::format("{:04X}", word);
+  uid = text;
+  AP_DEBUG(kUniqueId, "GetUniqueSensorID Success! Sensor UID = {}", uid);
+  return 0;
+}

@@ -1,0 +1,32 @@
+// Sensor access through the AP1302: the sensor hangs on the ISP's own I2C bus, so every sensor
+// register transfer is a command block loaded into the ISP and polled until the ISP has run it.
+// On top of it, the sensor's 128-bit fuse ID (from the bootdata header when it holds one).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class OxOrvixCamera;
+
+class OxAP1302 {
+ public:
+  // `camera` owns this object and outlives it; every register access goes through it.
+  explicit OxAP1302(OxOrvixCamera& camera) : camera_(camera) {}
+  virtual ~OxAP1302() = default;
+  OxAP1302(const OxAP1302&) = delete;
+  OxAP1302& operator=(const OxAP1302&) = delete;
+
+  int AP1302SensorRegisterRead(uint16_t sensorId, uint16_t sensorRegister, uint16_t& value);
+  int AP1302SensorRegisterWrite(uint16_t sensorId, uint16_t sensorRegister, uint16_t value);
+  // 32 uppercase hexadecimal digits; `uid` is left as it was on failure.
+  int GetSensorUniqueID(std::string& uid);
+
+ private:
+  bool PollIdle(std::string_view operation, std::string_view text, int polls);
+  bool CheckIspId(std::string_view operation);
+  bool UniqueIdFromHeader(std::string& uid);
+  void WakeUp();
+
+  OxOrvixCamera& camera_;
+};
