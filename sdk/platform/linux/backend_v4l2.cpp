@@ -1,27 +1,45 @@
-// The native Linux backend.
+// The native Linux backend: cameras are the V4L2 capture nodes of the UVC driver.
+#include "platform/linux/backend_v4l2.h"
+
 #include "platform/backend_factory.h"
+#include "platform/linux/platform_camera_list_v4l2.h"
+#include "platform/linux/sysfs_usb_device.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
 class BackendV4L2 : public Backend {
  public:
-  std::unique_ptr<PlatformCameraList> CreateCameraList(const orvix::ConfigMap&) override;
-  int UsbSpeed(const CameraDeviceInfo&) override { return kUnknownUsbSpeed; }
-};
+  BackendV4L2(fs::path sysfsRoot, fs::path devRoot, std::shared_ptr<VideoDeviceIo> io)
+      : sysfsRoot_(std::move(sysfsRoot)), devRoot_(std::move(devRoot)), io_(std::move(io)) {}
 
-class EmptyCameraList : public PlatformCameraList {
- public:
-  int Enumerate(std::vector<CameraDeviceInfo>& out) override {
-    out.clear();
-    return 0;
+  std::unique_ptr<PlatformCameraList> CreateCameraList(const orvix::ConfigMap& config) override {
+    return std::make_unique<PlatformCameraListV4L2>(config, sysfsRoot_, devRoot_, io_);
   }
-  std::shared_ptr<PlatformDevice> GetActivate(int) override { return nullptr; }
-};
 
-std::unique_ptr<PlatformCameraList> BackendV4L2::CreateCameraList(const orvix::ConfigMap&) {
-  return std::make_unique<EmptyCameraList>();
-}
+  // The speed of the USB device behind the record's node, as long as that node still belongs to
+  // a device with the record's IDs.
+  int UsbSpeed(const CameraDeviceInfo& info) override {
+    const auto node = NodeDirectoryOf(info.path, sysfsRoot_, devRoot_);
+    const auto usb = node ? sysfs::UsbDeviceOf(*node, sysfsRoot_) : std::nullopt;
+    if (!usb) return kUnknownUsbSpeed;
+    if (usb->vendorId != info.vendorId || usb->productId != info.productId) return kUnknownUsbSpeed;
+    return sysfs::UsbSpeedOf(sysfs::ReadAttribute(usb->directory / "speed"));
+  }
+
+ private:
+  fs::path sysfsRoot_;
+  fs::path devRoot_;
+  std::shared_ptr<VideoDeviceIo> io_;
+};
 
 }  // namespace
 
-std::unique_ptr<Backend> CreateNativeBackend() { return std::make_unique<BackendV4L2>(); }
+std::unique_ptr<Backend> CreateV4L2Backend(fs::path sysfsRoot, fs::path devRoot, std::shared_ptr<VideoDeviceIo> io) {
+  return std::make_unique<BackendV4L2>(std::move(sysfsRoot), std::move(devRoot), std::move(io));
+}
+
+std::unique_ptr<Backend> CreateNativeBackend() {
+  return CreateV4L2Backend(kDefaultSysfsRoot, kDefaultDevRoot, SystemVideoDeviceIo());
+}

@@ -1,0 +1,128 @@
+#include "platform/linux/uvc_camera_control_v4l2.h"
+
+#include <linux/usb/video.h>
+#include <linux/uvcvideo.h>
+#include <linux/videodev2.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "common/logger.h"
+#include "platform/linux/uvc_descriptors.h"
+
+namespace {
+
+using Auto = V4L2ControlSpec::Auto;
+
+bool IsAutomaticExposure(long mode) { return mode == V4L2_EXPOSURE_AUTO || mode == V4L2_EXPOSURE_APERTURE_PRIORITY; }
+
+}  // namespace
+
+void UVCCameraControlV4L2::SetVideoSource(std::shared_ptr<V4L2DeviceHandle> device,
+                                          std::optional<uint8_t> extensionUnit) {
+  device_ = std::move(device);
+  extensionUnit_ = extensionUnit;
+}
+
+PlatformStatus UVCCameraControlV4L2::TransferExtensionUnit(bool set, uint8_t unit, uint8_t selector, uint8_t* data,
+                                                           uint16_t length) {
+  // The cameras address the vendor unit by its topology node; on the bus it has its own unit ID.
+  if (unit != kExtensionUnitNode) return kStatusFail;
+  if (!extensionUnit_) {
+    OX_ERROR("{} has no extension unit {}", info_.path, GuidText(kOrvixExtensionUnitGuid));
+    return kStatusFail;
+  }
+  if (!data && length) return kStatusFail;
+  uvc_xu_control_query query{};
+  query.unit = *extensionUnit_;
+  query.selector = selector;
+  query.query = set ? UVC_SET_CUR : UVC_GET_CUR;
+  query.size = length;
+  query.data = data;
+  const int result = device_->Ioctl(UVCIOC_CTRL_QUERY, &query);
+  return result < 0 ? V4L2Status(-result) : kStatusOk;
+}
+
+PlatformStatus UVCCameraControlV4L2::ReadControl(uint32_t id, long& value) const {
+  v4l2_control control{id, 0};
+  const int result = device_->Ioctl(VIDIOC_G_CTRL, &control);
+  if (result < 0) return V4L2Status(-result);
+  value = control.value;
+  return kStatusOk;
+}
+
+PlatformStatus UVCCameraControlV4L2::WriteControl(uint32_t id, long value) const {
+  v4l2_control control{id, static_cast<int32_t>(std::clamp<long>(value, INT32_MIN, INT32_MAX))};
+  const int result = device_->Ioctl(VIDIOC_S_CTRL, &control);
+  return result < 0 ? V4L2Status(-result) : kStatusOk;
+}
+
+bool UVCCameraControlV4L2::ControlExists(uint32_t id) const {
+  v4l2_queryctrl query{};
+  query.id = id;
+  return device_->Ioctl(VIDIOC_QUERYCTRL, &query) == 0 && !(query.flags & V4L2_CTRL_FLAG_DISABLED);
+}
+
+bool UVCCameraControlV4L2::AutomaticNow(const V4L2ControlSpec& spec) const {
+  long mode = 0;
+  if (spec.autoKind == Auto::None || ReadControl(spec.autoId, mode) != kStatusOk) return false;
+  return spec.autoKind == Auto::ExposureMenu ? IsAutomaticExposure(mode) : mode != 0;
+}
+
+PlatformStatus UVCCameraControlV4L2::SetMode(const V4L2ControlSpec& spec, bool automatic) const {
+  long mode = automatic ? 1 : 0;
+  if (spec.autoKind == Auto::ExposureMenu) {
+    // UVC cameras usually offer aperture priority (the exposure time chosen by the camera) rather
+    // than full automatic; the driver lists only the menu entries the camera supports.
+    v4l2_querymenu entry{};
+    entry.id = spec.autoId;
+    entry.index = V4L2_EXPOSURE_APERTURE_PRIORITY;
+    const bool aperturePriority = device_->Ioctl(VIDIOC_QUERYMENU, &entry) == 0;
+    mode = !automatic ? V4L2_EXPOSURE_MANUAL : aperturePriority ? V4L2_EXPOSURE_APERTURE_PRIORITY : V4L2_EXPOSURE_AUTO;
+  }
+  return WriteControl(spec.autoId, mode);
+}
+
+PlatformStatus UVCCameraControlV4L2::GetProperty(PropertySet set, long property, long& value, long& flags) {
+  const auto spec = FindV4L2Control(set, property);
+  if (!spec) return kStatusFail;
+  long raw = 0;
+  if (const PlatformStatus status = ReadControl(spec->id, raw)) return status;
+  value = spec->fromDevice(raw);
+  flags = AutomaticNow(*spec) ? kControlFlagsAuto : kControlFlagsManual;
+  return kStatusOk;
+}
+
+PlatformStatus UVCCameraControlV4L2::SetProperty(PropertySet set, long property, long value, long flags) {
+  const auto spec = FindV4L2Control(set, property);
+  if (!spec) return kStatusFail;
+  const bool automatic = (flags & kControlFlagsAuto) != 0;
+  if (spec->autoKind == Auto::None) {
+    if (automatic) return kStatusFail;  // no automatic mode for this control
+  } else if (automatic || ControlExists(spec->autoId)) {
+    // A camera without the automatic mode can still take a manual value.
+    if (const PlatformStatus status = SetMode(*spec, automatic)) return status;
+    if (automatic) return kStatusOk;  // the device now chooses the value itself
+  }
+  return WriteControl(spec->id, spec->toDevice(value));
+}
+
+PlatformStatus UVCCameraControlV4L2::GetRange(PropertySet set, long property, long& min, long& max, long& step,
+                                              long& def, long& caps) {
+  const auto spec = FindV4L2Control(set, property);
+  if (!spec) return kStatusFail;
+  v4l2_queryctrl query{};
+  query.id = spec->id;
+  const int result = device_->Ioctl(VIDIOC_QUERYCTRL, &query);
+  if (result < 0) return V4L2Status(-result);
+  if (query.flags & V4L2_CTRL_FLAG_DISABLED) return V4L2Status(EINVAL);
+  min = spec->fromDevice(query.minimum);
+  max = spec->fromDevice(query.maximum);
+  def = spec->fromDevice(query.default_value);
+  // A step converts like a value, but never below one unit of the API: 1 arc second is no step
+  // in degrees, nor is 100 us in log2 seconds.
+  step = std::max(1L, spec->fromDevice(query.step));
+  caps = kControlFlagsManual;
+  if (spec->autoKind != Auto::None && ControlExists(spec->autoId)) caps |= kControlFlagsAuto;
+  return kStatusOk;
+}

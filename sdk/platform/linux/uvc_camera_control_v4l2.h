@@ -1,0 +1,39 @@
+// Control backend over a V4L2 node: standard controls through V4L2 control IDs, the vendor
+// extension unit through the UVC driver's control query.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "platform/linux/v4l2_control_map.h"
+#include "platform/linux/v4l2_device_handle.h"
+#include "platform/uvc_camera_control.h"
+
+class UVCCameraControlV4L2 : public UVCCameraControl {
+ public:
+  using UVCCameraControl::UVCCameraControl;
+
+  // The streamer hands over the node after each (re)initialisation, before the control is shared
+  // or while it holds the control's mutex. `extensionUnit` is the bus unit ID of the vendor
+  // extension unit, empty when the device has none.
+  void SetVideoSource(std::shared_ptr<V4L2DeviceHandle> device, std::optional<uint8_t> extensionUnit);
+
+ protected:
+  bool HasVideoSource() const override { return device_ != nullptr; }
+  PlatformStatus TransferExtensionUnit(bool set, uint8_t unit, uint8_t selector, uint8_t* data,
+                                       uint16_t length) override;
+  PlatformStatus GetProperty(PropertySet set, long property, long& value, long& flags) override;
+  PlatformStatus SetProperty(PropertySet set, long property, long value, long flags) override;
+  PlatformStatus GetRange(PropertySet set, long property, long& min, long& max, long& step, long& def,
+                          long& caps) override;
+
+ private:
+  PlatformStatus ReadControl(uint32_t id, long& value) const;
+  PlatformStatus WriteControl(uint32_t id, long value) const;
+  bool ControlExists(uint32_t id) const;
+  bool AutomaticNow(const V4L2ControlSpec& spec) const;
+  PlatformStatus SetMode(const V4L2ControlSpec& spec, bool automatic) const;
+
+  std::shared_ptr<V4L2DeviceHandle> device_;
+  std::optional<uint8_t> extensionUnit_;
+};

@@ -1,0 +1,52 @@
+// Streaming backend over a V4L2 capture node: memory-mapped buffers, newest frame first.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/linux/uvc_camera_control_v4l2.h"
+#include "platform/linux/v4l2_media_types.h"
+#include "platform/linux/v4l2_node.h"
+#include "platform/uvc_camera_streamer.h"
+
+class UVCCameraStreamerV4L2 : public UVCCameraStreamer {
+ public:
+  UVCCameraStreamerV4L2(const CameraDeviceInfo& info, V4L2Node node, std::shared_ptr<VideoDeviceIo> io);
+  ~UVCCameraStreamerV4L2() override;
+
+ protected:
+  PlatformStatus OpenDevice() override;
+  void CloseDevice() override;
+  PlatformStatus GetNativeMediaType(size_t index, NativeMediaType& type) override;
+  PlatformStatus SelectMediaType(size_t index) override;
+  PlatformStatus ProbeDevice() override;
+  PlatformStatus RequestFrames() override;
+  FrameWait WaitFrame(uint8_t* dst, size_t capacity, uint16_t timeoutMs) override;
+
+ private:
+  struct MappedBuffer {
+    uint8_t* data;
+    size_t length;
+  };
+
+  PlatformStatus ApplyMediaType(const V4L2MediaType& type);
+  PlatformStatus AcquireBuffers();
+  void ReleaseBuffers();
+  PlatformStatus StartQueue();
+  void StopQueue();
+  FrameWait TakeNewest(uint8_t* dst, size_t capacity, short revents);
+  void Requeue(uint32_t index);
+
+  V4L2Node node_;
+  std::shared_ptr<VideoDeviceIo> io_;
+  std::shared_ptr<UVCCameraControlV4L2> control_;
+  std::shared_ptr<V4L2DeviceHandle> device_;
+  std::vector<V4L2MediaType> types_;
+  std::optional<size_t> selected_;
+  std::vector<MappedBuffer> buffers_;
+  bool buffersRequested_ = false;
+  bool streamOn_ = false;
+  // Set when giving a buffer back to the driver failed; the next wait reports it.
+  PlatformStatus requeueStatus_ = kStatusOk;
+};
