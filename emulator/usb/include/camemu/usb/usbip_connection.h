@@ -1,0 +1,57 @@
+// Serves one UVC USB device over one USB/IP connection: control transfers at once on the
+// receiving thread, bulk video transfers queued and filled by a video thread as frames come,
+// unlinks answered against that queue. A malformed command, a host that hangs up, and a camera
+// that leaves the bus each end the connection (the host then sees the device unplugged).
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "camemu/usb/usbip_codec.h"
+#include "camemu/usb/uvc_usb_device.h"
+
+namespace camemu::usb {
+
+class UsbipConnection {
+ public:
+  // Takes ownership of `fd`, one end of a connected stream socket.
+  UsbipConnection(int fd, std::shared_ptr<UvcUsbDevice> device);
+  ~UsbipConnection();
+  UsbipConnection(const UsbipConnection&) = delete;
+  UsbipConnection& operator=(const UsbipConnection&) = delete;
+
+  // Serves until the connection ends; returns why it ended.
+  std::string Serve();
+  // Ends the connection from any thread (the device is unplugged); Serve then returns.
+  void Close();
+
+ private:
+  struct PendingVideo {
+    uint32_t seqnum;
+    uint32_t length;
+  };
+
+  bool HandleSubmit(const usbip::Submit& submit, std::span<uint8_t> trailing);
+  void HandleUnlink(const usbip::Unlink& unlink);
+  void VideoLoop();
+  void Reply(const usbip::Header& header, std::span<const uint8_t> data = {});
+  void End(const std::string& why);
+
+  const int fd_;
+  const std::shared_ptr<UvcUsbDevice> device_;
+  std::mutex writeMutex_;
+  std::mutex queueMutex_;  // taken before writeMutex_ where both are held
+  std::condition_variable queueWake_;
+  std::deque<PendingVideo> video_;
+  bool ending_ = false;  // guarded by queueMutex_
+  std::string endReason_;
+  std::vector<uint8_t> controlIn_;  // receiving thread only
+};
+
+}  // namespace camemu::usb

@@ -1,0 +1,93 @@
+// An emulated camera as a USB device: standard requests on endpoint 0, UVC class requests
+// answered by the camera's device face, and the video stream as payloads on the bulk endpoint.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "camemu/camera.h"
+#include "camemu/device_config.h"
+#include "camemu/usb/payload_writer.h"
+#include "camemu/usb/streaming_control.h"
+#include "camemu/usb/usb_descriptors.h"
+#include "camemu/usb/video_formats.h"
+
+namespace camemu::usb {
+
+struct SetupPacket {
+  uint8_t requestType = 0;  // bit 7 set: device to host
+  uint8_t request = 0;
+  uint16_t value = 0;
+  uint16_t index = 0;
+  uint16_t length = 0;
+
+  static SetupPacket Parse(std::span<const uint8_t, 8> bytes);
+  bool In() const { return requestType & 0x80; }
+};
+
+enum class TransferStatus {
+  Ok,
+  Stall,    // the device refuses the request
+  Pending,  // nothing to send yet: the host's transfer stays queued
+  Gone,     // the device left the bus
+};
+
+struct TransferResult {
+  TransferStatus status = TransferStatus::Ok;
+  size_t length = 0;  // bytes moved
+};
+
+class UvcUsbDevice {
+ public:
+  // Throws std::invalid_argument when the camera's media types cannot be described.
+  UvcUsbDevice(std::shared_ptr<Camera> camera, const DeviceConfig& config);
+  ~UvcUsbDevice();
+  UvcUsbDevice(const UvcUsbDevice&) = delete;
+  UvcUsbDevice& operator=(const UvcUsbDevice&) = delete;
+
+  const UsbDescriptors& Descriptors() const { return descriptors_; }
+  const VideoFormats& Formats() const { return formats_; }
+  bool Present() const { return camera_->Present(); }
+
+  // One control transfer on endpoint 0. `data` holds the host's bytes (OUT) or receives the
+  // answer (IN); it is at most wLength long.
+  TransferResult Control(const SetupPacket& setup, std::span<uint8_t> data);
+  // One bulk IN transfer on the video endpoint: the next payload of the committed stream, or
+  // Pending when no frame came within `wait`. Called from one thread at a time.
+  TransferResult VideoIn(std::span<uint8_t> buffer, std::chrono::milliseconds wait);
+
+ private:
+  TransferResult Standard(const SetupPacket& setup, std::span<uint8_t> data);
+  TransferResult VideoControl(const SetupPacket& setup, std::span<uint8_t> data);
+  TransferResult VideoStreaming(const SetupPacket& setup, std::span<uint8_t> data);
+  TransferResult StreamingGet(uint8_t request, std::span<uint8_t> data,
+                              const StreamingControl& current);
+  TransferResult Commit(std::span<const uint8_t> data);
+  void StopLocked();
+  std::optional<StreamingControl> WithInterval(bool shortest) const;
+
+  const std::shared_ptr<Camera> camera_;
+  const VideoFormats formats_;
+  const UsbDescriptors descriptors_;
+
+  std::mutex mutex_;  // guards the members below against the video thread
+  uint8_t configuration_ = 0;
+  StreamingControl probe_;
+  StreamingControl committed_;
+  std::optional<size_t> streamingType_;  // media type of the running stream
+  uint64_t generation_ = 0;              // bumped by every start and stop
+
+  // Owned by the video thread.
+  std::vector<uint8_t> frame_;
+  PayloadWriter writer_;
+  uint64_t frameGeneration_ = 0;
+};
+
+}  // namespace camemu::usb

@@ -1,0 +1,185 @@
+#include "camemu/usb/usbip_connection.h"
+
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <thread>
+#include <vector>
+
+namespace camemu::usb {
+
+namespace {
+
+constexpr auto kVideoWait = std::chrono::milliseconds(50);
+
+bool ReadAll(int fd, std::span<uint8_t> out) {
+  size_t done = 0;
+  while (done < out.size()) {
+    ssize_t n = ::recv(fd, out.data() + done, out.size() - done, 0);
+    if (n == 0) return false;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+int32_t UrbStatus(TransferStatus status) {
+  return status == TransferStatus::Ok ? 0 : -EPIPE;
+}
+
+}  // namespace
+
+UsbipConnection::UsbipConnection(int fd, std::shared_ptr<UvcUsbDevice> device)
+    : fd_(fd), device_(std::move(device)) {}
+
+UsbipConnection::~UsbipConnection() { ::close(fd_); }
+
+void UsbipConnection::Close() { End("closed by the emulator"); }
+
+void UsbipConnection::End(const std::string& why) {
+  {
+    std::lock_guard lock(queueMutex_);
+    if (ending_) return;
+    ending_ = true;
+    endReason_ = why;
+  }
+  queueWake_.notify_all();
+  ::shutdown(fd_, SHUT_RDWR);
+}
+
+void UsbipConnection::Reply(const usbip::Header& header, std::span<const uint8_t> data) {
+  std::lock_guard lock(writeMutex_);
+  iovec parts[2] = {{const_cast<uint8_t*>(header.data()), header.size()},
+                    {const_cast<uint8_t*>(data.data()), data.size()}};
+  size_t total = header.size() + data.size();
+  size_t sent = 0;
+  int first = 0;
+  while (sent < total) {
+    msghdr message{};
+    message.msg_iov = parts + first;
+    message.msg_iovlen = 2 - first;
+    ssize_t n = ::sendmsg(fd_, &message, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // the host is gone; the receiving side ends the connection
+    sent += static_cast<size_t>(n);
+    // Advance the vector past what went out.
+    size_t left = static_cast<size_t>(n);
+    while (first < 2 && left >= parts[first].iov_len) left -= parts[first++].iov_len;
+    if (first < 2) {
+      parts[first].iov_base = static_cast<uint8_t*>(parts[first].iov_base) + left;
+      parts[first].iov_len -= left;
+    }
+  }
+}
+
+std::string UsbipConnection::Serve() {
+  std::thread video([this] { VideoLoop(); });
+  std::vector<uint8_t> payload;
+  std::string why = "the host closed the connection";
+  for (;;) {
+    usbip::Header header;
+    if (!ReadAll(fd_, header)) break;
+    usbip::Command command = usbip::DecodeCommand(header);
+    if (auto* malformed = std::get_if<usbip::Malformed>(&command)) {
+      why = "malformed command: " + malformed->reason;
+      break;
+    }
+    if (auto* unlink = std::get_if<usbip::Unlink>(&command)) {
+      HandleUnlink(*unlink);
+      continue;
+    }
+    const auto& submit = std::get<usbip::Submit>(command);
+    payload.resize(submit.TrailingBytes());
+    if (!ReadAll(fd_, payload)) break;
+    if (!HandleSubmit(submit, payload)) break;
+  }
+  End(why);
+  video.join();
+  std::lock_guard lock(queueMutex_);
+  return endReason_;
+}
+
+bool UsbipConnection::HandleSubmit(const usbip::Submit& submit, std::span<uint8_t> trailing) {
+  const bool in = submit.direction == usbip::kDirIn;
+  if (submit.ep == (kVideoEndpoint & 0x0F) && in && !submit.Isochronous()) {
+    std::lock_guard lock(queueMutex_);
+    video_.push_back({submit.seqnum, submit.bufferLength});
+    queueWake_.notify_all();
+    return true;
+  }
+  SetupPacket setup = SetupPacket::Parse(submit.setup);
+  if (submit.ep != 0 || submit.Isochronous() || setup.In() != in) {
+    Reply(usbip::EncodeRetSubmit(submit.seqnum, -EPIPE, 0));
+    return true;
+  }
+  // OUT: the host's bytes came with the command; IN: a buffer of the host's size to fill.
+  std::span<uint8_t> data = trailing.first(in ? 0 : submit.bufferLength);
+  if (in) {
+    controlIn_.assign(submit.bufferLength, 0);
+    data = controlIn_;
+  }
+  TransferResult result = device_->Control(setup, data);
+  if (result.status == TransferStatus::Gone) {
+    End("the camera left the bus");
+    return false;
+  }
+  uint32_t length = static_cast<uint32_t>(result.length);
+  Reply(usbip::EncodeRetSubmit(submit.seqnum, UrbStatus(result.status), length),
+        in ? data.first(result.length) : std::span<uint8_t>{});
+  return true;
+}
+
+void UsbipConnection::HandleUnlink(const usbip::Unlink& unlink) {
+  // Under the queue lock, so a video transfer is either still queued (and never answered) or
+  // already answered (and the unlink comes too late).
+  std::lock_guard lock(queueMutex_);
+  auto it = std::find_if(video_.begin(), video_.end(),
+                         [&](const PendingVideo& p) { return p.seqnum == unlink.unlinkSeqnum; });
+  int32_t status = 0;
+  if (it != video_.end()) {
+    video_.erase(it);
+    status = -ECONNRESET;
+  }
+  Reply(usbip::EncodeRetUnlink(unlink.seqnum, status));
+}
+
+void UsbipConnection::VideoLoop() {
+  std::vector<uint8_t> buffer;
+  for (;;) {
+    PendingVideo next{};
+    {
+      std::unique_lock lock(queueMutex_);
+      queueWake_.wait_for(lock, kVideoWait, [this] { return ending_ || !video_.empty(); });
+      if (ending_) return;
+      if (video_.empty()) {
+        lock.unlock();
+        if (!device_->Present()) End("the camera left the bus");
+        continue;
+      }
+      next = video_.front();
+    }
+    buffer.resize(std::max<size_t>(buffer.size(), next.length));
+    TransferResult result = device_->VideoIn(std::span(buffer).first(next.length), kVideoWait);
+    if (result.status == TransferStatus::Gone) {
+      End("the camera left the bus");
+      return;
+    }
+    if (result.status == TransferStatus::Pending) continue;
+    std::lock_guard lock(queueMutex_);
+    auto it = std::find_if(video_.begin(), video_.end(),
+                           [&](const PendingVideo& p) { return p.seqnum == next.seqnum; });
+    if (it == video_.end()) continue;  // unlinked while it was being filled
+    video_.erase(it);
+    Reply(usbip::EncodeRetSubmit(next.seqnum, UrbStatus(result.status),
+                                 static_cast<uint32_t>(result.length)),
+          std::span(buffer).first(result.length));
+  }
+}
+
+}  // namespace camemu::usb

@@ -1,0 +1,296 @@
+#include "camemu/usb/uvc_usb_device.h"
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+namespace camemu::usb {
+
+namespace {
+
+// Standard requests (USB 3.2 table 9-4).
+constexpr uint8_t kGetStatus = 0x00;
+constexpr uint8_t kClearFeature = 0x01;
+constexpr uint8_t kSetFeature = 0x03;
+constexpr uint8_t kSetAddress = 0x05;
+constexpr uint8_t kGetDescriptor = 0x06;
+constexpr uint8_t kGetConfiguration = 0x08;
+constexpr uint8_t kSetConfiguration = 0x09;
+constexpr uint8_t kGetInterface = 0x0A;
+constexpr uint8_t kSetInterface = 0x0B;
+constexpr uint8_t kSetSel = 0x30;
+constexpr uint8_t kSetIsochDelay = 0x31;
+constexpr uint16_t kEndpointHalt = 0;
+
+constexpr uint8_t kTypeMask = 0x60;
+constexpr uint8_t kTypeStandard = 0x00;
+constexpr uint8_t kTypeClass = 0x20;
+constexpr uint8_t kRecipientMask = 0x1F;
+constexpr uint8_t kRecipientInterface = 0x01;
+constexpr uint8_t kRecipientEndpoint = 0x02;
+
+// UVC request codes (UVC 1.1 table A-8).
+constexpr uint8_t kSetCur = 0x01;
+constexpr uint8_t kGetCur = 0x81;
+constexpr uint8_t kGetMin = 0x82;
+constexpr uint8_t kGetMax = 0x83;
+constexpr uint8_t kGetLen = 0x85;
+constexpr uint8_t kGetInfo = 0x86;
+constexpr uint8_t kGetDef = 0x87;
+
+constexpr TransferResult kStall{TransferStatus::Stall, 0};
+constexpr TransferResult kGone{TransferStatus::Gone, 0};
+constexpr TransferResult kPending{TransferStatus::Pending, 0};
+
+TransferResult Answer(std::span<uint8_t> data, std::span<const uint8_t> bytes) {
+  size_t n = std::min(data.size(), bytes.size());
+  std::copy_n(bytes.begin(), n, data.begin());
+  return {TransferStatus::Ok, n};
+}
+
+TransferResult FromStatus(Status status, size_t length) {
+  switch (status) {
+    case Status::Ok:
+      return {TransferStatus::Ok, length};
+    case Status::Gone:
+      return kGone;
+    default:
+      return kStall;
+  }
+}
+
+// The device clock the presentation times count in, wrapping at 32 bits.
+uint32_t DeviceClockNow() {
+  auto now = std::chrono::steady_clock::now().time_since_epoch();
+  auto ticks = std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() /
+               (1'000'000'000 / kDeviceClockFrequency);
+  return static_cast<uint32_t>(ticks);
+}
+
+}  // namespace
+
+SetupPacket SetupPacket::Parse(std::span<const uint8_t, 8> b) {
+  return {b[0], b[1], static_cast<uint16_t>(b[2] | b[3] << 8),
+          static_cast<uint16_t>(b[4] | b[5] << 8), static_cast<uint16_t>(b[6] | b[7] << 8)};
+}
+
+UvcUsbDevice::UvcUsbDevice(std::shared_ptr<Camera> camera, const DeviceConfig& config)
+    : camera_(std::move(camera)),
+      formats_(camera_->MediaTypes()),
+      descriptors_(BuildDescriptors(config, formats_)),
+      probe_(DefaultStreamingControl(formats_)),
+      committed_(probe_) {}
+
+UvcUsbDevice::~UvcUsbDevice() {
+  std::lock_guard lock(mutex_);
+  StopLocked();
+}
+
+TransferResult UvcUsbDevice::Control(const SetupPacket& setup, std::span<uint8_t> data) {
+  data = data.first(std::min<size_t>(data.size(), setup.length));
+  switch (setup.requestType & kTypeMask) {
+    case kTypeStandard:
+      return Standard(setup, data);
+    case kTypeClass:
+      if ((setup.requestType & kRecipientMask) != kRecipientInterface) return kStall;
+      if ((setup.index & 0xFF) == kControlInterface) return VideoControl(setup, data);
+      if ((setup.index & 0xFF) == kStreamingInterface) return VideoStreaming(setup, data);
+      return kStall;
+    default:
+      return kStall;
+  }
+}
+
+TransferResult UvcUsbDevice::Standard(const SetupPacket& setup, std::span<uint8_t> data) {
+  if (!Present()) return kGone;
+  const uint8_t recipient = setup.requestType & kRecipientMask;
+  std::lock_guard lock(mutex_);
+  switch (setup.request) {
+    case kGetDescriptor: {
+      if (!setup.In()) return kStall;
+      auto bytes = descriptors_.Find(static_cast<uint8_t>(setup.value >> 8),
+                                     static_cast<uint8_t>(setup.value), setup.index);
+      if (bytes.empty()) return kStall;
+      return Answer(data, bytes);
+    }
+    case kGetStatus: {
+      const uint8_t status[2] = {0, 0};  // bus powered, no remote wake-up, endpoints not halted
+      return Answer(data, status);
+    }
+    case kGetConfiguration:
+      return Answer(data, std::span<const uint8_t>(&configuration_, 1));
+    case kSetConfiguration:
+      if (setup.value != 0 && setup.value != kConfigurationValue) return kStall;
+      if (setup.value == 0) StopLocked();
+      configuration_ = static_cast<uint8_t>(setup.value);
+      return {};
+    case kGetInterface: {
+      const uint8_t alternate = 0;
+      return Answer(data, std::span<const uint8_t>(&alternate, 1));
+    }
+    case kSetInterface:
+      // Both interfaces have alternate setting 0 only; selecting it again stops the stream.
+      if (recipient != kRecipientInterface || setup.value != 0 ||
+          setup.index > kStreamingInterface) {
+        return kStall;
+      }
+      if (setup.index == kStreamingInterface) StopLocked();
+      return {};
+    case kClearFeature:
+      // A host stops a bulk video stream with CLEAR_FEATURE(ENDPOINT_HALT) on its endpoint.
+      if (recipient == kRecipientEndpoint && setup.value == kEndpointHalt &&
+          (setup.index & 0xFF) == kVideoEndpoint) {
+        StopLocked();
+      }
+      return {};
+    case kSetFeature:
+    case kSetAddress:
+    case kSetSel:
+    case kSetIsochDelay:
+      return {TransferStatus::Ok, data.size()};
+    default:
+      return kStall;
+  }
+}
+
+TransferResult UvcUsbDevice::VideoControl(const SetupPacket& setup, std::span<uint8_t> data) {
+  uint8_t unit = static_cast<uint8_t>(setup.index >> 8);
+  uint8_t selector = static_cast<uint8_t>(setup.value >> 8);
+  // Requests to the interface itself (error code control) are not supported.
+  if (unit == 0) return kStall;
+  if (setup.In() == (setup.request == kSetCur)) return kStall;
+  return FromStatus(camera_->ControlRequest(setup.request, unit, selector, data), data.size());
+}
+
+std::optional<StreamingControl> UvcUsbDevice::WithInterval(bool shortest) const {
+  const VideoFrame* frame = formats_.Frame(probe_.formatIndex, probe_.frameIndex);
+  if (!frame) return std::nullopt;
+  auto interval = std::minmax_element(
+      frame->intervals.begin(), frame->intervals.end(),
+      [](const VideoInterval& a, const VideoInterval& b) { return a.interval < b.interval; });
+  StreamingControl proposal = probe_;
+  proposal.frameInterval = shortest ? interval.first->interval : interval.second->interval;
+  return Negotiate(formats_, proposal);
+}
+
+TransferResult UvcUsbDevice::StreamingGet(uint8_t request, std::span<uint8_t> data,
+                                          const StreamingControl& current) {
+  if (request == kGetLen) {
+    const uint8_t length[2] = {kStreamingControlSize, 0};
+    return data.size() == 2 ? Answer(data, length) : kStall;
+  }
+  if (request == kGetInfo) {
+    const uint8_t info = 0x03;  // GET and SET supported
+    return data.size() == 1 ? Answer(data, std::span<const uint8_t>(&info, 1)) : kStall;
+  }
+  if (data.size() != kStreamingControlSize && data.size() != kStreamingControlSizeV10) {
+    return kStall;
+  }
+  std::optional<StreamingControl> answer;
+  switch (request) {
+    case kGetCur:
+      answer = current;
+      break;
+    case kGetDef:
+      answer = DefaultStreamingControl(formats_);
+      break;
+    case kGetMin:
+      answer = WithInterval(true);
+      break;
+    case kGetMax:
+      answer = WithInterval(false);
+      break;
+    default:
+      return kStall;
+  }
+  if (!answer) return kStall;
+  EncodeStreamingControl(*answer, data);
+  return {TransferStatus::Ok, data.size()};
+}
+
+TransferResult UvcUsbDevice::VideoStreaming(const SetupPacket& setup, std::span<uint8_t> data) {
+  if (!Present()) return kGone;
+  uint8_t selector = static_cast<uint8_t>(setup.value >> 8);
+  if ((setup.index >> 8) != 0 || setup.In() == (setup.request == kSetCur)) return kStall;
+  if (selector == kVsCommitControl && setup.request == kSetCur) return Commit(data);
+  std::lock_guard lock(mutex_);
+  if (selector == kVsProbeControl) {
+    if (setup.request != kSetCur) return StreamingGet(setup.request, data, probe_);
+    auto proposal = DecodeStreamingControl(data);
+    if (!proposal) return kStall;
+    auto answer = Negotiate(formats_, *proposal);
+    if (!answer) return kStall;
+    probe_ = *answer;
+    return {TransferStatus::Ok, data.size()};
+  }
+  if (selector == kVsCommitControl && (setup.request == kGetCur || setup.request == kGetLen ||
+                                       setup.request == kGetInfo)) {
+    return StreamingGet(setup.request, data, committed_);
+  }
+  return kStall;
+}
+
+TransferResult UvcUsbDevice::Commit(std::span<const uint8_t> data) {
+  auto proposal = DecodeStreamingControl(data);
+  if (!proposal) return kStall;
+  auto control = Negotiate(formats_, *proposal);
+  if (!control) return kStall;
+  auto selection = formats_.Resolve(control->formatIndex, control->frameIndex,
+                                    control->frameInterval);
+  std::lock_guard lock(mutex_);
+  StopLocked();
+  if (Status s = camera_->OpenStream(); s != Status::Ok) return FromStatus(s, 0);
+  if (Status s = camera_->StartStream(selection->mediaType); s != Status::Ok) {
+    camera_->CloseStream();
+    return FromStatus(s, 0);
+  }
+  committed_ = *control;
+  streamingType_ = selection->mediaType;
+  ++generation_;
+  return {TransferStatus::Ok, data.size()};
+}
+
+void UvcUsbDevice::StopLocked() {
+  if (!streamingType_) return;
+  camera_->StopStream();
+  camera_->CloseStream();
+  streamingType_.reset();
+  ++generation_;
+}
+
+TransferResult UvcUsbDevice::VideoIn(std::span<uint8_t> buffer, std::chrono::milliseconds wait) {
+  std::unique_lock lock(mutex_);
+  if (frameGeneration_ != generation_) {
+    writer_.Abandon();
+    frameGeneration_ = generation_;
+    if (streamingType_) {
+      frame_.resize(std::max(frame_.size(), MaxFrameBytes(camera_->MediaTypes()[*streamingType_])));
+    }
+  }
+  if (!writer_.InFrame()) {
+    if (!streamingType_) {
+      lock.unlock();
+      if (!Present()) return kGone;
+      std::this_thread::sleep_for(wait);
+      return kPending;
+    }
+    const uint64_t generation = generation_;
+    lock.unlock();
+    FrameResult frame = camera_->ReadFrame(frame_, wait);
+    uint32_t pts = DeviceClockNow();
+    lock.lock();
+    if (frame.status == Status::Gone) return kGone;
+    if (frame.status == Status::TooSmall && frame.size > frame_.size()) {
+      frame_.resize(frame.size);  // an MJPG frame beyond its budget: take it next time
+      return kPending;
+    }
+    // A stop or a new commit while waiting makes this frame stale.
+    if (frame.status != Status::Ok || generation != generation_) return kPending;
+    writer_.StartFrame(std::span<const uint8_t>(frame_).first(frame.size), pts);
+  }
+  size_t n = writer_.Next(buffer);
+  if (n == 0) return kStall;  // a transfer too short for a payload header
+  return {TransferStatus::Ok, n};
+}
+
+}  // namespace camemu::usb

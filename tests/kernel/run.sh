@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# The kernel test: the emulated cameras plugged into a stock Debian kernel's USB/IP host
+# controller inside a QEMU virtual machine, driven through the real uvcvideo driver by the
+# SDK's own programs. Prints one PASS/FAIL line per check and fails on any failure; skips, saying
+# so, where QEMU or the kernel cannot be had.
+#
+#   tests/kernel/run.sh [BUILD_DIR]
+#
+# ORVIXSDK_KERNEL_CACHE: where the kernel and its modules are kept (~/.cache/orvixsdk-kernel).
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/../.." && pwd)
+build=$(cd "${1:-$repo/build}" && pwd)
+cache=${ORVIXSDK_KERNEL_CACHE:-$HOME/.cache/orvixsdk-kernel}
+out=$build/kernel-test
+# The modules the virtual machine loads, dependencies first.
+modules=(vhci-hcd uvcvideo virtio_pci 9pnet_virtio 9p)
+
+say() { echo "kernel-test: $*"; }
+skip() {
+  say "SKIPPED: $* -- the SDK was not checked against the kernel's UVC driver"
+  exit 0
+}
+
+for tool in qemu-system-x86_64 cpio gzip depmod modprobe dpkg-deb; do
+  command -v "$tool" >/dev/null || skip "$tool is not installed (make deps installs it)"
+done
+busybox=$(command -v busybox || true)
+[[ -n "$busybox" ]] && ! ldd "$busybox" >/dev/null 2>&1 ||
+  skip "a static busybox is needed (package busybox-static)"
+
+# The kernel: the version Debian's linux-image-amd64 points at, unpacked once into the cache
+# (vmlinuz and the modules above, uncompressed). Without package lists, the newest cached one.
+fetch_kernel() {
+  local package work version
+  package=$(apt-cache depends linux-image-amd64 2>/dev/null |
+    awk '/Depends: linux-image-[0-9]/ {print $2; exit}' || true)
+  if [[ -z "$package" ]]; then
+    kit=$(ls -d "$cache"/linux-image-*/ 2>/dev/null | sort -V | tail -n 1)
+    [[ -n "$kit" && -f "$kit/ready" ]] || return 1
+    kit=${kit%/}
+    return 0
+  fi
+  kit=$cache/$package
+  [[ -f "$kit/ready" ]] && return 0
+  say "fetching $package into $cache"
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' RETURN
+  (cd "$work" && apt-get download "$package" >/dev/null 2>&1) || return 1
+  dpkg-deb -x "$work"/*.deb "$work/root"
+  version=$(ls "$work/root/lib/modules" | head -n 1)
+  depmod -b "$work/root" "$version"
+  rm -rf "$kit" && mkdir -p "$kit/modules"
+  cp "$work/root/boot/vmlinuz-$version" "$kit/vmlinuz"
+  local n=0 path name
+  for path in $(for m in "${modules[@]}"; do
+      modprobe -d "$work/root" -S "$version" --show-depends "$m" | awk '$1 == "insmod" {print $2}'
+    done | awk '!seen[$0]++'); do
+    n=$((n + 1))
+    name=$(printf '%02d-%s' "$n" "$(basename "${path%.xz}")")
+    case "$path" in
+      *.xz) xz -dc "$path" > "$kit/modules/$name" ;;
+      *.zst) zstd -qdc "$path" > "$kit/modules/${name%.zst}" ;;
+      *) cp "$path" "$kit/modules/$name" ;;
+    esac
+  done
+  echo "$version" > "$kit/ready"
+}
+fetch_kernel || skip "the Debian kernel package could not be fetched (no package mirror?)"
+say "kernel $(cat "$kit/ready")"
+
+say "building the programs the virtual machine runs"
+cmake --build "$build" --target camemu-usbip kernel_v4l2_check >/dev/null
+
+rm -rf "$out" && mkdir -p "$out/initramfs"/{bin,lib/modules,proc,sys,dev,mnt/host}
+cp "$busybox" "$out/initramfs/bin/busybox"
+cp "$kit"/modules/*.ko "$out/initramfs/lib/modules/"
+cp "$here/init.sh" "$out/initramfs/init"
+(cd "$out/initramfs" && find . | cpio -o -H newc 2>/dev/null | gzip -1) > "$out/initramfs.gz"
+rm -rf "$out/initramfs"
+printf 'BUILD_DIR=%q\nSOURCE_DIR=%q\n' "$build" "$repo" > "$out/guest.env"
+
+accel=tcg
+[[ -w /dev/kvm ]] && accel=kvm
+say "booting the virtual machine ($accel)"
+start=$SECONDS
+status=0
+timeout 280 qemu-system-x86_64 -accel "$accel" -cpu max -smp 2 -m 1024 -nographic -no-reboot \
+  -kernel "$kit/vmlinuz" -initrd "$out/initramfs.gz" \
+  -append "console=ttyS0 quiet panic=-1 orvix.guest=$here/guest.sh orvix.out=$out" \
+  -virtfs local,path=/,mount_tag=host0,security_model=none,readonly=on,multidevs=remap \
+  -virtfs local,path="$out",mount_tag=out0,security_model=none,multidevs=remap \
+  > "$out/console.log" 2>&1 || status=$?
+say "virtual machine ran $((SECONDS - start)) s (qemu status $status)"
+
+passed=0
+failed=0
+if [[ -s "$out/results.txt" ]]; then
+  while IFS= read -r line; do
+    echo "kernel-test: $line"
+    case "$line" in
+      PASS*) passed=$((passed + 1)) ;;
+      FAIL*) failed=$((failed + 1)) ;;
+    esac
+  done < "$out/results.txt"
+fi
+if ((passed + failed == 0)) || [[ ! -f "$out/done" ]]; then
+  say "FAIL the guest did not finish its checks; console and guest log follow"
+  tail -n 30 "$out/console.log" "$out/guest.log" 2>/dev/null || true
+  failed=$((failed + 1))
+fi
+((failed == 0)) || say "logs: $out (console.log, guest.log, usbip.log, dmesg.log, checks/)"
+echo "kernel-test: $passed passed, $failed failed"
+((failed == 0))
