@@ -28,6 +28,11 @@ demo: deps build
 install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
+# The SDK against the kernel's real UVC driver, in a virtual machine (tests/kernel/run.sh).
+.PHONY: test-kernel
+test-kernel: deps configure
+	./tests/kernel/run.sh $(BUILD_DIR)
+
 bench: deps build
 	./scripts/bench.sh $(BUILD_DIR)
 
