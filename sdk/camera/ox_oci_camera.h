@@ -4,6 +4,7 @@
 #pragma once
 
 #include "camera/ox_orvix_uvc_camera.h"
+#include "profile/paxi_osp_profile.h"
 
 class OxOCICamera : public OxOrvixUVCCamera {
  public:
@@ -20,6 +21,12 @@ class OxOCICamera : public OxOrvixUVCCamera {
   int SetMaxFPS(uint8_t fps) override;
   int SetExposureMode(int mode) override;
 
+  // The on-camera profile and the configuration snapshot (family_profile_slots.cpp).
+  int GetOSPProfileConfig(std::string& config) override;
+  int GetOSPProfileFlag(OX_OSP_PROFILE_FLAG& flag) override;
+  int SetOSPProfileFlag(OX_OSP_PROFILE_FLAG flag) override;
+  int ExportSensorConfig(std::string path) override;
+
  protected:
   const FamilyFeatures& Features() const override;
   std::string_view ClassName() const override { return "OxOCICamera"; }
@@ -27,4 +34,6 @@ class OxOCICamera : public OxOrvixUVCCamera {
 
  private:
   int WriteFramePeriod(uint8_t fps);
+
+  PAXIOSPProfile ospProfile_{*this, [this](uint8_t flag) { return SetExtensionUnit(kOspFlagSelector, &flag, 1); }};
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "camera/ox_orvix_uvc_camera.h"
+#include "profile/paxs_osp_profile.h"
 
 class OxOCSCamera : public OxOrvixUVCCamera {
  public:
@@ -24,8 +25,17 @@ class OxOCSCamera : public OxOrvixUVCCamera {
   int SetMaxFPS(uint8_t fps) override;
   int SetExposureMode(int mode) override;
 
+  // The on-camera profile and the configuration snapshot (family_profile_slots.cpp).
+  int GetOSPProfileConfig(std::string& config) override;
+  int GetOSPProfileFlag(OX_OSP_PROFILE_FLAG& flag) override;
+  int SetOSPProfileFlag(OX_OSP_PROFILE_FLAG flag) override;
+  int ExportSensorConfig(std::string path) override;
+
  protected:
   const FamilyFeatures& Features() const override;
   std::string_view ClassName() const override { return "OxOCSCamera"; }
   bool SupportsEhdr() const override;
+
+ private:
+  PAXSOSPProfile ospProfile_{*this, [this](uint8_t flag) { return SetExtensionUnit(kOspFlagSelector, &flag, 1); }};
 };

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "camera/ox_generic_camera.h"
+#include "profile/profile_document_holder.h"
 #include "protocol/ox_ap1302.h"
 
 class OxOrvixCamera : public OxGenericCamera {
@@ -110,6 +111,9 @@ class OxOrvixCamera : public OxGenericCamera {
   int GetISPExposureRange(std::string cameraName, int& max, int& min);
   int GetCurrentSensorFormat(int& width, int& height, std::string& format);
 
+  // The profile document loaded for this camera.
+  ProfileDocumentHolder& ProfileDocument() { return profileDocument_; }
+
  protected:
   uint8_t IspDeviceAddress() const { return ispDeviceAddress_; }
   uint8_t HeaderDeviceAddress() const { return headerDeviceAddress_; }
@@ -120,4 +124,5 @@ class OxOrvixCamera : public OxGenericCamera {
   const uint8_t ispDeviceAddress_;
   const uint8_t headerDeviceAddress_;
   int defaultFlip_ = 0;
+  ProfileDocumentHolder profileDocument_{*this};
 };

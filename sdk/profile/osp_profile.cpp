@@ -1,0 +1,73 @@
+#include "profile/osp_profile.h"
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include "camera/ox_orvix_camera.h"
+#include "common/logger.h"
+#include "common/sleep.h"
+#include "profile/osp_profile_json.h"
+
+namespace {
+
+constexpr size_t kChecksummedBytes = 78;
+constexpr size_t kChecksumAt = 78;
+constexpr uint8_t kFirstProfileHeaderVersion = 3;
+// Gives the camera firmware time to act on the flag.
+constexpr std::chrono::milliseconds kFlagSettle{100};
+
+}  // namespace
+
+OSPProfile::OSPProfile(OxOrvixCamera& camera, FlagRequest sendFlag) : camera_(camera), sendFlag_(std::move(sendFlag)) {}
+
+uint16_t OSPProfile::Checksum(const OspRecord& record) {
+  uint32_t sum = 0;
+  for (size_t i = 0; i < kChecksummedBytes; ++i) sum += record[i];
+  return static_cast<uint16_t>(sum);
+}
+
+void OSPProfile::CheckChecksum(const OspRecord& record, std::string_view warning, const CallSite& site) {
+  const uint16_t computed = Checksum(record);
+  const auto stored = static_cast<uint16_t>(record[kChecksumAt] | record[kChecksumAt + 1] << 8);
+  if (computed != stored) LogAt(spdlog::level::warn, site, warning, computed, stored);
+}
+
+bool OSPProfile::HeaderSupportsProfile(const CallSite& site) {
+  uint8_t version = 0;
+  if (camera_.GetHeaderVersion(version) != 0 || version < kFirstProfileHeaderVersion) {
+    LogAt(spdlog::level::err, site, "[{}][{}] OSP profile only support header v3 or higher.");
+    return false;
+  }
+  return true;
+}
+
+int OSPProfile::GetOSPProfileConfig(std::string& config) {
+  // A camera on a MIPI interface may deliver the 4:2:2 format as YUY2; asked once.
+  if (camera_.Info().interfaceType == MIPI_CSI2 && !yuy2Examined_) {
+    std::vector<OxFormat> formats;
+    if (camera_.GetFormatList(formats) == 0) {
+      yuy2Available_ = std::any_of(formats.begin(), formats.end(),
+                                   [](const OxFormat& format) { return format.format == OX_FORMAT_YUY2; });
+    }
+    yuy2Examined_ = true;
+  }
+  OspRecord record{};
+  if (GetOSPProfilePrivate(record) != 0) return -1;
+  config = RenderOspProfile(record, yuy2Available_);
+  return 0;
+}
+
+int OSPProfile::SetOSPProfileFlag(OX_OSP_PROFILE_FLAG flag) {
+  if (!HeaderSupportsProfile(OX_SITE)) return -1;
+  if (camera_.Info().interfaceType != USB) {
+    OX_ERROR("MIPI interface is not supported on this platform.");
+    return -1;
+  }
+  if (!sendFlag_(static_cast<uint8_t>(flag))) {
+    OX_ERROR("Set OSP profile flag failed.");
+    return -1;
+  }
+  orvix::Sleep(kFlagSettle);
+  return 0;
+}

@@ -1,0 +1,56 @@
+// The profile a camera keeps in its own memory: an 84-byte record with the capture format and
+// ISP register values the camera applies by itself, and the flag byte that tells the camera
+// firmware what to do with it. The families differ in where the record lives.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "camera/call_site.h"
+#include "orvixsdk/orvixsdk.h"
+
+class OxOrvixCamera;
+
+inline constexpr size_t kOspRecordSize = 84;
+using OspRecord = std::array<uint8_t, kOspRecordSize>;
+
+// Extension-unit selector of the one-byte flag request.
+inline constexpr uint8_t kOspFlagSelector = 7;
+
+class OSPProfile {
+ public:
+  // Sends the flag byte to the camera (SET_CUR, selector 7); true on success.
+  using FlagRequest = std::function<bool(uint8_t)>;
+
+  OSPProfile(OxOrvixCamera& camera, FlagRequest sendFlag);
+  virtual ~OSPProfile() = default;
+  OSPProfile(const OSPProfile&) = delete;
+  OSPProfile& operator=(const OSPProfile&) = delete;
+
+  // The record rendered as a compact profile document; `config` is untouched on failure.
+  int GetOSPProfileConfig(std::string& config);
+  virtual int GetOSPProfileFlag(OX_OSP_PROFILE_FLAG& flag) = 0;
+  int SetOSPProfileFlag(OX_OSP_PROFILE_FLAG flag);
+
+  // Sum of bytes 0..77, as the camera firmware stores it at 78..79 (little-endian).
+  static uint16_t Checksum(const OspRecord& record);
+
+ protected:
+  // Reads the record, warning when its checksum does not match.
+  virtual int GetOSPProfilePrivate(OspRecord& record) = 0;
+  // Header version 3 or higher; logs the refusal at `site`.
+  bool HeaderSupportsProfile(const CallSite& site);
+  // Warns with `warning` (computed and stored sum) when the stored checksum differs; the record
+  // is used all the same.
+  static void CheckChecksum(const OspRecord& record, std::string_view warning, const CallSite& site);
+
+  OxOrvixCamera& camera_;
+
+ private:
+  FlagRequest sendFlag_;
+  bool yuy2Available_ = false;
+  bool yuy2Examined_ = false;
+};

@@ -1,0 +1,41 @@
+#include "profile/paxs_osp_profile.h"
+
+#include <chrono>
+
+#include "camera/ox_orvix_camera.h"
+#include "common/logger.h"
+#include "common/sleep.h"
+
+namespace {
+
+constexpr uint8_t kMcu = 0x48;
+constexpr uint16_t kRecordRegister = 0x4100;
+constexpr uint8_t kRegisterWidth = 2;
+// Gives the micro-controller time before the next request.
+constexpr std::chrono::milliseconds kFlagSettle{100};
+
+}  // namespace
+
+int PAXSOSPProfile::GetOSPProfilePrivate(OspRecord& record) {
+  if (!HeaderSupportsProfile(OX_SITE)) return -1;
+  OspRecord read{};
+  if (camera_.GenericI2CRead(kMcu, kRegisterWidth, kRecordRegister, kOspRecordSize, read.data()) != 0) {
+    OX_ERROR("Get profile from EEPROM fail");
+    return -1;
+  }
+  CheckChecksum(read, "[{}][{}] Profile checksum mismatch, [0x{:04X}] <-> [0x{:04X}]", OX_SITE);
+  record = read;
+  return 0;
+}
+
+int PAXSOSPProfile::GetOSPProfileFlag(OX_OSP_PROFILE_FLAG& flag) {
+  if (!HeaderSupportsProfile(OX_SITE)) return -1;
+  uint8_t value = 0;
+  if (camera_.GenericI2CRead(kMcu, kRegisterWidth, kRecordRegister, 1, &value) != 0) {
+    OX_ERROR("Check Profile Fail!");
+    return -1;
+  }
+  flag = static_cast<OX_OSP_PROFILE_FLAG>(value);
+  orvix::Sleep(kFlagSettle);
+  return 0;
+}

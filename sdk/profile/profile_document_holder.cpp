@@ -1,0 +1,308 @@
+#include "profile/profile_document_holder.h"
+
+#include <rapidjson/document.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/encodedstream.h>
+#include <rapidjson/pointer.h>
+#include <rapidjson/reader.h>
+#include <rapidjson/schema.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <algorithm>
+#include <iterator>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "camera/ox_orvix_camera.h"
+#include "common/logger.h"
+#include "profile/profile_schema.h"
+
+namespace {
+
+using rapidjson::Value;
+
+// Deep nesting must not exhaust the stack: every parse is iterative.
+constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag;
+
+template <class Property>
+struct NamedProperty {
+  std::string_view name;
+  Property id;
+};
+
+constexpr NamedProperty<OX_ISP_IMAGE_PROPERTIES> kIspProperties[] = {
+    {"Brightness", OX_ISP_BRIGHTNESS},
+    {"Contrast", OX_ISP_CONTRAST},
+    {"Saturation", OX_ISP_SATURATION},
+    {"WhiteBalanceMode", OX_ISP_WHITE_BALANCE_MODE},
+    {"WhiteBalanceTemperature", OX_ISP_WHITE_BALANCE_TEMPERATURE},
+    {"ExposureMode", OX_ISP_EXPOSURE_MODE},
+    {"ExposureTime", OX_ISP_EXPOSURE_TIME},
+    {"ExposureMinTime", OX_ISP_EXPOSURE_MIN_TIME},
+    {"ExposureMaxTime", OX_ISP_EXPOSURE_MAX_TIME},
+    {"ExposureGain", OX_ISP_GAIN},
+    {"Gamma", OX_ISP_GAMMA},
+    {"Sharpness", OX_ISP_SHARPNESS},
+    {"BacklightCompensation", OX_ISP_BACKLIGHT_COMPENSATION},
+    {"SpecialEffectMode", OX_ISP_SPECIAL_EFFECT},
+    {"Denoise", OX_ISP_DENOISE},
+    {"FlipMode", OX_ISP_FLIP},
+    {"Pan", OX_ISP_PAN},
+    {"Tilt", OX_ISP_TILT},
+    {"Zoom", OX_ISP_ZOOM},
+    {"FlickMode", OX_ISP_FLICK},
+    {"JpegQual", OX_ISP_JPEG_QUALITY},
+};
+
+constexpr NamedProperty<OX_UVC_IMAGE_PROPERTIES> kUvcProperties[] = {
+    {"Brightness", OX_UVC_BRIGHTNESS},
+    {"Contrast", OX_UVC_CONTRAST},
+    {"Hue", OX_UVC_HUE},
+    {"Saturation", OX_UVC_SATURATION},
+    {"Sharpness", OX_UVC_SHARPNESS},
+    {"Gamma", OX_UVC_GAMMA},
+    {"WhiteBalanceTemperature", OX_UVC_WHITE_BALANCE},
+    {"BacklightCompensation", OX_UVC_BACKLIGHT_COMPENSATION},
+    {"ExposureGain", OX_UVC_GAIN},
+    {"Pan", OX_UVC_PAN},
+    {"Tilt", OX_UVC_TILT},
+    {"Zoom", OX_UVC_ZOOM},
+    {"ExposureTime", OX_UVC_EXPOSURE},
+};
+
+// The control that supplies the automatic-mode flag of a UVC control, and is no control itself.
+struct AutoModeSource {
+  const char* control;
+  const char* mode;
+};
+constexpr AutoModeSource kUvcAutoModes[] = {
+    {"WhiteBalanceTemperature", "WhiteBalanceMode"},
+    {"ExposureTime", "ExposureMode"},
+};
+
+template <class Property, size_t N>
+std::optional<Property> Find(const NamedProperty<Property> (&table)[N], std::string_view name) {
+  for (const auto& entry : table) {
+    if (entry.name == name) return entry.id;
+  }
+  return std::nullopt;
+}
+
+std::shared_ptr<spdlog::logger> Log() { return orvix::logging::Current(); }
+
+std::string_view Name(const Value& string) { return {string.GetString(), string.GetStringLength()}; }
+
+const Value* Member(const Value& object, const char* name) {
+  if (!object.IsObject()) return nullptr;
+  const auto member = object.FindMember(name);
+  return member == object.MemberEnd() ? nullptr : &member->value;
+}
+
+std::optional<int> IntMember(const Value& object, const char* name) {
+  const Value* value = Member(object, name);
+  if (!value || !value->IsInt()) return std::nullopt;
+  return value->GetInt();
+}
+
+// The name a listed format is matched by.
+const char* PixelFormatName(OX_IMAGE_FORMAT format) {
+  switch (format) {
+    case OX_FORMAT_YUY2: return "YUY2";
+    case OX_FORMAT_NV12: return "NV12";
+    case OX_FORMAT_MJPG: return "MJPG";
+    default: return "UYVY";
+  }
+}
+
+template <class Pointer>
+std::string UriFragment(const Pointer& pointer) {
+  rapidjson::StringBuffer text;
+  pointer.StringifyUriFragment(text);
+  return text.GetString();
+}
+
+const char* TypeName(const Value& value) {
+  switch (value.GetType()) {
+    case rapidjson::kNullType: return "null";
+    case rapidjson::kFalseType:
+    case rapidjson::kTrueType: return "boolean";
+    case rapidjson::kObjectType: return "object";
+    case rapidjson::kArrayType: return "array";
+    case rapidjson::kStringType: return "string";
+    default: return value.IsInt64() || value.IsUint64() ? "integer" : "number";
+  }
+}
+
+// The validator's verdict as a JSON object: the failed keyword with where it failed in the
+// document and in the schema, what the schema expected and what the document holds.
+std::string ErrorReport(const rapidjson::SchemaValidator& validator, const rapidjson::Document& schema,
+                        const rapidjson::Document& document) {
+  rapidjson::Document report(rapidjson::kObjectType);
+  auto& allocator = report.GetAllocator();
+  const char* keyword = validator.GetInvalidSchemaKeyword() ? validator.GetInvalidSchemaKeyword() : "";
+  Value detail(rapidjson::kObjectType);
+  const std::string instanceRef = UriFragment(validator.GetInvalidDocumentPointer());
+  const std::string schemaRef = UriFragment(validator.GetInvalidSchemaPointer());
+  detail.AddMember("instanceRef", Value(instanceRef.c_str(), allocator), allocator);
+  detail.AddMember("schemaRef", Value(schemaRef.c_str(), allocator), allocator);
+  const Value* rule = validator.GetInvalidSchemaPointer().Get(schema);
+  const Value* actual = validator.GetInvalidDocumentPointer().Get(document);
+  const Value* expected = rule ? Member(*rule, keyword) : nullptr;
+  if (expected) detail.AddMember("expected", Value(*expected, allocator), allocator);
+  if (actual && std::string_view(keyword) == "required" && expected && expected->IsArray()) {
+    Value missing(rapidjson::kArrayType);
+    for (const auto& name : expected->GetArray()) {
+      if (name.IsString() && !Member(*actual, name.GetString())) missing.PushBack(Value(name, allocator), allocator);
+    }
+    detail.AddMember("missing", missing, allocator);
+  } else if (actual && std::string_view(keyword) == "type") {
+    detail.AddMember("actual", rapidjson::StringRef(TypeName(*actual)), allocator);
+  } else if (actual && !actual->IsObject() && !actual->IsArray()) {
+    detail.AddMember("actual", Value(*actual, allocator), allocator);
+  }
+  report.AddMember(Value(keyword, allocator), detail, allocator);
+  rapidjson::StringBuffer text;
+  rapidjson::Writer<rapidjson::StringBuffer> writer(text);
+  report.Accept(writer);
+  return text.GetString();
+}
+
+// Runs the validator over the text once more as a stream of events: walking the parsed document
+// instead would recurse once per nesting level.
+bool ValidText(const std::string& text, rapidjson::SchemaValidator& validator) {
+  rapidjson::MemoryStream memory(text.data(), text.size());
+  rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> stream(memory);
+  rapidjson::Reader reader;
+  reader.Parse<kParseFlags>(stream, validator);
+  return validator.IsValid();
+}
+
+}  // namespace
+
+ProfileDocumentHolder::ProfileDocumentHolder(OxOrvixCamera& camera) : camera_(camera) {}
+
+ProfileDocumentHolder::~ProfileDocumentHolder() = default;
+
+int ProfileDocumentHolder::LoadProfileConfig(const std::string& profile) {
+  rapidjson::Document schemaDocument;
+  schemaDocument.Parse(kProfileSchema);
+  if (schemaDocument.HasParseError()) {
+    Log()->error("Schema parsing failed: {}", static_cast<int>(schemaDocument.GetParseError()));
+    return -1;
+  }
+  const rapidjson::SchemaDocument schema(schemaDocument);
+  rapidjson::SchemaValidator validator(schema);
+
+  auto document = std::make_unique<rapidjson::Document>();
+  document->Parse<kParseFlags>(profile.data(), profile.size());
+  // Text that is not JSON leaves a null document, which fails on the schema's root type.
+  bool valid = false;
+  if (document->HasParseError()) {
+    document->SetNull();
+    valid = document->Accept(validator);
+  } else {
+    valid = ValidText(profile, validator);
+  }
+  if (!valid) {
+    Log()->error("Validation of schema failed, here is why: ");
+    Log()->error("Invalid schema: {}", UriFragment(validator.GetInvalidSchemaPointer()));
+    Log()->error("Invalid keyword: {}",
+                 validator.GetInvalidSchemaKeyword() ? validator.GetInvalidSchemaKeyword() : "");
+    Log()->error("Invalid document: {}", UriFragment(validator.GetInvalidDocumentPointer()));
+    Log()->error("Error at: {}", ErrorReport(validator, schemaDocument, *document));
+    return -1;
+  }
+  document_ = std::move(document);
+  return 0;
+}
+
+int ProfileDocumentHolder::ActivateProfileStreaming() {
+  if (!document_) {
+    Log()->error("Document holder is not initialized");
+    return -1;
+  }
+  std::vector<OxFormat> formats;
+  if (camera_.GetFormatList(formats) != 0) {
+    Log()->error("Get format list failed");
+    return -1;
+  }
+  const Value* cameraProfile = Member(*document_, "CameraProfile");
+  const Value* pixelFormat = cameraProfile ? Member(*cameraProfile, "PixelFormat") : nullptr;
+  const auto height = cameraProfile ? IntMember(*cameraProfile, "Height") : std::nullopt;
+  const auto width = cameraProfile ? IntMember(*cameraProfile, "Width") : std::nullopt;
+  if (!pixelFormat || !pixelFormat->IsString() || !height || !width) {
+    Log()->error("Camera profile is not found");
+    return -1;
+  }
+  const std::string_view wanted = Name(*pixelFormat);
+  Log()->trace("osp profile width: {}, height: {}, format: {}", *width, *height, wanted);
+  for (const auto& format : formats) {
+    Log()->trace("format width: {}, height: {}, format: {}", format.width, format.height,
+                 PixelFormatName(format.format));
+    if (format.width == *width && format.height == *height && wanted == PixelFormatName(format.format)) {
+      return camera_.SetFormat(format) == 0 ? 0 : -1;
+    }
+  }
+  Log()->error("Format is not found");
+  return -1;
+}
+
+int ProfileDocumentHolder::ActivateProfileImageProcessing() {
+  if (!document_) {
+    Log()->error("Document holder is not initialized");
+    return -1;
+  }
+  const Value* controlMode = Member(*document_, "ControlMode");
+  const Value* uvcProfiles = Member(*document_, "UVCProfiles");
+  const Value* ispProfiles = Member(*document_, "ISPProfiles");
+  if (!controlMode || !controlMode->IsString() || !uvcProfiles || !uvcProfiles->IsObject() || !ispProfiles ||
+      !ispProfiles->IsObject()) {
+    Log()->error("Control mode, UVC profiles or ISP profiles is not found");
+    return -1;
+  }
+  const std::string_view mode = Name(*controlMode);
+  Log()->trace("contorlMode: {}", mode);
+
+  if (mode.find("UVC") != std::string_view::npos) {
+    for (const auto& member : uvcProfiles->GetObject()) {
+      const std::string_view name = Name(member.name);
+      const bool isModeSource = std::any_of(std::begin(kUvcAutoModes), std::end(kUvcAutoModes),
+                                            [&](const AutoModeSource& source) { return name == source.mode; });
+      if (isModeSource) continue;
+      const auto property = Find(kUvcProperties, name);
+      if (!property) {
+        Log()->error("UVC profile name is not found {}", name);
+        continue;
+      }
+      // Members outside the schema may hold anything.
+      if (!member.value.IsInt()) {
+        Log()->error("UVC profile value is not an integer {}", name);
+        continue;
+      }
+      int flag = 0;
+      for (const auto& source : kUvcAutoModes) {
+        if (name == source.control) flag = IntMember(*uvcProfiles, source.mode).value_or(0);
+      }
+      camera_.SetUVCImageProcessing(*property, member.value.GetInt(), flag);
+      Log()->trace("uvc_profile name: {}, value: {}", name, member.value.GetInt());
+    }
+  } else if (mode.find("ISP") != std::string_view::npos) {
+    for (const auto& member : ispProfiles->GetObject()) {
+      const std::string_view name = Name(member.name);
+      const auto property = Find(kIspProperties, name);
+      if (!property) {
+        Log()->error("ISP profile name is not found {}", name);
+        continue;
+      }
+      if (!member.value.IsInt()) {
+        Log()->error("ISP profile value is not an integer {}", name);
+        continue;
+      }
+      camera_.SetISPImageProcessing(*property, member.value.GetInt());
+      Log()->trace("isp_profile name: {}, value: {}", name, member.value.GetInt());
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,31 @@
+// The profile document an ISP camera was given: validated against the profile schema when
+// loaded, then applied as a capture format or as control values.
+#pragma once
+
+#include <rapidjson/fwd.h>
+
+#include <memory>
+#include <string>
+
+class OxOrvixCamera;
+
+class ProfileDocumentHolder {
+ public:
+  // `camera` owns the holder; formats are listed and set, controls written through it.
+  explicit ProfileDocumentHolder(OxOrvixCamera& camera);
+  ~ProfileDocumentHolder();
+  ProfileDocumentHolder(const ProfileDocumentHolder&) = delete;
+  ProfileDocumentHolder& operator=(const ProfileDocumentHolder&) = delete;
+
+  // `profile` is JSON text. A valid document replaces the current one; otherwise the reasons are
+  // logged and the current one stays.
+  int LoadProfileConfig(const std::string& profile);
+  // Sets the first listed format whose size and pixel format name match "CameraProfile".
+  int ActivateProfileStreaming();
+  // Writes "UVCProfiles" (control mode containing "UVC") or "ISPProfiles" (containing "ISP").
+  int ActivateProfileImageProcessing();
+
+ private:
+  OxOrvixCamera& camera_;
+  std::unique_ptr<rapidjson::Document> document_;
+};

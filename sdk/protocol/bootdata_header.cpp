@@ -1,0 +1,160 @@
+#include "protocol/bootdata_header.h"
+
+#include <array>
+#include <fstream>
+
+#include "common/logger.h"
+
+namespace orvix::bootdata {
+
+namespace {
+
+constexpr HeaderField kHeaderFields[] = {
+    {"HeaderVersion", 0, 15, 8},    {"ContentOffset", 0, 7, 16},   {"SensorType", 2, 7, 16},
+    {"SensorFuseID", 4, 7, 128},    {"ProductName", 20, 7, 512},   {"LensID", 84, 7, 128},
+    {"FixChecksum", 100, 7, 16},    {"RMFWVersion", 102, 7, 16},   {"VendorFWVersion", 104, 7, 16},
+    {"CustomNumber", 106, 7, 16},   {"BuildDate", 108, 7, 32},     {"MIPIDataRate", 114, 7, 16},
+    {"ContentLength", 116, 7, 32},  {"ContentChecksum", 120, 7, 16}, {"TotalChecksum", 122, 7, 16},
+    {"ProfileCheck", 124, 7, 8},
+};
+
+constexpr size_t kFixChecksumAt = 101;
+constexpr size_t kTotalChecksumAt = 123;
+constexpr size_t kTotalChecksumEnd = 122;  // the sum stops before the high byte of contentChecksum
+
+// The prefix of a PAXS firmware image: the control section, then the bootdata section.
+struct BinInfo {
+  std::array<uint8_t, 4> binVersion;
+  uint32_t controlAddr;
+  uint32_t controlLen;
+  uint32_t bootdataAddr;
+  uint32_t bootdataLen;
+};
+constexpr size_t kBinInfoSize = 20;
+
+const uint8_t* Bytes(const OxHeaderV3& header) { return reinterpret_cast<const uint8_t*>(&header); }
+
+uint16_t ByteSum(const OxHeaderV3& header, size_t end) {
+  uint32_t sum = 0;
+  for (size_t i = 0; i < end; ++i) sum += Bytes(header)[i];
+  return static_cast<uint16_t>(sum % 65535);
+}
+
+void StoreLittleEndian(OxHeaderV3& header, size_t at, uint16_t value) {
+  auto* bytes = reinterpret_cast<uint8_t*>(&header);
+  bytes[at] = static_cast<uint8_t>(value);
+  bytes[at + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+uint32_t LittleEndian32(const uint8_t* bytes) {
+  return bytes[0] | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
+}
+
+BinInfo ParseBinInfo(const std::array<uint8_t, kBinInfoSize>& raw) {
+  return {{raw[0], raw[1], raw[2], raw[3]},
+          LittleEndian32(&raw[4]),
+          LittleEndian32(&raw[8]),
+          LittleEndian32(&raw[12]),
+          LittleEndian32(&raw[16])};
+}
+
+// Reads exactly sizeof(Record) bytes into `record`; false on a short read.
+template <class Record>
+bool ReadRecord(std::ifstream& file, Record& record) {
+  file.read(reinterpret_cast<char*>(&record), sizeof(Record));
+  return static_cast<size_t>(file.gcount()) == sizeof(Record);
+}
+
+std::ifstream OpenImage(const std::string& path) { return std::ifstream(path, std::ios::binary); }
+
+// The rest of the image, version 3 not found at its start: the header that opens the bootdata
+// section of a PAXS firmware image.
+int ReadPaxsHeader(const std::string& path, std::unique_ptr<OxHeaderV3>& header) {
+  std::ifstream file = OpenImage(path);
+  if (!file) {
+    OX_ERROR("Open Bootdata File Fail! binfile path={}", path);
+    return -1;
+  }
+  std::array<uint8_t, kBinInfoSize> raw{};
+  if (!ReadRecord(file, raw)) {
+    OX_ERROR("Failed to read BinInfo");
+    return -1;
+  }
+  const BinInfo info = ParseBinInfo(raw);
+  OX_DEBUG("Bin file version: {}.{}.{}.{}", info.binVersion[0], info.binVersion[1], info.binVersion[2],
+           info.binVersion[3]);
+
+  // A seek past the end succeeds on most systems: check the lengths against the file instead.
+  file.seekg(0, std::ios::end);
+  const uint64_t size = static_cast<uint64_t>(file.tellg());
+  const uint64_t headerAt = kBinInfoSize + uint64_t{info.controlLen};
+  if (headerAt > size || !file.seekg(static_cast<std::streamoff>(headerAt), std::ios::beg)) {
+    OX_ERROR("Failed to seek to header position");
+    return -1;
+  }
+  if (!header) header = std::make_unique<OxHeaderV3>();
+  if (info.bootdataLen < sizeof(OxHeaderV3) || headerAt + info.bootdataLen > size || !ReadRecord(file, *header)) {
+    OX_ERROR("Failed to read header");
+    return -1;
+  }
+  if (header->headerVersion != 3) {
+    OX_WARN("Invalid header version: {}", header->headerVersion);
+    return -1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::span<const HeaderField> HeaderFieldMap() { return kHeaderFields; }
+
+uint16_t FixChecksum(const OxHeaderV3& header) { return ByteSum(header, kFixChecksumAt); }
+
+uint16_t TotalChecksum(const OxHeaderV3& header) { return ByteSum(header, kTotalChecksumEnd); }
+
+void StampChecksums(OxHeaderV3& header) {
+  StoreLittleEndian(header, kFixChecksumAt, FixChecksum(header));
+  StoreLittleEndian(header, kTotalChecksumAt, TotalChecksum(header));
+}
+
+int ReadHeaderV2FromFile(const std::string& path, std::unique_ptr<OxHeaderV2>& header) {
+  std::ifstream file = OpenImage(path);
+  if (!file) {
+    OX_ERROR("Open Bootdata File Fail! binfile path={}", path);
+    return -1;
+  }
+  header = std::make_unique<OxHeaderV2>();
+  if (!ReadRecord(file, *header)) {
+    OX_ERROR("Failed to read header from file");
+    return -1;
+  }
+  if (header->headerVersion != 2) {
+    OX_WARN("Invalid header version: {}", header->headerVersion);
+    return -1;
+  }
+  OX_DEBUG("Valid OxHeaderV2 found");
+  return 0;
+}
+
+int ReadHeaderV3FromFile(const std::string& path, std::unique_ptr<OxHeaderV3>& header) {
+  {
+    std::ifstream file = OpenImage(path);
+    if (!file) {
+      OX_ERROR("Open Bootdata File Fail! binfile path={}", path);
+      return -1;
+    }
+    header = std::make_unique<OxHeaderV3>();
+    if (!ReadRecord(file, *header)) {
+      OX_ERROR("Failed to read header from file");
+      return -1;
+    }
+  }
+  if (header->headerVersion == 3) {
+    OX_DEBUG("Valid OxHeaderV3 found");
+    return 0;
+  }
+  OX_DEBUG("Not a valid OxHeaderV3, trying PAXS format");
+  return ReadPaxsHeader(path, header);
+}
+
+}  // namespace orvix::bootdata
