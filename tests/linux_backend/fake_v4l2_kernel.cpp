@@ -129,6 +129,7 @@ int Kernel::Produce(const std::string& path, int count) {
 int Kernel::Open(const std::string& path, int) {
   const auto it = nodes_.find(path);
   if (it == nodes_.end() || !it->second.present) return -ENOENT;
+  if (it->second.openError) return -it->second.openError;
   fds_[nextFd_] = path;
   return nextFd_++;
 }

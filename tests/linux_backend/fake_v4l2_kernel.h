@@ -57,6 +57,7 @@ struct Node {
   std::map<uint8_t, std::vector<uint8_t>> extensionUnit;  // selector -> current value
   uint32_t maxBuffers = 8;
   bool present = true;
+  int openError = 0;  // errno every open answers with, 0 to open
 
   // Driver state.
   v4l2_pix_format format{};

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "fake_v4l2_kernel.h"
+#include "log_capture.h"
 #include "platform/linux/backend_v4l2.h"
 #include "platform/linux/platform_camera_list_v4l2.h"
 #include "platform/linux/sysfs_usb_device.h"
@@ -125,14 +126,18 @@ TEST_F(EnumerationTest, NodesThatAreNoCameras) {
   nameless.product.reset();
   tree.AddNode(tree.AddUsbDevice(1, nameless), 0, "");  // no name anywhere
   kernel->Add(tree.DevicePath(0), fakev4l2::CameraNode());
-  tree.AddNode(tree.AddUsbDevice(2, {}), 4);  // its /dev node cannot be opened
+  tree.AddNode(tree.AddUsbDevice(2, {}), 4);  // its /dev node is gone
+  tree.AddNode(tree.AddUsbDevice(3, {}), 5);  // its /dev node is not the user's to open
+  kernel->Add(tree.DevicePath(5), fakev4l2::CameraNode()).openError = EACCES;
   fs::create_directory_symlink(tree.Sys() / "devices", tree.Sys() / "class" / "video4linux" / "v4l-subdev0");
   fs::create_directory_symlink(tree.Sys() / "devices", tree.Sys() / "class" / "video4linux" / "video");
   fs::create_directory_symlink(tree.Sys() / "devices", tree.Sys() / "class" / "video4linux" / "video1x");
   tree.AddPlatformNode(7, "Platform Camera");
   kernel->Add(tree.DevicePath(7), fakev4l2::CameraNode());
 
+  LogCapture log;
   const auto records = Enumerate();
+  EXPECT_TRUE(log.Contains("is the user in the video group?"));
   ASSERT_EQ(records.size(), 1u);
   // Not on USB: listed with no IDs, no serial, and no speed.
   EXPECT_EQ(records[0].name, "Platform Camera");

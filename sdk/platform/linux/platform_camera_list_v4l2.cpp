@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 
 #include "camera/ox_camera_manager.h"
@@ -74,7 +75,12 @@ int PlatformCameraListV4L2::Enumerate(std::vector<CameraDeviceInfo>& out) {
     PlatformStatus status = kStatusOk;
     const auto device = V4L2DeviceHandle::Open(io_, node.devicePath, status);
     if (!device) {
-      OX_WARN("Skipping {}: {}", node.devicePath, StatusMessage(status));
+      // A camera the user may not open is the usual reason for an empty list: say so plainly.
+      if (status == StatusFromErrno(EACCES)) {
+        OX_ERROR("Cannot open {}: {} (is the user in the video group?)", node.devicePath, StatusMessage(status));
+      } else {
+        OX_WARN("Skipping {}: {}", node.devicePath, StatusMessage(status));
+      }
       continue;
     }
     if (CheckCaptureNode(*device) != kStatusOk) continue;
