@@ -39,6 +39,33 @@ fi
 "$BUILD_DIR/tests/kernel/kernel_v4l2_check" "PAXI AR0822 Camera:xu" "PAXS AR0234 Camera:xu" \
   "Generic USB Camera" >> "$results" 2> "$out/checks/v4l2.log"
 
+export ORVIXSDK_CONFIG_PATH=$SOURCE_DIR/config
+conformance=$BUILD_DIR/tests/linux_backend/linux_backend_tests
+if [[ -x "$conformance" ]]; then
+  run "backend conformance suite on /dev/videoN" "$conformance" --gtest_filter='*Conformance*'
+else
+  echo "SKIP backend conformance suite: $conformance is not built" >> "$results"
+fi
+
+# oxcam capture of the PAXI camera to a PNG in the result folder, so it lands on the host.
+oxcam=$BUILD_DIR/tools/oxcam/oxcam
+index=$("$oxcam" list 2>/dev/null | awk '/PAXI AR0822 Camera/ {print $1; exit}')
+format=$("$oxcam" formats "${index:-0}" 2>/dev/null | awk '$2 == "YUY2" && $3 == "640x480" {print $1; exit}')
+run "oxcam capture of the PAXI camera to capture.png" \
+  "$oxcam" capture "${index:-0}" --format "${format:-0}" --count 5 -o "$out/capture.png"
+if [[ -s "$out/capture.png" ]]; then
+  # PNG signature, then the IHDR width and height.
+  header=$(od -An -tx1 -N24 "$out/capture.png" | tr -d ' \n')
+  if [[ ${header:0:16} == 89504e470d0a1a0a && ${header:32:16} == 00000280000001e0 ]]; then
+    pass "capture.png is a 640x480 PNG"
+  else
+    fail "capture.png is not a 640x480 PNG (header $header)"
+  fi
+fi
+
+# Last: the end-to-end program unplugs the generic camera while it streams.
+"$BUILD_DIR/tests/kernel/kernel_e2e" /tmp/camemu-control >> "$results" 2> "$out/checks/e2e.log"
+
 echo quit > /tmp/camemu-control
 wait "$usbip" || fail "camemu-usbip exited with $?"
 dmesg > "$out/dmesg.log"

@@ -71,7 +71,10 @@ fetch_kernel || skip "the Debian kernel package could not be fetched (no package
 say "kernel $(cat "$kit/ready")"
 
 say "building the programs the virtual machine runs"
-cmake --build "$build" --target camemu-usbip kernel_v4l2_check >/dev/null
+cmake --build "$build" --target camemu-usbip kernel_v4l2_check kernel_e2e oxcam >/dev/null
+# The backend's conformance suite, where its tests build.
+cmake --build "$build" --target linux_backend_tests >/dev/null 2>&1 ||
+  say "linux_backend_tests did not build; the guest reports its suite as skipped"
 
 rm -rf "$out" && mkdir -p "$out/initramfs"/{bin,lib/modules,proc,sys,dev,mnt/host}
 cp "$busybox" "$out/initramfs/bin/busybox"
@@ -96,12 +99,14 @@ say "virtual machine ran $((SECONDS - start)) s (qemu status $status)"
 
 passed=0
 failed=0
+skipped=0
 if [[ -s "$out/results.txt" ]]; then
   while IFS= read -r line; do
     echo "kernel-test: $line"
     case "$line" in
       PASS*) passed=$((passed + 1)) ;;
       FAIL*) failed=$((failed + 1)) ;;
+      SKIP*) skipped=$((skipped + 1)) ;;
     esac
   done < "$out/results.txt"
 fi
@@ -111,5 +116,5 @@ if ((passed + failed == 0)) || [[ ! -f "$out/done" ]]; then
   failed=$((failed + 1))
 fi
 ((failed == 0)) || say "logs: $out (console.log, guest.log, usbip.log, dmesg.log, checks/)"
-echo "kernel-test: $passed passed, $failed failed"
+echo "kernel-test: $passed passed, $failed failed, $skipped skipped"
 ((failed == 0))

@@ -14,26 +14,15 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "check_report.h"
+
 namespace {
-
-int failures = 0;
-
-void Report(const std::string& check, const std::string& failure) {
-  if (failure.empty()) {
-    std::printf("PASS %s\n", check.c_str());
-  } else {
-    std::printf("FAIL %s: %s\n", check.c_str(), failure.c_str());
-    ++failures;
-  }
-  std::fflush(stdout);
-}
 
 std::string Errno(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
@@ -160,18 +149,19 @@ std::string CheckExtensionUnit(int fd) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  kernel_test::CheckReport report;
   for (int i = 1; i < argc; ++i) {
     std::string name = argv[i];
     bool bridge = name.size() > 3 && name.ends_with(":xu");
     if (bridge) name.resize(name.size() - 3);
     int fd = OpenCamera(name);
-    Report("v4l2 " + name + ": capture node", fd < 0 ? "no capture node with this card name" : "");
+    report("v4l2 " + name + ": capture node", fd < 0 ? "no capture node with this card name" : "");
     if (fd < 0) continue;
-    Report("v4l2 " + name + ": formats", CheckFormats(fd, bridge));
-    Report("v4l2 " + name + ": stream 640x480 YUYV", CheckStream(fd, 5));
-    Report("v4l2 " + name + ": brightness control", CheckBrightness(fd));
-    if (bridge) Report("v4l2 " + name + ": extension unit selector 1", CheckExtensionUnit(fd));
+    report("v4l2 " + name + ": formats", CheckFormats(fd, bridge));
+    report("v4l2 " + name + ": stream 640x480 YUYV", CheckStream(fd, 5));
+    report("v4l2 " + name + ": brightness control", CheckBrightness(fd));
+    if (bridge) report("v4l2 " + name + ": extension unit selector 1", CheckExtensionUnit(fd));
     ::close(fd);
   }
-  return failures ? 1 : 0;
+  return report.ExitCode();
 }

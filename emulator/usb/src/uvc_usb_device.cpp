@@ -259,6 +259,7 @@ void UvcUsbDevice::StopLocked() {
 }
 
 TransferResult UvcUsbDevice::VideoIn(std::span<uint8_t> buffer, std::chrono::milliseconds wait) {
+  if (!Present()) return kGone;  // also in the middle of a frame: the cable is out
   std::unique_lock lock(mutex_);
   if (frameGeneration_ != generation_) {
     writer_.Abandon();
@@ -270,7 +271,6 @@ TransferResult UvcUsbDevice::VideoIn(std::span<uint8_t> buffer, std::chrono::mil
   if (!writer_.InFrame()) {
     if (!streamingType_) {
       lock.unlock();
-      if (!Present()) return kGone;
       std::this_thread::sleep_for(wait);
       return kPending;
     }
@@ -288,7 +288,8 @@ TransferResult UvcUsbDevice::VideoIn(std::span<uint8_t> buffer, std::chrono::mil
     if (frame.status != Status::Ok || generation != generation_) return kPending;
     writer_.StartFrame(std::span<const uint8_t>(frame_).first(frame.size), pts);
   }
-  size_t n = writer_.Next(buffer);
+  // A transfer larger than the negotiated payload size still carries one payload.
+  size_t n = writer_.Next(buffer.first(std::min<size_t>(buffer.size(), kMaxPayloadTransferSize)));
   if (n == 0) return kStall;  // a transfer too short for a payload header
   return {TransferStatus::Ok, n};
 }

@@ -1,0 +1,211 @@
+// The descriptors of each preset, parsed back the way a host walks them.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "camemu/device_config.h"
+#include "camemu/usb/usb_descriptors.h"
+#include "camemu/uvc_protocol.h"
+
+namespace camemu::usb {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+uint16_t U16(const Bytes& d, size_t at) { return static_cast<uint16_t>(d[at] | d[at + 1] << 8); }
+uint32_t U32(const Bytes& d, size_t at) { return U16(d, at) | uint32_t{U16(d, at + 2)} << 16; }
+
+// Splits a descriptor block into its descriptors, failing the test on an inconsistent length.
+std::vector<Bytes> Split(const Bytes& block) {
+  std::vector<Bytes> out;
+  for (size_t at = 0; at < block.size();) {
+    EXPECT_GE(block[at], 2) << "at " << at;
+    EXPECT_LE(at + block[at], block.size()) << "at " << at;
+    if (block[at] < 2 || at + block[at] > block.size()) break;
+    out.emplace_back(block.begin() + at, block.begin() + at + block[at]);
+    at += block[at];
+  }
+  return out;
+}
+
+bool HasBit(const Bytes& d, size_t offset, int bit) { return d[offset + bit / 8] & (1 << bit % 8); }
+
+struct Parsed {
+  std::vector<Bytes> all;
+  std::map<uint8_t, Bytes> vcUnits;  // class-specific VideoControl descriptors by subtype
+  Bytes vsHeader;
+  std::vector<Bytes> formats;
+  std::vector<std::vector<Bytes>> frames;  // per format
+  std::vector<Bytes> endpoints;
+};
+
+Parsed Parse(const Bytes& configuration) {
+  Parsed p;
+  p.all = Split(configuration);
+  int interface = -1;
+  for (const Bytes& d : p.all) {
+    if (d[1] == kInterfaceDescriptor) interface = d[2];
+    if (d[1] == kEndpointDescriptor) p.endpoints.push_back(d);
+    if (d[1] != kCsInterface) continue;
+    if (interface == kControlInterface) {
+      p.vcUnits[d[2]] = d;
+    } else if (d[2] == kVsInputHeader) {
+      p.vsHeader = d;
+    } else if (d[2] == kVsFormatUncompressed || d[2] == kVsFormatMjpeg) {
+      p.formats.push_back(d);
+      p.frames.emplace_back();
+    } else if (d[2] == kVsFrameUncompressed || d[2] == kVsFrameMjpeg) {
+      p.frames.back().push_back(d);
+    }
+  }
+  return p;
+}
+
+class PresetDescriptors : public testing::TestWithParam<const char*> {
+ protected:
+  DeviceConfig config = PresetConfig(GetParam());
+  VideoFormats formats{config.mediaTypes};
+  UsbDescriptors descriptors = BuildDescriptors(config, formats);
+};
+
+TEST_P(PresetDescriptors, DeviceDescriptorNamesTheCamera) {
+  const Bytes& d = descriptors.device;
+  ASSERT_EQ(d.size(), 18u);
+  EXPECT_EQ(d[0], 18);
+  EXPECT_EQ(U16(d, 8), config.identity.vendorId);
+  EXPECT_EQ(U16(d, 10), config.identity.productId);
+  bool super = config.identity.speed == 3;
+  EXPECT_EQ(U16(d, 2), super ? 0x0320 : 0x0200);
+  EXPECT_EQ(d[7], super ? 9 : 64);
+  EXPECT_EQ(descriptors.bos.empty(), !super);
+
+  // The product string is the friendly name; the serial string exists only with a serial.
+  Bytes product = descriptors.Find(kStringDescriptor, d[15], 0x0409);
+  ASSERT_EQ(product.size(), 2 + 2 * config.identity.friendlyName.size());
+  for (size_t i = 0; i < config.identity.friendlyName.size(); ++i) {
+    EXPECT_EQ(product[2 + 2 * i], config.identity.friendlyName[i]);
+  }
+  EXPECT_EQ(d[16] == 0, config.identity.serialNumber.empty());
+  EXPECT_EQ(descriptors.Find(kStringDescriptor, 0, 0), (Bytes{4, 3, 0x09, 0x04}));
+  EXPECT_TRUE(descriptors.Find(kStringDescriptor, 9, 0x0409).empty());
+}
+
+TEST_P(PresetDescriptors, LengthsAddUp) {
+  const Bytes& c = descriptors.configuration;
+  EXPECT_EQ(U16(c, 2), c.size());
+  Parsed p = Parse(c);
+  ASSERT_FALSE(p.vcUnits.empty());
+
+  const Bytes& vcHeader = p.vcUnits.at(kVcHeader);
+  EXPECT_EQ(U16(vcHeader, 3), 0x0110);
+  size_t vcTotal = 0;
+  for (const auto& [subtype, d] : p.vcUnits) vcTotal += d.size();
+  EXPECT_EQ(U16(vcHeader, 5), vcTotal);
+
+  size_t vsTotal = p.vsHeader.size();
+  for (size_t f = 0; f < p.formats.size(); ++f) {
+    vsTotal += p.formats[f].size();
+    EXPECT_EQ(p.formats[f][3], f + 1) << "bFormatIndex";
+    EXPECT_EQ(p.formats[f][4], p.frames[f].size()) << "bNumFrameDescriptors";
+    for (size_t i = 0; i < p.frames[f].size(); ++i) {
+      const Bytes& frame = p.frames[f][i];
+      vsTotal += frame.size();
+      EXPECT_EQ(frame[3], i + 1) << "bFrameIndex";
+      EXPECT_EQ(frame.size(), 26u + 4 * frame[25]) << "bFrameIntervalType";
+    }
+  }
+  EXPECT_EQ(p.vsHeader[3], p.formats.size());
+  EXPECT_EQ(U16(p.vsHeader, 4), vsTotal);
+  EXPECT_EQ(p.vsHeader[6], kVideoEndpoint);
+
+  ASSERT_EQ(p.endpoints.size(), 1u);
+  EXPECT_EQ(p.endpoints[0][2], kVideoEndpoint);
+  EXPECT_EQ(p.endpoints[0][3], 0x02);  // bulk
+  EXPECT_EQ(U16(p.endpoints[0], 4), config.identity.speed == 3 ? 1024 : 512);
+  if (!descriptors.bos.empty()) {
+    EXPECT_EQ(U16(descriptors.bos, 2), descriptors.bos.size());
+    EXPECT_EQ(Split(descriptors.bos).size(), 1u + descriptors.bos[4]);
+  }
+}
+
+TEST_P(PresetDescriptors, EveryMediaTypeHasItsFrame) {
+  Parsed p = Parse(descriptors.configuration);
+  for (const MediaType& type : config.mediaTypes) {
+    size_t f = 0;
+    while (f < formats.Formats().size() && formats.Formats()[f].format != type.format) ++f;
+    ASSERT_LT(f, p.formats.size()) << PixelFormatName(type.format);
+    EXPECT_EQ(p.formats[f][2], type.format == PixelFormat::MJPG ? kVsFormatMjpeg
+                                                                : kVsFormatUncompressed);
+    bool found = false;
+    for (const Bytes& frame : p.frames[f]) {
+      if (U16(frame, 5) != type.width || U16(frame, 7) != type.height) continue;
+      found = true;
+      EXPECT_EQ(U32(frame, 17), MaxFrameBytes(type));
+      EXPECT_EQ(U32(frame, 26), FrameInterval(type.fpsNumerator, type.fpsDenominator));
+    }
+    EXPECT_TRUE(found) << PixelFormatName(type.format) << " " << type.width << "x" << type.height;
+  }
+}
+
+TEST_P(PresetDescriptors, UnitsCarryTheCamerasControls) {
+  Parsed p = Parse(descriptors.configuration);
+  const Bytes& ct = p.vcUnits.at(kVcInputTerminal);
+  const Bytes& pu = p.vcUnits.at(kVcProcessingUnit);
+  EXPECT_EQ(U16(ct, 4), 0x0201);
+  EXPECT_EQ(pu[4], uvc::kCameraTerminalId);
+  std::set<std::string> controls(config.controls.begin(), config.controls.end());
+  // A few controls whose bits differ from their selectors.
+  EXPECT_EQ(HasBit(pu, 8, 0), controls.count("brightness") == 1);
+  EXPECT_EQ(HasBit(pu, 8, 8), controls.count("backlight_compensation") == 1);
+  EXPECT_EQ(HasBit(pu, 8, 11), controls.count("hue_auto") == 1);
+  EXPECT_EQ(HasBit(pu, 8, 12), controls.count("white_balance_temperature_auto") == 1);
+  EXPECT_EQ(HasBit(ct, 15, 1), controls.count("ae_mode") == 1);
+  EXPECT_EQ(HasBit(ct, 15, 11), controls.count("pan_tilt_absolute") == 1);
+  EXPECT_EQ(HasBit(ct, 15, 17), controls.count("focus_auto") == 1);
+
+  const Bytes& ot = p.vcUnits.at(kVcOutputTerminal);
+  bool bridge = config.family != Family::Uvc;
+  ASSERT_EQ(p.vcUnits.count(kVcExtensionUnit), bridge ? 1u : 0u);
+  if (!bridge) {
+    EXPECT_EQ(ot[7], uvc::kProcessingUnitId);
+    return;
+  }
+  const Bytes& xu = p.vcUnits.at(kVcExtensionUnit);
+  EXPECT_EQ(xu[3], uvc::kExtensionUnitId);
+  EXPECT_TRUE(std::equal(uvc::kExtensionUnitGuid.begin(), uvc::kExtensionUnitGuid.end(),
+                         xu.begin() + 4));
+  EXPECT_EQ(xu[20], std::size(kExtensionUnitSelectors));
+  EXPECT_EQ(xu[22], uvc::kProcessingUnitId);
+  EXPECT_EQ(U16(xu, 24), 0x09FF);  // selectors 1-9 and 12
+  EXPECT_EQ(ot[7], uvc::kExtensionUnitId);
+}
+
+INSTANTIATE_TEST_SUITE_P(Presets, PresetDescriptors, testing::Values("paxi", "paxs", "uvc"));
+
+TEST(Descriptors, CameraWithoutDescribableMediaIsRefused) {
+  DeviceConfig config = PresetConfig("uvc");
+  config.mediaTypes.clear();
+  EXPECT_THROW(BuildDescriptors(config, VideoFormats(config.mediaTypes)), std::invalid_argument);
+}
+
+TEST(Descriptors, LongNamesAreCutToOneDescriptor) {
+  DeviceConfig config = PresetConfig("uvc");
+  config.identity.friendlyName = std::string(300, 'x');
+  UsbDescriptors d = BuildDescriptors(config, VideoFormats(config.mediaTypes));
+  Bytes product = d.Find(kStringDescriptor, d.device[15], 0x0409);
+  EXPECT_EQ(product.size(), 254u);
+  EXPECT_EQ(product[0], 254);
+}
+
+TEST(Descriptors, ControlBitsFollowTheClassTables) {
+  EXPECT_EQ(ControlBit(uvc::kProcessingUnitId, uvc::kPuBrightness), 0);
+  EXPECT_EQ(ControlBit(uvc::kProcessingUnitId, uvc::kPuGain), 9);
+  EXPECT_EQ(ControlBit(uvc::kCameraTerminalId, uvc::kCtIrisAbsolute), 7);
+  EXPECT_EQ(ControlBit(uvc::kCameraTerminalId, uvc::kCtRollAbsolute), 13);
+  EXPECT_EQ(ControlBit(uvc::kProcessingUnitId, 0x40), -1);
+  EXPECT_EQ(ControlBit(uvc::kExtensionUnitId, 1), -1);
+}
+
+}  // namespace
+}  // namespace camemu::usb

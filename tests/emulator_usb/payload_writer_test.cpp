@@ -1,0 +1,77 @@
+// Frames cut into video payloads, read back the way the host's driver reads them.
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <vector>
+
+#include "camemu/usb/payload_writer.h"
+
+namespace camemu::usb {
+namespace {
+
+struct Payload {
+  uint8_t flags = 0;
+  uint32_t pts = 0;
+  std::vector<uint8_t> data;
+};
+
+std::vector<Payload> Drain(PayloadWriter& writer, size_t transferSize) {
+  std::vector<Payload> out;
+  std::vector<uint8_t> buffer(transferSize);
+  while (size_t n = writer.Next(buffer)) {
+    EXPECT_GE(n, kPayloadHeaderSize);
+    EXPECT_EQ(buffer[0], kPayloadHeaderSize);
+    Payload p;
+    p.flags = buffer[1];
+    p.pts = buffer[2] | buffer[3] << 8 | buffer[4] << 16 | uint32_t{buffer[5]} << 24;
+    p.data.assign(buffer.begin() + kPayloadHeaderSize, buffer.begin() + n);
+    out.push_back(std::move(p));
+  }
+  return out;
+}
+
+TEST(PayloadWriter, FramesSplitIntoPayloadsWithHeaders) {
+  for (size_t frameSize : {0, 1, 100, 994, 995, 1000, 5000}) {
+    std::vector<uint8_t> frame(frameSize);
+    std::iota(frame.begin(), frame.end(), uint8_t{0});
+    PayloadWriter writer;
+    std::vector<uint8_t> joined;
+    for (int n = 0; n < 2; ++n) {
+      writer.StartFrame(frame, 0x12345678 + n);
+      auto payloads = Drain(writer, 1000);
+      ASSERT_FALSE(payloads.empty());
+      EXPECT_EQ(payloads.size(), std::max<size_t>(1, (frameSize + 993) / 994)) << frameSize;
+      joined.clear();
+      for (size_t i = 0; i < payloads.size(); ++i) {
+        const Payload& p = payloads[i];
+        EXPECT_EQ(p.flags & kHeaderFid, n % 2) << "frame ID toggles per frame";
+        EXPECT_EQ((p.flags & kHeaderEof) != 0, i + 1 == payloads.size()) << "EOF on the last";
+        EXPECT_TRUE(p.flags & kHeaderPts);
+        EXPECT_TRUE(p.flags & kHeaderEoh);
+        EXPECT_EQ(p.pts, 0x12345678u + n);
+        joined.insert(joined.end(), p.data.begin(), p.data.end());
+      }
+      EXPECT_EQ(joined, frame);
+      EXPECT_FALSE(writer.InFrame());
+    }
+  }
+}
+
+TEST(PayloadWriter, NothingWithoutAFrameOrRoomForAHeader) {
+  PayloadWriter writer;
+  std::vector<uint8_t> buffer(64);
+  EXPECT_EQ(writer.Next(buffer), 0u);
+  std::vector<uint8_t> frame(10, 7);
+  writer.StartFrame(frame, 0);
+  EXPECT_EQ(writer.Next(std::span(buffer).first(kPayloadHeaderSize - 1)), 0u);
+  EXPECT_TRUE(writer.InFrame());
+  writer.Abandon();
+  EXPECT_EQ(writer.Next(buffer), 0u);
+  // The next frame still toggles the frame ID, so the host sees a new frame.
+  writer.StartFrame(frame, 0);
+  ASSERT_EQ(writer.Next(buffer), kPayloadHeaderSize + 10);
+  EXPECT_EQ(buffer[1] & kHeaderFid, 1);
+}
+
+}  // namespace
+}  // namespace camemu::usb

@@ -1,0 +1,203 @@
+// One USB/IP connection served to a test that plays the virtual host controller over a socket
+// pair: control and video transfers, unlinks, and the ways a connection ends.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <future>
+#include <map>
+#include <random>
+#include <thread>
+
+#include "camemu/usb/usbip_connection.h"
+#include "usb_test_support.h"
+
+namespace camemu::usb {
+namespace {
+
+using namespace usbtest;
+using namespace usbip;
+
+class Host {
+ public:
+  explicit Host(std::shared_ptr<UvcUsbDevice> device) {
+    int pair[2];
+    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    fd_ = pair[0];
+    connection_ = std::make_unique<UsbipConnection>(pair[1], std::move(device));
+    served_ = std::async(std::launch::async, [this] { return connection_->Serve(); });
+  }
+  ~Host() {
+    ::close(fd_);
+    if (served_.valid()) served_.wait();
+  }
+
+  void Send(std::span<const uint8_t> bytes) {
+    ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
+  }
+  void Submit(uint32_t seqnum, uint32_t direction, uint32_t ep, uint32_t length,
+              const SetupPacket& setup = {}, std::span<const uint8_t> out = {}) {
+    usbip::Submit s;
+    s.seqnum = seqnum;
+    s.devid = 0x10002;
+    s.direction = direction;
+    s.ep = ep;
+    s.bufferLength = length;
+    s.setup = {setup.requestType, setup.request, uint8_t(setup.value), uint8_t(setup.value >> 8),
+               uint8_t(setup.index), uint8_t(setup.index >> 8), uint8_t(setup.length),
+               uint8_t(setup.length >> 8)};
+    Send(EncodeSubmit(s));
+    if (!out.empty()) Send(out);
+    in_[seqnum] = direction == kDirIn;
+  }
+  // Next reply with its data (IN transfers only); command 0 when the connection closed.
+  std::pair<Return, std::vector<uint8_t>> Receive() {
+    Header h;
+    if (!ReadAll(h)) return {};
+    Return r = DecodeReturn(h);
+    std::vector<uint8_t> data(r.command == kRetSubmit && in_[r.seqnum] ? r.actualLength : 0);
+    if (!ReadAll(data)) return {};
+    return {r, data};
+  }
+  std::string Ended() { return served_.get(); }
+  UsbipConnection& Connection() { return *connection_; }
+
+ private:
+  bool ReadAll(std::span<uint8_t> out) {
+    for (size_t done = 0; done < out.size();) {
+      ssize_t n = ::recv(fd_, out.data() + done, out.size() - done, 0);
+      if (n <= 0) return false;
+      done += size_t(n);
+    }
+    return true;
+  }
+
+  int fd_ = -1;
+  std::map<uint32_t, bool> in_;  // direction of each submitted transfer
+  std::unique_ptr<UsbipConnection> connection_;
+  std::future<std::string> served_;
+};
+
+TEST(UsbipConnection, ControlTransfersBothWays) {
+  UsbCamera cam("paxi");
+  Host host(cam.device);
+  host.Submit(1, kDirIn, 0, 18, Request(0x80, 0x06, 0x0100, 0, 18));
+  auto [r, data] = host.Receive();
+  EXPECT_EQ(r.command, kRetSubmit);
+  EXPECT_EQ(r.seqnum, 1u);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(data, cam.device->Descriptors().device);
+
+  const uint8_t brightness[2] = {0xF6, 0xFF};  // -10
+  host.Submit(2, kDirOut, 0, 2, ControlSet(uvc::kProcessingUnitId, uvc::kPuBrightness, 2),
+              brightness);
+  std::tie(r, data) = host.Receive();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.actualLength, 2u);
+  EXPECT_TRUE(data.empty());
+  host.Submit(3, kDirIn, 0, 2, ControlGet(uvc::kGetCur, uvc::kProcessingUnitId, 2, 2));
+  std::tie(r, data) = host.Receive();
+  EXPECT_EQ(data, (std::vector<uint8_t>{0xF6, 0xFF}));
+
+  // Refused transfers are answered with a stall and the connection goes on: a stalled request,
+  // an endpoint the device lacks, a direction that contradicts the setup, isochronous packets.
+  host.Submit(4, kDirIn, 0, 2, ControlGet(uvc::kGetCur, 9, 2, 2));
+  host.Submit(5, kDirIn, 5, 512);
+  host.Submit(6, kDirOut, 0, 0, Request(0x80, 0x06, 0x0100, 0, 0));
+  usbip::Submit iso;
+  iso.seqnum = 7;
+  iso.direction = kDirIn;
+  iso.ep = 1;
+  iso.bufferLength = 3072;
+  iso.numberOfPackets = 2;
+  host.Send(EncodeSubmit(iso));  // its reply carries no data
+  host.Send(std::vector<uint8_t>(2 * kIsoDescriptorSize));
+  for (uint32_t seqnum = 4; seqnum <= 7; ++seqnum) {
+    std::tie(r, data) = host.Receive();
+    EXPECT_EQ(r.seqnum, seqnum);
+    EXPECT_EQ(r.status, -EPIPE);
+  }
+  host.Submit(8, kDirIn, 0, 4, ControlGet(uvc::kGetCur, uvc::kExtensionUnitId, 1, 4));
+  std::tie(r, data) = host.Receive();
+  EXPECT_EQ(r.seqnum, 8u);
+  EXPECT_EQ(data.size(), 4u);
+}
+
+TEST(UsbipConnection, VideoTransfersWaitForTheStreamAndCanBeUnlinked) {
+  UsbCamera cam("paxs");
+  Host host(cam.device);
+  // Queued before the stream starts: nothing comes back until it is unlinked.
+  host.Submit(1, kDirIn, 1, kMaxPayloadTransferSize);
+  host.Send(EncodeUnlink({2, 0x10002, 1}));
+  auto [r, data] = host.Receive();
+  EXPECT_EQ(r.command, kRetUnlink);
+  EXPECT_EQ(r.seqnum, 2u);
+  EXPECT_EQ(r.status, -ECONNRESET);
+  // Unlinking what is not queued (answered or unknown) reports it as already done.
+  host.Send(EncodeUnlink({3, 0x10002, 77}));
+  std::tie(r, data) = host.Receive();
+  EXPECT_EQ(r.seqnum, 3u);
+  EXPECT_EQ(r.status, 0);
+
+  auto commit = Encoded({});
+  host.Submit(4, kDirOut, 0, kStreamingControlSize, StreamingSet(kVsCommitControl), commit);
+  std::tie(r, data) = host.Receive();
+  ASSERT_EQ(r.status, 0);
+  size_t frameBytes = 0;
+  uint32_t seqnum = 5;
+  for (bool end = false; !end; ++seqnum) {
+    host.Submit(seqnum, kDirIn, 1, kMaxPayloadTransferSize);
+    std::tie(r, data) = host.Receive();
+    ASSERT_EQ(r.seqnum, seqnum);
+    ASSERT_EQ(r.status, 0);
+    ASSERT_GE(data.size(), kPayloadHeaderSize);
+    frameBytes += data.size() - data[0];
+    end = data[1] & kHeaderEof;
+  }
+  EXPECT_EQ(frameBytes, 640u * 480 * 2);
+}
+
+TEST(UsbipConnection, EndsWhenTheCameraLeavesTheBus) {
+  UsbCamera cam("paxi");
+  Host host(cam.device);
+  host.Submit(1, kDirIn, 1, kMaxPayloadTransferSize);
+  cam.camera->Inspect().SetUnplugged(true);
+  EXPECT_EQ(host.Receive().first.command, 0u);  // closed without an answer
+  EXPECT_EQ(host.Ended(), "the camera left the bus");
+}
+
+TEST(UsbipConnection, MalformedOrTruncatedInputEndsOnlyThatConnection) {
+  UsbCamera cam("paxi");
+  {
+    Host host(cam.device);
+    Header h{};
+    h[3] = 9;
+    host.Send(h);
+    EXPECT_EQ(host.Receive().first.command, 0u);
+    EXPECT_EQ(host.Ended(), "malformed command: unknown command 0x00000009");
+  }
+  {
+    Host host(cam.device);
+    host.Submit(1, kDirOut, 0, 34, StreamingSet(kVsProbeControl));  // its data never comes
+    host.Connection().Close();
+    EXPECT_EQ(host.Ended(), "closed by the emulator");
+  }
+  // Random headers and bytes: every connection ends cleanly, none brings the device down.
+  std::mt19937 random(1234);
+  for (int round = 0; round < 50; ++round) {
+    Host host(cam.device);
+    std::vector<uint8_t> junk(kHeaderSize * (1 + round % 4));
+    for (uint8_t& b : junk) b = uint8_t(random());
+    if (round % 2) junk[3] = kCmdSubmit, junk[0] = junk[1] = junk[2] = 0;
+    host.Send(junk);
+    host.Connection().Close();
+    EXPECT_FALSE(host.Ended().empty());
+  }
+  Host host(cam.device);
+  host.Submit(1, kDirIn, 0, 18, Request(0x80, 0x06, 0x0100, 0, 18));
+  EXPECT_EQ(host.Receive().first.status, 0);
+}
+
+}  // namespace
+}  // namespace camemu::usb

@@ -1,0 +1,199 @@
+// The USB device face of an emulated camera: standard and class requests, and the stream.
+#include <gtest/gtest.h>
+
+#include "usb_test_support.h"
+
+namespace camemu::usb {
+namespace {
+
+using namespace usbtest;
+using namespace std::chrono_literals;
+
+TEST(UvcUsbDevice, StandardRequests) {
+  UsbCamera cam("paxi");
+  UvcUsbDevice& d = *cam.device;
+  std::vector<uint8_t> buf(64, 0xEE);
+  // The host's first look reads 8 bytes of the device descriptor.
+  auto r = d.Control(Request(0x80, 0x06, 0x0100, 0, 8), buf);
+  EXPECT_EQ(r.status, TransferStatus::Ok);
+  EXPECT_EQ(r.length, 8u);
+  EXPECT_TRUE(std::equal(buf.begin(), buf.begin() + 8, d.Descriptors().device.begin()));
+  // wLength shorter than the buffer bounds the answer.
+  r = d.Control(Request(0x80, 0x06, 0x0200, 0, 9), buf);
+  EXPECT_EQ(r.length, 9u);
+  EXPECT_EQ(d.Control(Request(0x80, 0x06, 0x0200, 0, 4096), std::span(buf).first(64)).length, 64u);
+  EXPECT_EQ(d.Control(Request(0x80, 0x06, 0x0F00, 0, 5), buf).status, TransferStatus::Ok);  // BOS
+  EXPECT_EQ(d.Control(Request(0x80, 0x06, 0x0600, 0, 10), buf).status, TransferStatus::Stall);
+  EXPECT_EQ(d.Control(Request(0x80, 0x06, 0x0201, 0, 9), buf).status, TransferStatus::Stall);
+
+  EXPECT_EQ(d.Control(Request(0x00, 0x09, 1, 0, 0), {}).status, TransferStatus::Ok);
+  r = d.Control(Request(0x80, 0x08, 0, 0, 1), buf);
+  EXPECT_EQ(r.length, 1u);
+  EXPECT_EQ(buf[0], 1);
+  EXPECT_EQ(d.Control(Request(0x00, 0x09, 2, 0, 0), {}).status, TransferStatus::Stall);
+  EXPECT_EQ(d.Control(Request(0x01, 0x0B, 0, 1, 0), {}).status, TransferStatus::Ok);
+  EXPECT_EQ(d.Control(Request(0x01, 0x0B, 1, 1, 0), {}).status, TransferStatus::Stall);
+  EXPECT_EQ(d.Control(Request(0x01, 0x0B, 0, 2, 0), {}).status, TransferStatus::Stall);
+  EXPECT_EQ(d.Control(Request(0x80, 0x00, 0, 0, 2), buf).length, 2u);
+  EXPECT_EQ(d.Control(Request(0x80, 0x77, 0, 0, 2), buf).status, TransferStatus::Stall);
+  EXPECT_EQ(d.Control(Request(0x40, 0x01, 0, 0, 0), {}).status, TransferStatus::Stall);  // vendor
+}
+
+TEST(UvcUsbDevice, ClassRequestsReachTheCameraModels) {
+  UsbCamera cam("paxi");
+  UvcUsbDevice& d = *cam.device;
+  // Extension unit selector 1: the bridge firmware version.
+  std::vector<uint8_t> version(4);
+  auto r = d.Control(ControlGet(uvc::kGetCur, uvc::kExtensionUnitId, 1, 4), version);
+  EXPECT_EQ(r.status, TransferStatus::Ok);
+  EXPECT_EQ(r.length, 4u);
+  EXPECT_EQ(version, std::vector<uint8_t>(cam.config.firmware.begin(), cam.config.firmware.end()));
+  // The wrong length for the selector stalls, as the firmware does.
+  std::vector<uint8_t> three(3);
+  EXPECT_EQ(d.Control(ControlGet(uvc::kGetCur, uvc::kExtensionUnitId, 1, 3), three).status,
+            TransferStatus::Stall);
+
+  // Brightness: SET_CUR then GET_CUR, and the range.
+  std::vector<uint8_t> value = {10, 0};
+  EXPECT_EQ(d.Control(ControlSet(uvc::kProcessingUnitId, uvc::kPuBrightness, 2), value).status,
+            TransferStatus::Ok);
+  std::vector<uint8_t> read(2);
+  EXPECT_EQ(d.Control(ControlGet(uvc::kGetCur, uvc::kProcessingUnitId, uvc::kPuBrightness, 2),
+                      read).status,
+            TransferStatus::Ok);
+  EXPECT_EQ(read, value);
+  EXPECT_EQ(d.Control(ControlGet(uvc::kGetMax, uvc::kProcessingUnitId, uvc::kPuBrightness, 2),
+                      read).status,
+            TransferStatus::Ok);
+  EXPECT_EQ(read, (std::vector<uint8_t>{64, 0}));
+
+  // A control the camera does not have, the interface itself, and a request whose direction
+  // contradicts its code.
+  EXPECT_EQ(d.Control(ControlGet(uvc::kGetCur, uvc::kCameraTerminalId, uvc::kCtRollAbsolute, 2),
+                      read).status,
+            TransferStatus::Stall);
+  EXPECT_EQ(d.Control(ControlGet(uvc::kGetCur, 0, 2, 1), read).status, TransferStatus::Stall);
+  EXPECT_EQ(d.Control(Request(0xA1, uvc::kSetCur, uvc::kPuBrightness << 8,
+                            uvc::kProcessingUnitId << 8, 2), read).status,
+            TransferStatus::Stall);
+  EXPECT_EQ(d.Control(Request(0xA2, uvc::kGetCur, 0, 0x81, 2), read).status, TransferStatus::Stall);
+}
+
+TEST(UvcUsbDevice, ProbeNegotiatesAndGetRequestsAnswer) {
+  UsbCamera cam("paxs");
+  UvcUsbDevice& d = *cam.device;
+  std::vector<uint8_t> bytes(kStreamingControlSize);
+  ASSERT_EQ(d.Control(StreamingGet(uvc::kGetDef, kVsProbeControl), bytes).status,
+            TransferStatus::Ok);
+  EXPECT_EQ(DecodeStreamingControl(bytes), DefaultStreamingControl(d.Formats()));
+
+  StreamingControl proposal;
+  proposal.formatIndex = 1;
+  proposal.frameIndex = 2;
+  auto set = Encoded(proposal);
+  EXPECT_EQ(d.Control(StreamingSet(kVsProbeControl), set).status, TransferStatus::Ok);
+  ASSERT_EQ(d.Control(StreamingGet(uvc::kGetCur, kVsProbeControl), bytes).status,
+            TransferStatus::Ok);
+  auto current = DecodeStreamingControl(bytes);
+  ASSERT_TRUE(current);
+  EXPECT_EQ(current->frameIndex, 2);
+  EXPECT_EQ(current->maxVideoFrameSize, 1280u * 720 * 2);
+  EXPECT_EQ(d.Control(StreamingGet(uvc::kGetMin, kVsProbeControl), bytes).status,
+            TransferStatus::Ok);
+  EXPECT_EQ(d.Control(StreamingGet(uvc::kGetMax, kVsProbeControl), bytes).status,
+            TransferStatus::Ok);
+  std::vector<uint8_t> len(2);
+  EXPECT_EQ(d.Control(StreamingGet(uvc::kGetLen, kVsProbeControl, 2), len).length, 2u);
+  EXPECT_EQ(len, (std::vector<uint8_t>{34, 0}));
+
+  // The UVC 1.0 form is taken; a frame the device lacks, odd lengths and other selectors stall.
+  EXPECT_EQ(d.Control(StreamingSet(kVsProbeControl, 26), std::span(set).first(26)).status,
+            TransferStatus::Ok);
+  proposal.frameIndex = 9;
+  auto bad = Encoded(proposal);
+  EXPECT_EQ(d.Control(StreamingSet(kVsProbeControl), bad).status, TransferStatus::Stall);
+  EXPECT_EQ(d.Control(StreamingSet(kVsProbeControl, 30), std::span(set).first(30)).status,
+            TransferStatus::Stall);
+  EXPECT_EQ(d.Control(StreamingGet(uvc::kGetCur, 3), bytes).status, TransferStatus::Stall);
+  EXPECT_EQ(d.Control(StreamingGet(uvc::kGetCur, kVsCommitControl, 1), len).status,
+            TransferStatus::Stall);
+}
+
+// Reads payloads until one frame is complete; returns its bytes.
+std::vector<uint8_t> ReadFrame(UvcUsbDevice& d, size_t transferSize) {
+  std::vector<uint8_t> frame;
+  std::vector<uint8_t> buffer(transferSize);
+  for (int tries = 0; tries < 10000; ++tries) {
+    auto r = d.VideoIn(buffer, 100ms);
+    if (r.status == TransferStatus::Pending) continue;
+    EXPECT_EQ(r.status, TransferStatus::Ok);
+    if (r.status != TransferStatus::Ok) break;
+    frame.insert(frame.end(), buffer.begin() + buffer[0], buffer.begin() + r.length);
+    if (buffer[1] & kHeaderEof) return frame;
+  }
+  ADD_FAILURE() << "no end of frame";
+  return frame;
+}
+
+TEST(UvcUsbDevice, CommitStreamsWholeFramesUntilHalted) {
+  UsbCamera cam("uvc");
+  UvcUsbDevice& d = *cam.device;
+  std::vector<uint8_t> buffer(kMaxPayloadTransferSize);
+  // Nothing committed: the host's transfer waits.
+  EXPECT_EQ(d.VideoIn(buffer, 1ms).status, TransferStatus::Pending);
+
+  StreamingControl proposal;  // format 1, frame 1: YUY2 640x480
+  auto set = Encoded(proposal);
+  ASSERT_EQ(d.Control(StreamingSet(kVsCommitControl), set).status, TransferStatus::Ok);
+  for (int n = 0; n < 2; ++n) EXPECT_EQ(ReadFrame(d, kMaxPayloadTransferSize).size(), 640u * 480 * 2);
+
+  // MJPG 1280x720 (format 4 of the uvc preset): compressed frames, whatever their size.
+  proposal.formatIndex = 4;
+  set = Encoded(proposal);
+  ASSERT_EQ(d.Control(StreamingSet(kVsCommitControl), set).status, TransferStatus::Ok);
+  std::vector<uint8_t> jpeg = ReadFrame(d, 4096);
+  ASSERT_GT(jpeg.size(), 4u);
+  EXPECT_EQ(jpeg[0], 0xFF);
+  EXPECT_EQ(jpeg[1], 0xD8);
+
+  // CLEAR_FEATURE(ENDPOINT_HALT) on the video endpoint stops the stream.
+  EXPECT_EQ(d.Control(Request(0x02, 0x01, 0, kVideoEndpoint, 0), {}).status, TransferStatus::Ok);
+  EXPECT_EQ(d.VideoIn(buffer, 1ms).status, TransferStatus::Pending);
+  // A transfer too short for a payload header is refused while streaming.
+  ASSERT_EQ(d.Control(StreamingSet(kVsCommitControl), set).status, TransferStatus::Ok);
+  std::vector<uint8_t> tiny(3);
+  TransferResult r;
+  do r = d.VideoIn(tiny, 100ms);
+  while (r.status == TransferStatus::Pending);
+  EXPECT_EQ(r.status, TransferStatus::Stall);
+}
+
+TEST(UvcUsbDevice, CameraInUseRefusesTheCommit) {
+  UsbCamera cam("paxi");
+  cam.camera->Inspect().SetInUse(true);
+  auto set = Encoded({});
+  EXPECT_EQ(cam.device->Control(StreamingSet(kVsCommitControl), set).status,
+            TransferStatus::Stall);
+  cam.camera->Inspect().SetInUse(false);
+  EXPECT_EQ(cam.device->Control(StreamingSet(kVsCommitControl), set).status, TransferStatus::Ok);
+}
+
+TEST(UvcUsbDevice, UnpluggedCameraIsGone) {
+  UsbCamera cam("paxi");
+  auto set = Encoded({});
+  ASSERT_EQ(cam.device->Control(StreamingSet(kVsCommitControl), set).status, TransferStatus::Ok);
+  std::vector<uint8_t> first(64);
+  ASSERT_EQ(cam.device->VideoIn(first, 1s).status, TransferStatus::Ok);  // mid-frame
+  cam.camera->Inspect().SetUnplugged(true);
+  std::vector<uint8_t> buffer(kMaxPayloadTransferSize);
+  EXPECT_EQ(cam.device->VideoIn(buffer, 100ms).status, TransferStatus::Gone);
+  std::vector<uint8_t> version(4);
+  EXPECT_EQ(cam.device->Control(ControlGet(uvc::kGetCur, uvc::kExtensionUnitId, 1, 4), version)
+                .status,
+            TransferStatus::Gone);
+  EXPECT_EQ(cam.device->Control(Request(0x80, 0x06, 0x0100, 0, 18), version).status,
+            TransferStatus::Gone);
+}
+
+}  // namespace
+}  // namespace camemu::usb

@@ -1,0 +1,212 @@
+// End-to-end check through the public API inside the kernel test's virtual machine: the three
+// emulated cameras as the native backend sees them through uvcvideo. Discovery with families,
+// serial suffixes and speeds; formats and 30 frames; a UVC control; the family features that go
+// through the extension unit; last, one camera unplugged while it streams.
+//
+//   kernel_e2e CONTROL_FIFO     (camemu-usbip's control FIFO, for the unplug)
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "camemu/device_config.h"
+#include "check_report.h"
+#include "orvixsdk/orvixsdk.h"
+
+namespace {
+
+using Camera = std::shared_ptr<OxCamera>;
+
+struct Expected {
+  const char* preset;
+  std::string name;  // discovery name: friendly name, "-" and the serial's last five characters
+  OX_CAMERA_PRODUCT_TYPE product;
+  OX_USB_DEVICE_SPEED speed;
+  int usbipIndex;  // the camera's place in camemu-usbip's list
+};
+
+const Expected kCameras[] = {
+    {"paxi", "PAXI AR0822 Camera-A1B2C", OX_PRODUCT_OCI, OX_USB_SUPER_SPEED, 0},
+    {"paxs", "PAXS AR0234 Camera-D4E5F", OX_PRODUCT_OCS, OX_USB_HIGH_SPEED, 1},
+    {"uvc", "Generic USB Camera", OX_PRODUCT_GENERIC_UVC, OX_USB_HIGH_SPEED, 2},
+};
+
+std::string Failed(const char* call, int result) {
+  return result == 0 ? "" : std::string(call) + " returned " + std::to_string(result);
+}
+
+std::string Hex(const std::array<uint8_t, 16>& bytes) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  for (uint8_t b : bytes) text += {kDigits[b >> 4], kDigits[b & 15]};
+  return text;
+}
+
+// Index of `name` in the discovery list, -1 when absent.
+int IndexOf(const std::vector<std::string>& names, const std::string& name) {
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == name) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+std::string SelectYuy2(const Camera& camera, OxFormat& chosen) {
+  std::vector<OxFormat> formats;
+  if (int r = OxGetFormatList(camera, formats)) return Failed("OxGetFormatList", r);
+  for (const OxFormat& f : formats) {
+    if (f.format == OX_FORMAT_YUY2 && f.width == 640 && f.height == 480) chosen = f;
+  }
+  if (chosen.width == 0) return "no YUY2 640x480 among " + std::to_string(formats.size());
+  return Failed("OxSetFormat", OxSetFormat(camera, chosen));
+}
+
+std::string Stream(const Camera& camera, int frames) {
+  OxFormat format;
+  if (auto failure = SelectYuy2(camera, format); !failure.empty()) return failure;
+  if (int r = OxStartStreaming(camera)) return Failed("OxStartStreaming", r);
+  std::vector<uint8_t> buffer(size_t{format.width} * format.height * 3);
+  std::string failure;
+  for (int i = 0; i < frames && failure.empty(); ++i) {
+    int size = 0;
+    OX_CAPTURE_RESULT r = OxGetImage(camera, buffer.data(), &size, 3000);
+    if (r != OX_CAPTURE_SUCCESS) failure = "frame " + std::to_string(i + 1) + ": " + std::to_string(r);
+    else if (size != format.width * format.height * 2) failure = "frame size " + std::to_string(size);
+  }
+  OxStopStreaming(camera);
+  return failure;
+}
+
+std::string Brightness(const Camera& camera) {
+  long min = 0, max = 0, step = 0, def = 0, value = 0;
+  int flag = 0;
+  if (int r = OxGetUVCImageProcessingRange(camera, OX_UVC_BRIGHTNESS, min, max, step, def)) {
+    return Failed("OxGetUVCImageProcessingRange", r);
+  }
+  if (min >= max) return "range " + std::to_string(min) + ".." + std::to_string(max);
+  if (int r = OxSetUVCImageProcessing(camera, OX_UVC_BRIGHTNESS, max, 2)) {
+    return Failed("OxSetUVCImageProcessing", r);
+  }
+  if (int r = OxGetUVCImageProcessing(camera, OX_UVC_BRIGHTNESS, value, flag)) {
+    return Failed("OxGetUVCImageProcessing", r);
+  }
+  return value == max ? "" : "read back " + std::to_string(value) + ", set " + std::to_string(max);
+}
+
+std::string FirmwareVersion(const Camera& camera, const camemu::DeviceConfig& config) {
+  std::string version;
+  if (int r = OxGetUSBFirmwareVersion(camera, version)) return Failed("OxGetUSBFirmwareVersion", r);
+  char want[16];
+  std::snprintf(want, sizeof want, "%02d.%02d.%02d.%02d", config.firmware[0], config.firmware[1],
+                config.firmware[2], config.firmware[3]);
+  return version == want ? "" : "version " + version + ", want " + want;
+}
+
+std::string RegisterRoundTrip(const Camera& camera, uint16_t address, uint16_t value) {
+  uint16_t chip = 0, read = 0;
+  if (int r = OxAP1302I2CRead(camera, 0x0000, chip)) return Failed("OxAP1302I2CRead", r);
+  if (chip != 0x0265) return "chip version " + std::to_string(chip);
+  if (int r = OxAP1302I2CWrite(camera, address, value)) return Failed("OxAP1302I2CWrite", r);
+  if (int r = OxAP1302I2CRead(camera, address, read)) return Failed("OxAP1302I2CRead", r);
+  return read == value ? "" : "read back " + std::to_string(read);
+}
+
+std::string SensorUniqueId(const Camera& camera, const camemu::DeviceConfig& config) {
+  std::string id;
+  if (int r = OxGetSensorUniqueID(camera, id)) return Failed("OxGetSensorUniqueID", r);
+  return id == Hex(config.sensor.fuseId) ? "" : "id " + id;
+}
+
+std::string BootdataHeader(const Camera& camera) {
+  uint8_t header[16] = {};
+  if (int r = OxGenericI2CRead(camera, 0x54, 2, 0x0000, sizeof header, header)) {
+    return Failed("OxGenericI2CRead", r);
+  }
+  return header[0] == 3 ? "" : "header version byte " + std::to_string(header[0]);
+}
+
+// Streams, has camemu-usbip pull the camera off the bus, and expects OxGetImage to fail with a
+// classified result well within its time-outs.
+std::string Unplug(const Camera& camera, int usbipIndex, const std::string& control) {
+  OxFormat format;
+  if (auto failure = SelectYuy2(camera, format); !failure.empty()) return failure;
+  if (int r = OxStartStreaming(camera)) return Failed("OxStartStreaming", r);
+  std::vector<uint8_t> buffer(size_t{format.width} * format.height * 3);
+  int size = 0;
+  if (OX_CAPTURE_RESULT r = OxGetImage(camera, buffer.data(), &size, 3000)) {
+    return "no frame before the unplug: " + std::to_string(r);
+  }
+  std::ofstream(control) << "unplug " << usbipIndex << std::endl;
+  const auto start = std::chrono::steady_clock::now();
+  OX_CAPTURE_RESULT result = OX_CAPTURE_SUCCESS;
+  for (int i = 0; i < 20 && result == OX_CAPTURE_SUCCESS; ++i) {
+    result = OxGetImage(camera, buffer.data(), &size, 1000);
+  }
+  const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start);
+  OxStopStreaming(camera);
+  if (result != OX_CAPTURE_FAILED) return "OxGetImage gave " + std::to_string(result);
+  if (seconds.count() > 5) return "the failure took " + std::to_string(seconds.count()) + " s";
+  return "";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: kernel_e2e CONTROL_FIFO\n");
+    return 2;
+  }
+  kernel_test::CheckReport report;
+  std::vector<std::string> names;
+  int count = OxDiscoverCameraDevices(names);
+  report("sdk discovery: three cameras", count == 3 ? "" : std::to_string(count) + " cameras");
+
+  Camera unplugged;
+  int unplugIndex = -1;
+  for (const Expected& e : kCameras) {
+    const std::string tag = std::string("sdk ") + e.preset + ": ";
+    const camemu::DeviceConfig config = camemu::PresetConfig(e.preset);
+    const int index = IndexOf(names, e.name);
+    report(tag + "discovered as " + e.name, index < 0 ? "not among the discovered names" : "");
+    if (index < 0) continue;
+    Camera camera = OxInitialCameraDevice(index);
+    if (!camera) {
+      report(tag + "camera object", "OxInitialCameraDevice failed");
+      continue;
+    }
+    OX_CAMERA_PRODUCT_TYPE product = OX_PRODUCT_UNKNOWN;
+    OxGetDeviceProductType(camera, product);
+    report(tag + "family", product == e.product ? "" : "product type " + std::to_string(product));
+    OX_USB_DEVICE_SPEED speed = OX_USB_LOW_SPEED;
+    int r = OxGetUSBDeviceSpeed(camera, speed);
+    report(tag + "USB speed", r ? Failed("OxGetUSBDeviceSpeed", r)
+                               : speed == e.speed ? "" : "speed " + std::to_string(speed));
+    r = OxOpen(camera);
+    report(tag + "open", Failed("OxOpen", r));
+    if (r) continue;
+    report(tag + "stream 30 frames of 640x480 YUY2", Stream(camera, 30));
+    report(tag + "UVC brightness", Brightness(camera));
+    if (e.product != OX_PRODUCT_GENERIC_UVC) {
+      report(tag + "bridge firmware version", FirmwareVersion(camera, config));
+      report(tag + "sensor unique ID", SensorUniqueId(camera, config));
+    }
+    if (e.product == OX_PRODUCT_OCI) {
+      report(tag + "AP1302 register round trip", RegisterRoundTrip(camera, 0x7000, 0x1234));
+      report(tag + "generic I2C read of the bootdata header", BootdataHeader(camera));
+    }
+    if (e.product == OX_PRODUCT_OCS) {
+      report(tag + "AP1302 register round trip (relayed)", RegisterRoundTrip(camera, 0x52DE, 0x7FFF));
+    }
+    if (e.product == OX_PRODUCT_GENERIC_UVC) {
+      unplugged = camera;
+      unplugIndex = e.usbipIndex;
+    } else {
+      OxClose(camera);
+    }
+  }
+  if (unplugged) {
+    report("sdk uvc: unplugged while streaming", Unplug(unplugged, unplugIndex, argv[1]));
+    OxClose(unplugged);
+  }
+  return report.ExitCode();
+}
