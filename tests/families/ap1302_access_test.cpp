@@ -1,0 +1,158 @@
+// Sensor access through the AP1302 and the sensor's unique ID.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "family_fixture.h"
+
+namespace {
+
+using Ap1302Access = FamilyTest;
+using std::chrono::milliseconds;
+
+constexpr uint16_t kStatusRegister = 0x60AC;
+constexpr uint16_t kSystemState = 0x601A;
+
+std::string Hex(const std::array<uint8_t, 16>& bytes) {
+  std::string text;
+  for (uint8_t b : bytes) text += fmt::format("{:02X}", b);
+  return text;
+}
+
+// A PAXI camera whose header holds no valid fuse ID, so that the ID comes from the sensor.
+camemu::DeviceConfig PaxiWithSensor(const char* chip, uint8_t id) {
+  auto config = camemu::PresetConfig("paxi");
+  config.sensor.chip = chip;
+  config.sensor.id = id;
+  config.sensor.fuseId = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF, 0xFE, 0xDC, 0xBA, 0x98, 0x76, 0x54, 0x32, 0x10};
+  return config;
+}
+
+void EraseFixChecksum(camemu::Inspector& device) {
+  const std::array<uint8_t, 2> erased = {0xFF, 0xFF};
+  device.SetEepromBytes(101, erased);
+}
+
+TEST_F(Ap1302Access, UniqueIdFromAValidHeaderTouchesNoSensor) {
+  auto paxi = Camera(kPaxi);
+  std::array<uint8_t, 16> fuse{};
+  for (size_t i = 0; i < fuse.size(); ++i) fuse[i] = static_cast<uint8_t>(i * 0x11);
+  Device(kPaxi).SetEepromBytes(5, fuse);
+  const std::array<uint8_t, 2> checksum = {0x34, 0x12};
+  Device(kPaxi).SetEepromBytes(101, checksum);
+  const uint64_t windowBefore = ExtensionTransfers(kPaxi, 5);
+
+  std::string uid;
+  ASSERT_EQ(OxGetSensorUniqueID(paxi, uid), 0);
+  EXPECT_EQ(uid, "00112233445566778899AABBCCDDEEFF");
+  EXPECT_EQ(ExtensionTransfers(kPaxi, 5), windowBefore);
+  EXPECT_EQ(clock_.Elapsed(), milliseconds(0));
+
+  std::string paxsUid;
+  ASSERT_EQ(OxGetSensorUniqueID(Camera(kPaxs), paxsUid), 0);
+  EXPECT_EQ(paxsUid, Hex(camemu::PresetConfig("paxs").sensor.fuseId));
+}
+
+TEST_F(Ap1302Access, UniqueIdFromTheSensorAtEachAddress) {
+  struct Case {
+    const char* chip;
+    uint8_t id;
+  };
+  for (const Case c : {Case{"AR0822", 0x20}, Case{"AR0822", 0x6C}, Case{"AR0234", 0x6E}, Case{"AR0821", 0x6E}}) {
+    SCOPED_TRACE(testing::Message() << c.chip << " at 0x" << std::hex << int(c.id));
+    const auto config = PaxiWithSensor(c.chip, c.id);
+    UseDevices({config});
+    auto camera = Camera(0);
+    EraseFixChecksum(Device(0));
+    ASSERT_NE(Device(0).IspRegister(kSystemState) & 0x0200, 0) << "the ISP starts in standby";
+    const auto before = clock_.Elapsed();
+
+    std::string uid;
+    ASSERT_EQ(OxGetSensorUniqueID(camera, uid), 0);
+    EXPECT_EQ(uid, Hex(config.sensor.fuseId));
+    EXPECT_TRUE(log_.Contains("Check Header V3 Fix Checksum Fail: 0xffff"));
+    EXPECT_EQ(Device(0).IspRegister(kSystemState) & 0x0200, 0) << "woken for the search";
+    EXPECT_GE(clock_.Elapsed() - before, milliseconds(1000));  // two 500 ms waits
+  }
+}
+
+TEST_F(Ap1302Access, UniqueIdFailsWithoutASensorAndKeepsTheText) {
+  UseDevices({PaxiWithSensor("AR0822", 0x30)});
+  auto camera = Camera(0);
+  EraseFixChecksum(Device(0));
+  std::string uid = "kept";
+  EXPECT_EQ(OxGetSensorUniqueID(camera, uid), -1);
+  EXPECT_EQ(uid, "kept");
+  EXPECT_TRUE(log_.Contains("PAXI AR0822 Camera: GetSensorUniqueID Check Sensor SID Fail!"));
+}
+
+TEST_F(Ap1302Access, UniqueIdGivesUpOnAnIspThatNeverAnswers) {
+  auto config = PaxiWithSensor("AR0822", 0x6C);
+  config.header = camemu::HeaderKind::Erased;
+  UseDevices({config});
+  auto camera = Camera(0);
+  Device(0).SetUnplugged(true);
+  std::string uid;
+  EXPECT_EQ(OxGetSensorUniqueID(camera, uid), -1);
+  EXPECT_TRUE(log_.Contains("GetSensorUniqueID Check ISP ID Fail!"));
+  EXPECT_EQ(clock_.Elapsed(), milliseconds(49 * 10));  // 50 reads, 10 ms before each repetition
+}
+
+struct PollCase {
+  bool write;
+  int busyPolls;  // status reads that still show busy after the command
+  int expected;
+  uint64_t windowTransfers;
+};
+
+TEST_F(Ap1302Access, SensorAccessPollsTwentyOneTimesToReadAndTwentyToWrite) {
+  // Read: chip version (2), idle check (2), command block (7), chip version (2), polls (2 each),
+  // result (2). Write: idle check (2), command block (7), polls (2 each).
+  const PollCase cases[] = {
+      {false, 20, 0, 2 + 2 + 7 + 2 + 21 * 2 + 2},
+      {false, 21, -1, 2 + 2 + 7 + 2 + 21 * 2},
+      {true, 19, 0, 2 + 7 + 20 * 2},
+      {true, 20, -1, 2 + 7 + 20 * 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.write ? "write" : "read") << " with " << c.busyPolls << " busy polls");
+    UseDevices({camemu::PresetConfig("paxi")});
+    auto camera = Camera(0);
+    Device(0).SetBusyPolls(c.busyPolls);
+    const uint64_t before = ExtensionTransfers(0, 5);
+    uint16_t value = 0;
+    const int result = c.write ? OxAP1302SensorRegisterWrite(camera, 0x6C, 0x3070, 0x0002)
+                               : OxAP1302SensorRegisterRead(camera, 0x6C, 0x3000, value);
+    EXPECT_EQ(result, c.expected);
+    EXPECT_EQ(ExtensionTransfers(0, 5) - before, c.windowTransfers);
+    if (c.expected != 0) {
+      EXPECT_TRUE(log_.Contains("Check Status Fail!"));
+    } else if (c.write) {
+      EXPECT_EQ(Device(0).SensorRegister(0x3070), 0x0002);
+    } else {
+      EXPECT_EQ(value, 0x0F56);
+    }
+  }
+}
+
+TEST_F(Ap1302Access, AnEngineBusyForeverEndsTheNextAccessAtTheIdleCheck) {
+  auto camera = Camera(kPaxi);
+  Device(kPaxi).SetIspBusy(true);
+  uint16_t value = 0;
+  EXPECT_EQ(OxAP1302SensorRegisterRead(camera, 0x6C, 0x3000, value), -1);
+  EXPECT_EQ(OxAP1302SensorRegisterWrite(camera, 0x6C, 0x3070, 1), -1);
+  EXPECT_TRUE(log_.Contains("PAXI AR0822 Camera: AP1302SensorRegisterWrite I2C BUS 1 Check Fail!"));
+  uint16_t status = 0;
+  EXPECT_EQ(OxAP1302I2CRead(camera, kStatusRegister, status), 0);
+  EXPECT_NE(status & 0x0007, 0);
+}
+
+TEST_F(Ap1302Access, SensorReadChecksTheIspFirst) {
+  auto camera = Camera(kPaxi);
+  Device(kPaxi).FailTransfer({{camemu::TransferKind::ExtensionUnit, 5}, 1});
+  uint16_t value = 0;
+  EXPECT_EQ(OxAP1302SensorRegisterRead(camera, 0x6C, 0x3000, value), -1);
+  EXPECT_TRUE(log_.Contains("AP1302SensorRegisterRead Check ISP ID Fail!"));
+}
+
+}  // namespace
