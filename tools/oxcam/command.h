@@ -39,5 +39,9 @@ void AddInfoCommand(CLI::App& app, Options& options);
 void AddFormatsCommand(CLI::App& app, Options& options);
 void AddCaptureCommand(CLI::App& app, Options& options);
 void AddUvcCommand(CLI::App& app, Options& options);
+void AddHeaderCommand(CLI::App& app, Options& options);
+void AddProfileCommand(CLI::App& app, Options& options);
+void AddOspCommand(CLI::App& app, Options& options);
+void AddSensorConfigCommands(CLI::App& app, Options& options);
 
 }  // namespace oxcam

@@ -19,6 +19,10 @@ int main(int argc, char** argv) {
   oxcam::AddFormatsCommand(app, options);
   oxcam::AddCaptureCommand(app, options);
   oxcam::AddUvcCommand(app, options);
+  oxcam::AddHeaderCommand(app, options);
+  oxcam::AddProfileCommand(app, options);
+  oxcam::AddOspCommand(app, options);
+  oxcam::AddSensorConfigCommands(app, options);
 
   try {
     app.parse(argc, argv);
