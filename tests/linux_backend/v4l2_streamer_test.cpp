@@ -90,6 +90,24 @@ TEST_F(StreamerTest, TheListStopsWhereMediaTypeIndicesEnd) {
   EXPECT_EQ(formats.back().mediatypeIdx, 255);
 }
 
+TEST_F(StreamerTest, ADriverFailingItsListsFailsTheOpen) {
+  struct Case {
+    unsigned long request;
+    int error;
+    size_t types;  // 0: the open fails
+  };
+  for (const Case& c : {Case{VIDIOC_ENUM_FMT, EIO, 0}, Case{VIDIOC_ENUM_FRAMESIZES, EIO, 0},
+                        Case{VIDIOC_ENUM_FRAMEINTERVALS, ENODEV, 0},
+                        // A driver without size lists: nothing of that format can be listed.
+                        Case{VIDIOC_ENUM_FRAMESIZES, ENOTTY, 1}}) {
+    kernel->FailNext(c.request, c.error);
+    ASSERT_EQ(Open(), c.types > 0) << c.error;
+    std::vector<OxFormat> formats;
+    streamer->GetFormatList(formats);
+    EXPECT_EQ(formats.size(), c.types);
+  }
+}
+
 TEST_F(StreamerTest, SetFormatAppliesTheFormatAndItsRate) {
   ASSERT_TRUE(Open());
   kernel->ClearCalls();

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <fstream>
-#include <iterator>
+#include <string_view>
 
 #include "platform/linux/uvc_descriptors.h"
 #include "platform/platform_camera_list.h"
@@ -22,16 +22,16 @@ constexpr size_t kDescriptorLimit = 8 * 65536;
 constexpr int kMaxWalkDepth = 8;
 
 bool IsWithin(const fs::path& path, const fs::path& root) {
-  const auto [rootEnd, pathIt] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
-  return rootEnd == root.end();
+  return std::mismatch(root.begin(), root.end(), path.begin(), path.end()).first == root.end();
 }
 
 }  // namespace
 
 std::string ReadAttribute(const fs::path& file) {
   const auto bytes = ReadBinaryAttribute(file, kTextLimit);
+  constexpr std::string_view kBlank(" \t\r\n\0", 5);
   std::string text(bytes.begin(), bytes.end());
-  text.erase(text.find_last_not_of(" \t\r\n\0", std::string::npos, 5) + 1);
+  text.erase(text.find_last_not_of(kBlank) + 1);
   return text;
 }
 

@@ -118,20 +118,19 @@ PlatformStatus EnumerateMediaTypes(const V4L2DeviceHandle& device, std::vector<V
   format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
   const PlatformStatus outer = ForEachEntry(device, VIDIOC_ENUM_FMT, format, [&](const v4l2_fmtdesc& f) {
     std::vector<FrameSize> sizes;
-    inner = FrameSizesOf(device, f.pixelformat, sizes);
+    if ((inner = FrameSizesOf(device, f.pixelformat, sizes)) != kStatusOk) return false;
     for (const FrameSize& size : sizes) {
-      if (inner != kStatusOk) break;
       // The API counts pixels in 16 bits.
       if (size.width == 0 || size.height == 0 || size.width > UINT16_MAX || size.height > UINT16_MAX) continue;
       std::vector<v4l2_fract> intervals;
-      inner = IntervalsOf(device, f.pixelformat, size, intervals);
+      if ((inner = IntervalsOf(device, f.pixelformat, size, intervals)) != kStatusOk) return false;
       if (intervals.empty()) intervals.push_back({0, 0});
       for (const v4l2_fract& interval : intervals) {
         if (types.size() == kMaxMediaTypes) return false;
         types.push_back(MakeType(f.pixelformat, size, interval));
       }
     }
-    return inner == kStatusOk && types.size() < kMaxMediaTypes;
+    return types.size() < kMaxMediaTypes;
   });
   return outer != kStatusOk ? outer : inner;
 }
