@@ -32,12 +32,8 @@ struct BinInfo {
 };
 constexpr size_t kBinInfoSize = 20;
 
-const uint8_t* Bytes(const OxHeaderV3& header) { return reinterpret_cast<const uint8_t*>(&header); }
-
-uint16_t ByteSum(const OxHeaderV3& header, size_t end) {
-  uint32_t sum = 0;
-  for (size_t i = 0; i < end; ++i) sum += Bytes(header)[i];
-  return static_cast<uint16_t>(sum % 65535);
+std::span<const uint8_t> Bytes(const OxHeaderV3& header, size_t end) {
+  return {reinterpret_cast<const uint8_t*>(&header), end};
 }
 
 void StoreLittleEndian(OxHeaderV3& header, size_t at, uint16_t value) {
@@ -67,9 +63,11 @@ bool ReadRecord(std::ifstream& file, Record& record) {
 
 std::ifstream OpenImage(const std::string& path) { return std::ifstream(path, std::ios::binary); }
 
+}  // namespace
+
 // The rest of the image, version 3 not found at its start: the header that opens the bootdata
 // section of a PAXS firmware image.
-int ReadPaxsHeader(const std::string& path, std::unique_ptr<OxHeaderV3>& header) {
+static int ReadPaxsHeader(const std::string& path, std::unique_ptr<OxHeaderV3>& header) {
   std::ifstream file = OpenImage(path);
   if (!file) {
     OX_ERROR("Open Bootdata File Fail! binfile path={}", path);
@@ -104,13 +102,17 @@ int ReadPaxsHeader(const std::string& path, std::unique_ptr<OxHeaderV3>& header)
   return 0;
 }
 
-}  // namespace
-
 std::span<const HeaderField> HeaderFieldMap() { return kHeaderFields; }
 
-uint16_t FixChecksum(const OxHeaderV3& header) { return ByteSum(header, kFixChecksumAt); }
+uint16_t Checksum(std::span<const uint8_t> bytes) {
+  uint64_t sum = 0;
+  for (uint8_t byte : bytes) sum += byte;
+  return static_cast<uint16_t>(sum % 65535);
+}
 
-uint16_t TotalChecksum(const OxHeaderV3& header) { return ByteSum(header, kTotalChecksumEnd); }
+uint16_t FixChecksum(const OxHeaderV3& header) { return Checksum(Bytes(header, kFixChecksumAt)); }
+
+uint16_t TotalChecksum(const OxHeaderV3& header) { return Checksum(Bytes(header, kTotalChecksumEnd)); }
 
 void StampChecksums(OxHeaderV3& header) {
   StoreLittleEndian(header, kFixChecksumAt, FixChecksum(header));

@@ -27,8 +27,11 @@ std::span<const HeaderField> HeaderFieldMap();
 // The header byte a field starts at.
 constexpr uint32_t FirstByte(const HeaderField& field) { return field.wordOffset + (field.startBit >= 8 ? 0 : 1); }
 
-// Version-3 checksums: byte sums modulo 65535. The fixed checksum covers bytes 0..100, the
-// total checksum bytes 0..121 (so it depends on the fixed checksum, not on byte 122).
+// The bootdata checksum: the sum of the bytes modulo 65535 (not 65536).
+uint16_t Checksum(std::span<const uint8_t> bytes);
+
+// Version-3 checksums. The fixed checksum covers bytes 0..100, the total checksum bytes 0..121
+// (so it depends on the fixed checksum, not on byte 122).
 uint16_t FixChecksum(const OxHeaderV3& header);
 uint16_t TotalChecksum(const OxHeaderV3& header);
 // Stores both checksums, fixed first.
