@@ -134,18 +134,30 @@ TEST(UsbipConnection, VideoTransfersWaitForTheStreamAndCanBeUnlinked) {
   EXPECT_EQ(r.command, kRetUnlink);
   EXPECT_EQ(r.seqnum, 2u);
   EXPECT_EQ(r.status, -ECONNRESET);
-  // Unlinking what is not queued (answered or unknown) reports it as already done.
-  host.Send(EncodeUnlink({3, 0x10002, 77}));
+  // Unlinking a transfer that was answered reports it as already done.
+  host.Submit(3, kDirIn, 0, 18, Request(0x80, 0x06, 0x0100, 0, 18));
+  EXPECT_EQ(host.Receive().first.seqnum, 3u);
+  host.Send(EncodeUnlink({4, 0x10002, 3}));
   std::tie(r, data) = host.Receive();
-  EXPECT_EQ(r.seqnum, 3u);
+  EXPECT_EQ(r.seqnum, 4u);
   EXPECT_EQ(r.status, 0);
 
+  // vhci_hcd can send an unlink ahead of its submit: the submit then gets no answer at all.
+  host.Send(EncodeUnlink({11, 0x10002, 10}));
+  std::tie(r, data) = host.Receive();
+  EXPECT_EQ(r.seqnum, 11u);
+  EXPECT_EQ(r.status, -ECONNRESET);
+  host.Submit(10, kDirIn, 0, 18, Request(0x80, 0x06, 0x0100, 0, 18));
+  host.Submit(12, kDirIn, 0, 18, Request(0x80, 0x06, 0x0100, 0, 18));
+  std::tie(r, data) = host.Receive();
+  EXPECT_EQ(r.seqnum, 12u);
+
   auto commit = Encoded({});
-  host.Submit(4, kDirOut, 0, kStreamingControlSize, StreamingSet(kVsCommitControl), commit);
+  host.Submit(13, kDirOut, 0, kStreamingControlSize, StreamingSet(kVsCommitControl), commit);
   std::tie(r, data) = host.Receive();
   ASSERT_EQ(r.status, 0);
   size_t frameBytes = 0;
-  uint32_t seqnum = 5;
+  uint32_t seqnum = 14;
   for (bool end = false; !end; ++seqnum) {
     host.Submit(seqnum, kDirIn, 1, kMaxPayloadTransferSize);
     std::tie(r, data) = host.Receive();

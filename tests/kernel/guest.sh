@@ -13,11 +13,22 @@ cd /tmp
 
 pass() { echo "PASS $*" >> "$results"; }
 fail() { echo "FAIL $*" >> "$results"; }
+logof() { echo "$out/checks/${1//[^A-Za-z0-9_.-]/_}.log"; }
 # run NAME COMMAND...: one check by its exit status; its output goes to checks/NAME.log.
 run() {
-  local name=$1 log=$out/checks/${1//[^A-Za-z0-9_.-]/_}.log
+  local name=$1 log
+  log=$(logof "$1")
   shift
   if timeout 120 "$@" > "$log" 2>&1; then pass "$name"; else fail "$name (exit $?, see $log)"; fi
+}
+# checks NAME COMMAND...: a program that prints its own PASS/FAIL lines (exit 0 or 1).
+checks() {
+  local name=$1 log status=0
+  log=$(logof "$1")
+  shift
+  timeout 180 "$@" > "$log" 2>&1 || status=$?
+  grep -E '^(PASS|FAIL|SKIP) ' "$log" >> "$results"
+  ((status <= 1)) || fail "$name ended with status $status (see $log)"
 }
 
 mkfifo /tmp/camemu-control
@@ -36,13 +47,13 @@ else
   fail "attach: $nodes video nodes after 20 s (see usbip.log, dmesg.log)"
 fi
 
-"$BUILD_DIR/tests/kernel/kernel_v4l2_check" "PAXI AR0822 Camera:xu" "PAXS AR0234 Camera:xu" \
-  "Generic USB Camera" >> "$results" 2> "$out/checks/v4l2.log"
+checks v4l2 "$BUILD_DIR/tests/kernel/kernel_v4l2_check" "PAXI AR0822 Camera:xu" \
+  "PAXS AR0234 Camera:xu" "Generic USB Camera"
 
 export ORVIXSDK_CONFIG_PATH=$SOURCE_DIR/config
 conformance=$BUILD_DIR/tests/linux_backend/linux_backend_tests
 if [[ -x "$conformance" ]]; then
-  run "backend conformance suite on /dev/videoN" "$conformance" --gtest_filter='*Conformance*'
+  run "backend conformance suite on /dev/videoN" "$conformance" --gtest_filter='*Conformance*/v4l2'
 else
   echo "SKIP backend conformance suite: $conformance is not built" >> "$results"
 fi
@@ -64,7 +75,7 @@ if [[ -s "$out/capture.png" ]]; then
 fi
 
 # Last: the end-to-end program unplugs the generic camera while it streams.
-"$BUILD_DIR/tests/kernel/kernel_e2e" /tmp/camemu-control >> "$results" 2> "$out/checks/e2e.log"
+checks e2e "$BUILD_DIR/tests/kernel/kernel_e2e" /tmp/camemu-control
 
 echo quit > /tmp/camemu-control
 wait "$usbip" || fail "camemu-usbip exited with $?"

@@ -84,7 +84,7 @@ std::string Brightness(const Camera& camera) {
     return Failed("OxGetUVCImageProcessingRange", r);
   }
   if (min >= max) return "range " + std::to_string(min) + ".." + std::to_string(max);
-  if (int r = OxSetUVCImageProcessing(camera, OX_UVC_BRIGHTNESS, max, 2)) {
+  if (int r = OxSetUVCImageProcessing(camera, OX_UVC_BRIGHTNESS, max, 0)) {
     return Failed("OxSetUVCImageProcessing", r);
   }
   if (int r = OxGetUVCImageProcessing(camera, OX_UVC_BRIGHTNESS, value, flag)) {

@@ -14,6 +14,7 @@ namespace camemu::usb {
 namespace {
 
 constexpr auto kVideoWait = std::chrono::milliseconds(50);
+constexpr size_t kMaxCancelled = 64;
 
 bool ReadAll(int fd, std::span<uint8_t> out) {
   size_t done = 0;
@@ -106,6 +107,12 @@ std::string UsbipConnection::Serve() {
 }
 
 bool UsbipConnection::HandleSubmit(const usbip::Submit& submit, std::span<uint8_t> trailing) {
+  lastSubmit_ = submit.seqnum;
+  if (auto it = std::find(cancelled_.begin(), cancelled_.end(), submit.seqnum);
+      it != cancelled_.end()) {
+    cancelled_.erase(it);  // the host already has it back as unlinked
+    return true;
+  }
   const bool in = submit.direction == usbip::kDirIn;
   if (submit.ep == (kVideoEndpoint & 0x0F) && in && !submit.Isochronous()) {
     std::lock_guard lock(queueMutex_);
@@ -145,7 +152,14 @@ void UsbipConnection::HandleUnlink(const usbip::Unlink& unlink) {
   if (it != video_.end()) {
     video_.erase(it);
     status = -ECONNRESET;
+  } else if (static_cast<int32_t>(unlink.unlinkSeqnum - lastSubmit_) > 0) {
+    // vhci_hcd may send the unlink of a transfer before its submit: cancel it in advance. A
+    // host that never sends those submits cannot make the list grow without bound.
+    if (cancelled_.size() == kMaxCancelled) cancelled_.pop_front();
+    cancelled_.push_back(unlink.unlinkSeqnum);
+    status = -ECONNRESET;
   }
+  // Otherwise the transfer was answered already: status 0, as the protocol has it.
   Reply(usbip::EncodeRetUnlink(unlink.seqnum, status));
 }
 

@@ -51,7 +51,10 @@ class UsbipConnection {
   std::deque<PendingVideo> video_;
   bool ending_ = false;  // guarded by queueMutex_
   std::string endReason_;
-  std::vector<uint8_t> controlIn_;  // receiving thread only
+  // Receiving thread only.
+  std::vector<uint8_t> controlIn_;
+  uint32_t lastSubmit_ = 0;         // seqnum of the newest submit received
+  std::deque<uint32_t> cancelled_;  // unlinked before their submit arrived
 };
 
 }  // namespace camemu::usb
