@@ -23,6 +23,10 @@ const IntFeature kEhdrMode{{kEhdrModeRegister, RegisterPath::kWindow}, 0, 1, "[{
 constexpr int kEhdrLimitMin = 1;
 constexpr int kEhdrLimitMax = 4;
 
+// Bits 2..0 hold the minimum number of eHDR exposures, bits 5..3 the maximum.
+int EhdrMinimumOf(uint16_t word) { return word & 0x0007; }
+int EhdrMaximumOf(uint16_t word) { return (word >> 3) & 0x0007; }
+
 double Decode(RealEncoding encoding, double offset, uint16_t word) {
   switch (encoding) {
     case RealEncoding::kS3_12: return fx::DecodeS3_12(word);
@@ -207,12 +211,6 @@ bool OxOrvixUVCCamera::EhdrAvailable(const char* what, const CallSite& site) con
   LogAt(kError, site, "[{}][{}] eHDR {} is not supported on this device.", what);
   return false;
 }
-
-namespace {
-// Bits 2..0 hold the minimum number of eHDR exposures, bits 5..3 the maximum.
-int EhdrMinimumOf(uint16_t word) { return word & 0x0007; }
-int EhdrMaximumOf(uint16_t word) { return (word >> 3) & 0x0007; }
-}  // namespace
 
 int OxOrvixUVCCamera::GetEhdrLimit(EhdrLimit limit, int& value, int& flag, const CallSite& site) {
   if (!EhdrAvailable(limit == EhdrLimit::kMinimum ? "Min Number" : "Max Number", site)) return -1;

@@ -58,6 +58,7 @@ void Info(const Options& options, int index) {
   auto camera = Camera(index, true);
   const std::string discoveryName = static_cast<size_t>(index) < names.size() ? names[static_cast<size_t>(index)] : "";
   auto info = Describe(camera, discoveryName);
+  info.update(OrvixDetails(camera));
   std::string text;
   for (const auto& [key, value] : info.items()) text += fmt::format("{:<14} {}\n", key, value.dump());
   Print(options, info, text);

@@ -39,9 +39,14 @@ void AddInfoCommand(CLI::App& app, Options& options);
 void AddFormatsCommand(CLI::App& app, Options& options);
 void AddCaptureCommand(CLI::App& app, Options& options);
 void AddUvcCommand(CLI::App& app, Options& options);
+void AddIspCommand(CLI::App& app, Options& options);
+void AddRegCommand(CLI::App& app, Options& options);
 void AddHeaderCommand(CLI::App& app, Options& options);
 void AddProfileCommand(CLI::App& app, Options& options);
 void AddOspCommand(CLI::App& app, Options& options);
 void AddSensorConfigCommands(CLI::App& app, Options& options);
+
+// Firmware, identity and live values of an own camera; empty for other cameras.
+nlohmann::json OrvixDetails(const std::shared_ptr<OxCamera>& camera);
 
 }  // namespace oxcam

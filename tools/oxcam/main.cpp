@@ -19,6 +19,8 @@ int main(int argc, char** argv) {
   oxcam::AddFormatsCommand(app, options);
   oxcam::AddCaptureCommand(app, options);
   oxcam::AddUvcCommand(app, options);
+  oxcam::AddIspCommand(app, options);
+  oxcam::AddRegCommand(app, options);
   oxcam::AddHeaderCommand(app, options);
   oxcam::AddProfileCommand(app, options);
   oxcam::AddOspCommand(app, options);

@@ -1,0 +1,123 @@
+// oxcam isp N get|set|range PROP [VALUE] | defaults | list
+#include <fmt/format.h>
+
+#include <array>
+#include <utility>
+
+#include "command.h"
+
+namespace oxcam {
+namespace {
+
+constexpr std::array<std::pair<const char*, OX_ISP_IMAGE_PROPERTIES>, 25> kProperties = {{
+    {"brightness", OX_ISP_BRIGHTNESS}, {"contrast", OX_ISP_CONTRAST}, {"saturation", OX_ISP_SATURATION},
+    {"white-balance-mode", OX_ISP_WHITE_BALANCE_MODE},
+    {"white-balance-temperature", OX_ISP_WHITE_BALANCE_TEMPERATURE}, {"exposure-mode", OX_ISP_EXPOSURE_MODE},
+    {"exposure-time", OX_ISP_EXPOSURE_TIME}, {"exposure-min-time", OX_ISP_EXPOSURE_MIN_TIME},
+    {"exposure-max-time", OX_ISP_EXPOSURE_MAX_TIME}, {"gain", OX_ISP_GAIN}, {"gamma", OX_ISP_GAMMA},
+    {"sharpness", OX_ISP_SHARPNESS}, {"backlight-compensation", OX_ISP_BACKLIGHT_COMPENSATION},
+    {"special-effect", OX_ISP_SPECIAL_EFFECT}, {"denoise", OX_ISP_DENOISE}, {"flip", OX_ISP_FLIP},
+    {"pan", OX_ISP_PAN}, {"tilt", OX_ISP_TILT}, {"zoom", OX_ISP_ZOOM}, {"flick", OX_ISP_FLICK},
+    {"jpeg-quality", OX_ISP_JPEG_QUALITY}, {"reserved-21", OX_ISP_RESERVED_21}, {"ehdr-mode", OX_ISP_EHDR_MODE},
+    {"ehdr-minimum", OX_ISP_EHDR_MINIMUM}, {"ehdr-maximum", OX_ISP_EHDR_MAXIMUM},
+}};
+
+struct IspArgs {
+  int index = 0;
+  std::string action;
+  std::string property;
+  int value = 0;
+};
+
+OX_ISP_IMAGE_PROPERTIES Property(const std::string& name) {
+  for (const auto& [text, id] : kProperties) {
+    if (name == text) return id;
+  }
+  std::string known;
+  for (const auto& entry : kProperties) known += std::string(known.empty() ? "" : ", ") + entry.first;
+  throw CommandError("unknown ISP property '" + name + "'; known: " + known);
+}
+
+// Value and range of one property; a part the camera cannot tell stays null.
+nlohmann::json Describe(const std::shared_ptr<OxCamera>& camera, const char* name, OX_ISP_IMAGE_PROPERTIES prop) {
+  nlohmann::json entry = {{"property", name}, {"value", nullptr}, {"auto", nullptr}, {"min", nullptr},
+                          {"max", nullptr},   {"step", nullptr},  {"default", nullptr}};
+  int value = 0, flag = 0;
+  if (OxGetISPImageProcessing(camera, prop, value, flag) == 0) {
+    entry["value"] = value;
+    entry["auto"] = flag == 1;
+  }
+  int min = 0, max = 0, step = 0, def = 0;
+  if (OxGetISPImageProcessingRange(camera, prop, min, max, step, def) == 0) {
+    entry["min"] = min;
+    entry["max"] = max;
+    entry["step"] = step;
+    entry["default"] = def;
+  }
+  return entry;
+}
+
+std::string Cell(const nlohmann::json& value) {
+  if (value.is_null()) return "-";
+  if (value.is_boolean()) return value.get<bool>() ? "auto" : "manual";
+  return value.dump();
+}
+
+void List(const Options& options, const std::shared_ptr<OxCamera>& camera) {
+  nlohmann::json list = nlohmann::json::array();
+  std::string text = fmt::format("{:<26} {:>8} {:<6} {:>8} {:>8} {:>5} {:>8}\n", "property", "value", "flag", "min",
+                                 "max", "step", "default");
+  for (const auto& [name, prop] : kProperties) {
+    auto entry = Describe(camera, name, prop);
+    text += fmt::format("{:<26} {:>8} {:<6} {:>8} {:>8} {:>5} {:>8}\n", name, Cell(entry["value"]),
+                        Cell(entry["auto"]), Cell(entry["min"]), Cell(entry["max"]), Cell(entry["step"]),
+                        Cell(entry["default"]));
+    list.push_back(std::move(entry));
+  }
+  Print(options, list, text);
+}
+
+void Run(const Options& options, const IspArgs& args, bool propertyGiven, bool valueGiven) {
+  const bool needsProperty = args.action == "get" || args.action == "set" || args.action == "range";
+  if (needsProperty && !propertyGiven) throw CommandError(args.action + " needs a PROP");
+  const auto prop = needsProperty ? Property(args.property) : OX_ISP_BRIGHTNESS;
+  auto camera = Camera(args.index, true);
+  if (OxIsOrvixCamera(camera) != 0) throw CommandError("camera " + std::to_string(args.index) + " has no ISP controls");
+  if (args.action == "list") {
+    List(options, camera);
+  } else if (args.action == "defaults") {
+    Check(OxSetISPImageProcessingDefault(camera), "restoring the defaults");
+    Print(options, {{"defaults", true}}, "defaults restored\n");
+  } else if (args.action == "get") {
+    int value = 0, flag = 0;
+    Check(OxGetISPImageProcessing(camera, prop, value, flag), "reading " + args.property);
+    Print(options, {{"property", args.property}, {"value", value}, {"auto", flag == 1}},
+          fmt::format("{} = {}{}\n", args.property, value, flag == 1 ? " (auto)" : ""));
+  } else if (args.action == "range") {
+    const auto entry = Describe(camera, args.property.c_str(), prop);
+    if (entry["min"].is_null()) throw CommandError("reading the range of " + args.property + " failed");
+    Print(options, entry,
+          fmt::format("{}: {}..{} step {} default {}\n", args.property, entry["min"].dump(), entry["max"].dump(),
+                      entry["step"].dump(), entry["default"].dump()));
+  } else {
+    if (!valueGiven) throw CommandError("set needs a VALUE");
+    Check(OxSetISPImageProcessing(camera, prop, args.value), "setting " + args.property);
+    Print(options, {{"property", args.property}, {"value", args.value}}, fmt::format("{} set\n", args.property));
+  }
+}
+
+}  // namespace
+
+void AddIspCommand(CLI::App& app, Options& options) {
+  static IspArgs args;
+  auto* cmd = app.add_subcommand("isp", "Read or change an ISP control of an own camera (integers as the API scales them)");
+  cmd->add_option("index", args.index, "Camera index")->required();
+  cmd->add_option("action", args.action, "get, set, range, defaults or list")
+      ->required()
+      ->check(CLI::IsMember({"get", "set", "range", "defaults", "list"}));
+  auto* property = cmd->add_option("property", args.property, "brightness, contrast, ..., ehdr-maximum");
+  auto* value = cmd->add_option("value", args.value, "Value to set");
+  cmd->callback([&options, property, value] { Run(options, args, property->count() > 0, value->count() > 0); });
+}
+
+}  // namespace oxcam
