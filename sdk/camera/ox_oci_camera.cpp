@@ -69,10 +69,7 @@ bool OxOCICamera::SupportsEhdr() const {
 int OxOCICamera::AP1302I2CRead(uint16_t address, uint16_t& value) {
   std::array<uint8_t, 5> window = {kWindowRead, static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address), 0,
                                    0};
-  if (!SetExtensionUnit(kSelectorRegisterWindow, window.data(), window.size()) ||
-      !GetExtensionUnit(kSelectorRegisterWindow, window.data(), window.size())) {
-    return -1;
-  }
+  if (!Exchange(kSelectorRegisterWindow, window.data(), window.size())) return -1;
   value = static_cast<uint16_t>(window[3] << 8 | window[4]);
   return 0;
 }

@@ -76,10 +76,15 @@ std::vector<uint8_t> OxOrvixUVCCamera::I2CPayload(uint8_t addressByte, uint8_t r
   return payload;
 }
 
+bool OxOrvixUVCCamera::Exchange(uint8_t selector, uint8_t* data, uint16_t length) {
+  std::lock_guard lock(exchange_);
+  return SetExtensionUnit(selector, data, length) && GetExtensionUnit(selector, data, length);
+}
+
 bool OxOrvixUVCCamera::TransferI2C(std::vector<uint8_t>& payload, bool read) {
   const auto length = static_cast<uint16_t>(payload.size());
-  if (!SetExtensionUnit(kSelectorGenericI2C, payload.data(), length)) return false;
-  return !read || GetExtensionUnit(kSelectorGenericI2C, payload.data(), length);
+  return read ? Exchange(kSelectorGenericI2C, payload.data(), length)
+              : SetExtensionUnit(kSelectorGenericI2C, payload.data(), length);
 }
 
 int OxOrvixUVCCamera::GenericI2CRead(uint8_t slvAddr, uint8_t regLen, uint16_t regAddr, uint16_t dataLen,

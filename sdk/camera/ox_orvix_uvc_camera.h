@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -114,6 +115,9 @@ class OxOrvixUVCCamera : public OxOrvixCamera {
   bool SetExtensionUnit(uint8_t selector, uint8_t* data, uint16_t length);
   bool GetExtensionUnit(uint8_t selector, uint8_t* data, uint16_t length);
   bool SendCommand(uint8_t selector, uint8_t value);
+  // SET_CUR of a request, then GET_CUR of its answer into the same buffer. The pair is not
+  // interleaved with another pair of this camera, so concurrent reads get their own answers.
+  bool Exchange(uint8_t selector, uint8_t* data, uint16_t length);
 
   // A zero-filled generic I2C payload of the current length: address byte, register width,
   // register (most significant byte first), data length. The data starts at 4 + regLen.
@@ -158,6 +162,7 @@ class OxOrvixUVCCamera : public OxOrvixCamera {
   int SetEhdrLimit(EhdrLimit limit, int value, const CallSite& site);
 
   const uint16_t headerRegister_;
+  std::mutex exchange_;
   // 256-byte generic I2C payloads from bridge firmware 23.12 on, 512 before; decided by every
   // successful version read. Current firmware until the camera was asked.
   bool shortPayload_ = true;

@@ -2,6 +2,8 @@
 // their limits, the AP1302 register window and its relayed form, headers, one-byte commands.
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "camera/ox_oci_camera.h"
 #include "camera/ox_ocs_camera.h"
 #include "family_fixture.h"
@@ -130,6 +132,42 @@ TEST_F(Family, RegisterWindowReachesTheIspOnBothFamilies) {
   EXPECT_EQ(OxAP1302I2CWrite(paxs, 0x52DE, 0x7FFF), 0);
   EXPECT_EQ(Device(kPaxs).Mcu().Ap1302Register(0x52DE), 0x7FFF);
   EXPECT_EQ(ExtensionTransfers(kPaxs, 5), 0u);  // relayed through the MCU, never the window
+}
+
+TEST_F(Family, ConcurrentReadsGetTheirOwnAnswers) {
+  auto paxi = Camera(kPaxi);
+  auto paxs = Camera(kPaxs);
+  auto reader = [](std::shared_ptr<OxCamera> camera, uint16_t reg, uint16_t expected) {
+    int wrong = 0;
+    for (int i = 0; i < 2000; ++i) {
+      uint16_t value = 0;
+      if (OxAP1302I2CRead(camera, reg, value) != 0 || value != expected) ++wrong;
+    }
+    return wrong;
+  };
+  Device(kPaxs).Mcu().SetRegister(0x3138, 0x1234);
+  auto paxsRegister = [&] {
+    int wrong = 0;
+    for (int i = 0; i < 2000; ++i) {
+      int value = 0, flag = 0;
+      if (OxGetISPImageProcessing(paxs, OX_ISP_WHITE_BALANCE_TEMPERATURE, value, flag) != 0 || value != 0x1234) {
+        ++wrong;
+      }
+    }
+    return wrong;
+  };
+  auto chip = std::async(std::launch::async, reader, paxi, 0x0000, 0x0265);
+  auto saturation = std::async(std::launch::async, reader, paxi, 0x7006, 0x1000);
+  auto relayed = std::async(std::launch::async, reader, paxs, 0x0000, 0x0265);
+  auto temperature = std::async(std::launch::async, paxsRegister);
+  auto gamma = std::async(std::launch::async, reader, paxi, 0x700A, 0x2333);
+  auto zoom = std::async(std::launch::async, reader, paxi, 0x1010, 0x0100);
+  EXPECT_EQ(gamma.get(), 0);
+  EXPECT_EQ(zoom.get(), 0);
+  EXPECT_EQ(chip.get(), 0);
+  EXPECT_EQ(saturation.get(), 0);
+  EXPECT_EQ(relayed.get(), 0);
+  EXPECT_EQ(temperature.get(), 0);
 }
 
 TEST_F(Family, HeadersComeFromEachFamilysHeaderDevice) {
