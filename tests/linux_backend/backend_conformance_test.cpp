@@ -17,6 +17,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Generous for any camera: a 1080p frame over an emulated USB link in a virtual machine without
+// acceleration takes up to two seconds.
+constexpr uint16_t kFrameWaitMs = 5000;
+
 // What one backend needs to live while a test runs.
 class Harness {
  public:
@@ -110,7 +114,7 @@ class BackendConformance : public ::testing::TestWithParam<std::string> {
     std::vector<uint8_t> buffer(size_t{format.width} * format.height * 3);
     for (int i = 0; i < count; ++i) {
       int size = static_cast<int>(buffer.size());
-      const OX_CAPTURE_RESULT result = streamer.GetImage(buffer.data(), &size, 2000);
+      const OX_CAPTURE_RESULT result = streamer.GetImage(buffer.data(), &size, kFrameWaitMs);
       EXPECT_EQ(result, OX_CAPTURE_SUCCESS) << "frame " << i;
       if (result != OX_CAPTURE_SUCCESS) break;
       if (format.format == OX_FORMAT_MJPG) {
