@@ -7,6 +7,7 @@
 #   tests/kernel/run.sh [BUILD_DIR]
 #
 # ORVIXSDK_KERNEL_CACHE: where the kernel and its modules are kept (~/.cache/orvixsdk-kernel).
+# ORVIXSDK_KERNEL_PACKAGE: another Debian kernel package to boot (linux-image-6.12.<n>+deb12-amd64).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -34,8 +35,8 @@ busybox=$(command -v busybox || true)
 # (vmlinuz and the modules above, uncompressed). Without package lists, the newest cached one.
 fetch_kernel() {
   local package work version
-  package=$(apt-cache depends linux-image-amd64 2>/dev/null |
-    awk '/Depends: linux-image-[0-9]/ {print $2; exit}' || true)
+  package=${ORVIXSDK_KERNEL_PACKAGE:-$(apt-cache depends linux-image-amd64 2>/dev/null |
+    awk '/Depends: linux-image-[0-9]/ {print $2; exit}' || true)}
   if [[ -z "$package" ]]; then
     kit=$(ls -d "$cache"/linux-image-*/ 2>/dev/null | sort -V | tail -n 1)
     [[ -n "$kit" && -f "$kit/ready" ]] || return 1

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <thread>
 
+#include "camemu/uvc_protocol.h"
+
 namespace camemu::usb {
 
 namespace {
@@ -29,14 +31,13 @@ constexpr uint8_t kRecipientMask = 0x1F;
 constexpr uint8_t kRecipientInterface = 0x01;
 constexpr uint8_t kRecipientEndpoint = 0x02;
 
-// UVC request codes (UVC 1.1 table A-8).
-constexpr uint8_t kSetCur = 0x01;
-constexpr uint8_t kGetCur = 0x81;
-constexpr uint8_t kGetMin = 0x82;
-constexpr uint8_t kGetMax = 0x83;
-constexpr uint8_t kGetLen = 0x85;
-constexpr uint8_t kGetInfo = 0x86;
-constexpr uint8_t kGetDef = 0x87;
+using uvc::kGetCur;
+using uvc::kGetDef;
+using uvc::kGetInfo;
+using uvc::kGetLen;
+using uvc::kGetMax;
+using uvc::kGetMin;
+using uvc::kSetCur;
 
 constexpr TransferResult kStall{TransferStatus::Stall, 0};
 constexpr TransferResult kGone{TransferStatus::Gone, 0};
@@ -180,7 +181,7 @@ TransferResult UvcUsbDevice::StreamingGet(uint8_t request, std::span<uint8_t> da
     return data.size() == 2 ? Answer(data, length) : kStall;
   }
   if (request == kGetInfo) {
-    const uint8_t info = 0x03;  // GET and SET supported
+    const uint8_t info = uvc::kInfoGet | uvc::kInfoSet;
     return data.size() == 1 ? Answer(data, std::span<const uint8_t>(&info, 1)) : kStall;
   }
   if (data.size() != kStreamingControlSize && data.size() != kStreamingControlSizeV10) {
