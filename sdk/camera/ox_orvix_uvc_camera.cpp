@@ -16,10 +16,9 @@ constexpr uint8_t kSelectorIspReset = 9;
 
 constexpr uint16_t kShortPayload = 256;
 constexpr uint16_t kLongPayload = 512;
-// Register width, register address and data length beside the data: address byte, width byte
-// and the two length bytes leave this much for the register and the data.
-constexpr size_t kShortRoom = kShortPayload - 4;
-constexpr size_t kLongRoom = kLongPayload - 4;
+// The address byte, the width byte and the two length bytes leave the rest of a payload for the
+// register address and the data.
+constexpr size_t kPayloadOverhead = 4;
 
 void LogError(const char* text) { orvix::logging::Current()->error(text); }
 
@@ -89,14 +88,14 @@ bool OxOrvixUVCCamera::TransferI2C(std::vector<uint8_t>& payload, bool read) {
 
 int OxOrvixUVCCamera::GenericI2CRead(uint8_t slvAddr, uint8_t regLen, uint16_t regAddr, uint16_t dataLen,
                                      uint8_t* data) {
-  const size_t room = shortPayload_ ? kShortRoom : kLongRoom;
-  if (!data || !ValidRegisterWidth(regLen) || size_t{regLen} + dataLen > room) return -1;
+  if (!data || !ValidRegisterWidth(regLen)) return -1;
   auto payload = I2CPayload(static_cast<uint8_t>(slvAddr * 2 + 1), regLen, regAddr, dataLen);
+  if (kPayloadOverhead + regLen + dataLen > payload.size()) return -1;
   if (!TransferI2C(payload, true)) {
     LogError("UVC: Generic I2C Read Fail");
     return -1;
   }
-  std::memcpy(data, payload.data() + 4 + regLen, dataLen);
+  std::memcpy(data, payload.data() + kPayloadOverhead + regLen, dataLen);
   return 0;
 }
 
@@ -104,10 +103,10 @@ int OxOrvixUVCCamera::GenericI2CWrite(uint8_t slvAddr, uint8_t regLen, uint16_t 
                                       const uint8_t* data) {
   // The payload carries an 8-bit length.
   const uint8_t count = static_cast<uint8_t>(dataLen);
-  const size_t room = shortPayload_ ? kShortRoom : kLongRoom;
-  if (!data || !ValidRegisterWidth(regLen) || size_t{regLen} + count > room) return -1;
+  if (!data || !ValidRegisterWidth(regLen)) return -1;
   auto payload = I2CPayload(static_cast<uint8_t>(slvAddr * 2), regLen, regAddr, count);
-  std::memcpy(payload.data() + 4 + regLen, data, count);
+  if (kPayloadOverhead + regLen + count > payload.size()) return -1;
+  std::memcpy(payload.data() + kPayloadOverhead + regLen, data, count);
   if (!TransferI2C(payload, false)) {
     LogError("UVC: Generic I2C Write Fail");
     return -1;

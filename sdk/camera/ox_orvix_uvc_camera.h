@@ -5,6 +5,7 @@
 // what it does differently.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -165,5 +166,5 @@ class OxOrvixUVCCamera : public OxOrvixCamera {
   std::mutex exchange_;
   // 256-byte generic I2C payloads from bridge firmware 23.12 on, 512 before; decided by every
   // successful version read. Current firmware until the camera was asked.
-  bool shortPayload_ = true;
+  std::atomic<bool> shortPayload_{true};
 };
