@@ -109,14 +109,14 @@ int Kernel::Produce(const std::string& path, int count) {
     const uint32_t index = node.queued.front();
     node.queued.pop_front();
     Node::Buffer& buffer = node.buffers[index];
-    FrameSpec spec;
+    FramePlan plan;
     if (!node.frameScript.empty()) {
-      spec = node.frameScript.front();
+      plan = node.frameScript.front();
       node.frameScript.pop_front();
     }
     buffer.sequence = node.sequence++;
-    buffer.bytesUsed = spec.bytesUsed.value_or(static_cast<uint32_t>(buffer.memory.size()));
-    buffer.flags = spec.error ? V4L2_BUF_FLAG_ERROR : 0;
+    buffer.bytesUsed = plan.bytesUsed.value_or(static_cast<uint32_t>(buffer.memory.size()));
+    buffer.flags = plan.error ? V4L2_BUF_FLAG_ERROR : 0;
     // Every byte tells the frame apart; the first four carry its sequence number.
     std::fill(buffer.memory.begin(), buffer.memory.end(), static_cast<uint8_t>(buffer.sequence * 7 + 1));
     std::memcpy(buffer.memory.data(), &buffer.sequence, std::min<size_t>(4, buffer.memory.size()));

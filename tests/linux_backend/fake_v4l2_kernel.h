@@ -37,7 +37,7 @@ struct Control {
 };
 
 // One produced frame: by default a good frame of the format's full size.
-struct FrameSpec {
+struct FramePlan {
   std::optional<uint32_t> bytesUsed;
   bool error = false;
 };
@@ -76,7 +76,7 @@ struct Node {
   std::deque<uint32_t> done;    // in the order they were filled
   bool streaming = false;
   uint32_t sequence = 0;
-  std::deque<FrameSpec> frameScript;
+  std::deque<FramePlan> frameScript;
 };
 
 // A small camera: YUYV 64x48 and 32x24 at 30 and 15 fps, MJPEG 64x48 at 30 fps, the standard

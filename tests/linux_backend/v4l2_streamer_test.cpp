@@ -10,7 +10,7 @@
 
 namespace {
 
-using fakev4l2::FrameSpec;
+using fakev4l2::FramePlan;
 using fakev4l2::PollStep;
 using Strings = std::vector<std::string>;
 
@@ -187,7 +187,7 @@ TEST_F(StreamerTest, WhatTheDriverFilledDecidesTheFrame) {
   Start();
   struct Case {
     const char* what;
-    std::vector<FrameSpec> frames;
+    std::vector<FramePlan> frames;
     std::vector<PollStep> polls;
     int size;
     uint32_t sequenceStep;  // frames made for this case

@@ -12,7 +12,7 @@
 
 namespace {
 
-using Auto = V4L2ControlSpec::Auto;
+using Auto = V4L2ControlMapping::Auto;
 
 bool IsAutomaticExposure(long mode) { return mode == V4L2_EXPOSURE_AUTO || mode == V4L2_EXPOSURE_APERTURE_PRIORITY; }
 
@@ -63,66 +63,66 @@ bool UVCCameraControlV4L2::ControlExists(uint32_t id) const {
   return device_->Ioctl(VIDIOC_QUERYCTRL, &query) == 0 && !(query.flags & V4L2_CTRL_FLAG_DISABLED);
 }
 
-bool UVCCameraControlV4L2::AutomaticNow(const V4L2ControlSpec& spec) const {
+bool UVCCameraControlV4L2::AutomaticNow(const V4L2ControlMapping& mapping) const {
   long mode = 0;
-  if (spec.autoKind == Auto::None || ReadControl(spec.autoId, mode) != kStatusOk) return false;
-  return spec.autoKind == Auto::ExposureMenu ? IsAutomaticExposure(mode) : mode != 0;
+  if (mapping.autoKind == Auto::None || ReadControl(mapping.autoId, mode) != kStatusOk) return false;
+  return mapping.autoKind == Auto::ExposureMenu ? IsAutomaticExposure(mode) : mode != 0;
 }
 
-PlatformStatus UVCCameraControlV4L2::SetMode(const V4L2ControlSpec& spec, bool automatic) const {
+PlatformStatus UVCCameraControlV4L2::SetMode(const V4L2ControlMapping& mapping, bool automatic) const {
   long mode = automatic ? 1 : 0;
-  if (spec.autoKind == Auto::ExposureMenu) {
+  if (mapping.autoKind == Auto::ExposureMenu) {
     // UVC cameras usually offer aperture priority (the exposure time chosen by the camera) rather
     // than full automatic; the driver lists only the menu entries the camera supports.
     v4l2_querymenu entry{};
-    entry.id = spec.autoId;
+    entry.id = mapping.autoId;
     entry.index = V4L2_EXPOSURE_APERTURE_PRIORITY;
     const bool aperturePriority = device_->Ioctl(VIDIOC_QUERYMENU, &entry) == 0;
     mode = !automatic ? V4L2_EXPOSURE_MANUAL : aperturePriority ? V4L2_EXPOSURE_APERTURE_PRIORITY : V4L2_EXPOSURE_AUTO;
   }
-  return WriteControl(spec.autoId, mode);
+  return WriteControl(mapping.autoId, mode);
 }
 
 PlatformStatus UVCCameraControlV4L2::GetProperty(PropertySet set, long property, long& value, long& flags) {
-  const auto spec = FindV4L2Control(set, property);
-  if (!spec) return kStatusFail;
+  const auto mapping = FindV4L2Control(set, property);
+  if (!mapping) return kStatusFail;
   long raw = 0;
-  if (const PlatformStatus status = ReadControl(spec->id, raw)) return status;
-  value = spec->fromDevice(raw);
-  flags = AutomaticNow(*spec) ? kControlFlagsAuto : kControlFlagsManual;
+  if (const PlatformStatus status = ReadControl(mapping->id, raw)) return status;
+  value = mapping->fromDevice(raw);
+  flags = AutomaticNow(*mapping) ? kControlFlagsAuto : kControlFlagsManual;
   return kStatusOk;
 }
 
 PlatformStatus UVCCameraControlV4L2::SetProperty(PropertySet set, long property, long value, long flags) {
-  const auto spec = FindV4L2Control(set, property);
-  if (!spec) return kStatusFail;
+  const auto mapping = FindV4L2Control(set, property);
+  if (!mapping) return kStatusFail;
   const bool automatic = (flags & kControlFlagsAuto) != 0;
-  if (spec->autoKind == Auto::None) {
+  if (mapping->autoKind == Auto::None) {
     if (automatic) return kStatusFail;  // no automatic mode for this control
-  } else if (automatic || ControlExists(spec->autoId)) {
+  } else if (automatic || ControlExists(mapping->autoId)) {
     // A camera without the automatic mode can still take a manual value.
-    if (const PlatformStatus status = SetMode(*spec, automatic)) return status;
+    if (const PlatformStatus status = SetMode(*mapping, automatic)) return status;
     if (automatic) return kStatusOk;  // the device now chooses the value itself
   }
-  return WriteControl(spec->id, spec->toDevice(value));
+  return WriteControl(mapping->id, mapping->toDevice(value));
 }
 
 PlatformStatus UVCCameraControlV4L2::GetRange(PropertySet set, long property, long& min, long& max, long& step,
                                               long& def, long& caps) {
-  const auto spec = FindV4L2Control(set, property);
-  if (!spec) return kStatusFail;
+  const auto mapping = FindV4L2Control(set, property);
+  if (!mapping) return kStatusFail;
   v4l2_queryctrl query{};
-  query.id = spec->id;
+  query.id = mapping->id;
   const int result = device_->Ioctl(VIDIOC_QUERYCTRL, &query);
   if (result < 0) return V4L2Status(-result);
   if (query.flags & V4L2_CTRL_FLAG_DISABLED) return V4L2Status(EINVAL);
-  min = spec->fromDevice(query.minimum);
-  max = spec->fromDevice(query.maximum);
-  def = spec->fromDevice(query.default_value);
+  min = mapping->fromDevice(query.minimum);
+  max = mapping->fromDevice(query.maximum);
+  def = mapping->fromDevice(query.default_value);
   // A step converts like a value, but never below one unit of the API: 1 arc second is no step
   // in degrees, nor is 100 us in log2 seconds.
-  step = std::max(1L, spec->fromDevice(query.step));
+  step = std::max(1L, mapping->fromDevice(query.step));
   caps = kControlFlagsManual;
-  if (spec->autoKind != Auto::None && ControlExists(spec->autoId)) caps |= kControlFlagsAuto;
+  if (mapping->autoKind != Auto::None && ControlExists(mapping->autoId)) caps |= kControlFlagsAuto;
   return kStatusOk;
 }

@@ -31,8 +31,8 @@ class UVCCameraControlV4L2 : public UVCCameraControl {
   PlatformStatus ReadControl(uint32_t id, long& value) const;
   PlatformStatus WriteControl(uint32_t id, long value) const;
   bool ControlExists(uint32_t id) const;
-  bool AutomaticNow(const V4L2ControlSpec& spec) const;
-  PlatformStatus SetMode(const V4L2ControlSpec& spec, bool automatic) const;
+  bool AutomaticNow(const V4L2ControlMapping& mapping) const;
+  PlatformStatus SetMode(const V4L2ControlMapping& mapping, bool automatic) const;
 
   std::shared_ptr<V4L2DeviceHandle> device_;
   std::optional<uint8_t> extensionUnit_;

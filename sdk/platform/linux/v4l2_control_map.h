@@ -7,7 +7,7 @@
 
 #include "platform/uvc_camera_control.h"
 
-struct V4L2ControlSpec {
+struct V4L2ControlMapping {
   enum class Auto {
     None,          // no automatic mode
     Flag,          // a boolean companion control: 1 automatic
@@ -23,4 +23,4 @@ struct V4L2ControlSpec {
 };
 
 // The control behind a property number of a property set; empty when V4L2 has none.
-std::optional<V4L2ControlSpec> FindV4L2Control(PropertySet set, long property);
+std::optional<V4L2ControlMapping> FindV4L2Control(PropertySet set, long property);
