@@ -46,7 +46,10 @@ PlatformStatus UVCCameraControlEmu::GetProperty(PropertySet set, long property, 
   if (spec->autoKind != UvcControlSpec::Auto::None) {
     uint8_t mode = 0;
     if (camera_->ControlRequest(u::kGetCur, spec->unitId, spec->autoSelector, {&mode, 1}) == camemu::Status::Ok) {
-      const bool automatic = spec->autoKind == UvcControlSpec::Auto::AeMode ? mode != u::kAeManual : mode != 0;
+      // For exposure time only full auto and aperture priority choose the time themselves.
+      const bool automatic = spec->autoKind == UvcControlSpec::Auto::AeMode
+                                 ? (mode & (u::kAeAuto | u::kAeAperturePriority)) != 0
+                                 : mode != 0;
       if (automatic) flags = kControlFlagsAuto;
     }
   }
@@ -64,10 +67,10 @@ PlatformStatus UVCCameraControlEmu::SetProperty(PropertySet set, long property, 
       camera_->ControlRequest(u::kGetRes, spec->unitId, spec->autoSelector, {&supported, 1});
       mode = !automatic ? u::kAeManual : (supported & u::kAeAperturePriority) ? u::kAeAperturePriority : u::kAeAuto;
     }
-    if (const auto status = ToStatus(camera_->ControlRequest(u::kSetCur, spec->unitId, spec->autoSelector, {&mode, 1}))) {
-      return status;
-    }
-    if (automatic) return kStatusOk;  // the device now chooses the value itself
+    const auto status = ToStatus(camera_->ControlRequest(u::kSetCur, spec->unitId, spec->autoSelector, {&mode, 1}));
+    if (automatic) return status;  // on success the device now chooses the value itself
+    // A camera without the automatic control still takes manual values.
+    if (status == kStatusDeviceInvalidated) return status;
   } else if (automatic) {
     return kStatusFail;  // no automatic mode for this control
   }
@@ -100,6 +103,10 @@ PlatformStatus UVCCameraControlEmu::GetRange(PropertySet set, long property, lon
     *out = request == u::kGetRes && spec->unit == UvcControlSpec::Unit::Exposure ? 1 : FromUvcUnits(*spec, raw);
   }
   caps = kControlFlagsManual;
-  if (spec->autoKind != UvcControlSpec::Auto::None) caps |= kControlFlagsAuto;
+  uint8_t mode = 0;
+  if (spec->autoKind != UvcControlSpec::Auto::None &&
+      camera_->ControlRequest(u::kGetCur, spec->unitId, spec->autoSelector, {&mode, 1}) == camemu::Status::Ok) {
+    caps |= kControlFlagsAuto;
+  }
   return kStatusOk;
 }
