@@ -1,6 +1,6 @@
 // End-to-end check through the public API inside the kernel test's virtual machine: the three
 // emulated cameras as the native backend sees them through uvcvideo. Discovery with families,
-// serial suffixes and speeds; formats and 30 frames; a UVC control; the family features that go
+// serial suffixes and speeds; formats and 30 frames; UVC controls; the family features that go
 // through the extension unit; last, one camera unplugged while it streams.
 //
 //   kernel_e2e CONTROL_FIFO     (camemu-usbip's control FIFO, for the unplug)
@@ -77,20 +77,35 @@ std::string Stream(const Camera& camera, int frames) {
   return failure;
 }
 
-std::string Brightness(const Camera& camera) {
+// Brightness to its maximum, and exposure at 1/64 s set by hand, then handed back to the camera.
+std::string UvcControls(const Camera& camera) {
   long min = 0, max = 0, step = 0, def = 0, value = 0;
-  int flag = 0;
+  int flag = -1;
   if (int r = OxGetUVCImageProcessingRange(camera, OX_UVC_BRIGHTNESS, min, max, step, def)) {
     return Failed("OxGetUVCImageProcessingRange", r);
   }
-  if (min >= max) return "range " + std::to_string(min) + ".." + std::to_string(max);
+  if (min >= max) return "brightness range " + std::to_string(min) + ".." + std::to_string(max);
   if (int r = OxSetUVCImageProcessing(camera, OX_UVC_BRIGHTNESS, max, 0)) {
-    return Failed("OxSetUVCImageProcessing", r);
+    return Failed("OxSetUVCImageProcessing(brightness)", r);
   }
   if (int r = OxGetUVCImageProcessing(camera, OX_UVC_BRIGHTNESS, value, flag)) {
-    return Failed("OxGetUVCImageProcessing", r);
+    return Failed("OxGetUVCImageProcessing(brightness)", r);
   }
-  return value == max ? "" : "read back " + std::to_string(value) + ", set " + std::to_string(max);
+  if (value != max) return "brightness read back " + std::to_string(value);
+  if (int r = OxSetUVCImageProcessing(camera, OX_UVC_EXPOSURE, -6, 0)) {
+    return Failed("OxSetUVCImageProcessing(exposure)", r);
+  }
+  if (int r = OxGetUVCImageProcessing(camera, OX_UVC_EXPOSURE, value, flag)) {
+    return Failed("OxGetUVCImageProcessing(exposure)", r);
+  }
+  if (value != -6 || flag != 0) {
+    return "exposure read back " + std::to_string(value) + " flag " + std::to_string(flag);
+  }
+  if (int r = OxSetUVCImageProcessing(camera, OX_UVC_EXPOSURE, -6, 1)) {
+    return Failed("OxSetUVCImageProcessing(automatic exposure)", r);
+  }
+  OxGetUVCImageProcessing(camera, OX_UVC_EXPOSURE, value, flag);
+  return flag == 1 ? "" : "automatic exposure reads back flag " + std::to_string(flag);
 }
 
 std::string FirmwareVersion(const Camera& camera, const camemu::DeviceConfig& config) {
@@ -185,7 +200,7 @@ int main(int argc, char** argv) {
     report(tag + "open", Failed("OxOpen", r));
     if (r) continue;
     report(tag + "stream 30 frames of 640x480 YUY2", Stream(camera, 30));
-    report(tag + "UVC brightness", Brightness(camera));
+    report(tag + "UVC brightness and exposure", UvcControls(camera));
     if (e.product != OX_PRODUCT_GENERIC_UVC) {
       report(tag + "bridge firmware version", FirmwareVersion(camera, config));
       report(tag + "sensor unique ID", SensorUniqueId(camera, config));

@@ -85,12 +85,13 @@ cp "$here/init.sh" "$out/initramfs/init"
 rm -rf "$out/initramfs"
 printf 'BUILD_DIR=%q\nSOURCE_DIR=%q\n' "$build" "$repo" > "$out/guest.env"
 
-accel=tcg
-[[ -w /dev/kvm ]] && accel=kvm
-say "booting the virtual machine ($accel)"
+# KVM where it can be had, else (or when it fails) TCG.
+accel=(-accel tcg)
+[[ -w /dev/kvm ]] && accel=(-accel kvm -accel tcg)
+say "booting the virtual machine (${accel[*]})"
 start=$SECONDS
 status=0
-timeout 280 qemu-system-x86_64 -accel "$accel" -cpu max -smp 2 -m 1024 -nographic -no-reboot \
+timeout 280 qemu-system-x86_64 "${accel[@]}" -cpu max -smp 2 -m 1024 -nographic -no-reboot \
   -kernel "$kit/vmlinuz" -initrd "$out/initramfs.gz" \
   -append "console=ttyS0 quiet panic=-1 orvix.guest=$here/guest.sh orvix.out=$out" \
   -virtfs local,path=/,mount_tag=host0,security_model=none,readonly=on,multidevs=remap \
