@@ -1,7 +1,6 @@
 #include "profile/osp_profile.h"
 
 #include <algorithm>
-#include <chrono>
 #include <vector>
 
 #include "camera/ox_orvix_camera.h"
@@ -14,21 +13,14 @@ namespace {
 constexpr size_t kChecksummedBytes = 78;
 constexpr size_t kChecksumAt = 78;
 constexpr uint8_t kFirstProfileHeaderVersion = 3;
-// Gives the camera firmware time to act on the flag.
-constexpr std::chrono::milliseconds kFlagSettle{100};
 
 }  // namespace
 
 OSPProfile::OSPProfile(OxOrvixCamera& camera, FlagRequest sendFlag) : camera_(camera), sendFlag_(std::move(sendFlag)) {}
 
-uint16_t OSPProfile::Checksum(const OspRecord& record) {
-  uint32_t sum = 0;
-  for (size_t i = 0; i < kChecksummedBytes; ++i) sum += record[i];
-  return static_cast<uint16_t>(sum);
-}
-
 void OSPProfile::CheckChecksum(const OspRecord& record, std::string_view warning, const CallSite& site) {
-  const uint16_t computed = Checksum(record);
+  uint32_t computed = 0;  // at most 78 * 255: no wrap
+  for (size_t i = 0; i < kChecksummedBytes; ++i) computed += record[i];
   const auto stored = static_cast<uint16_t>(record[kChecksumAt] | record[kChecksumAt + 1] << 8);
   if (computed != stored) LogAt(spdlog::level::warn, site, warning, computed, stored);
 }
@@ -68,6 +60,6 @@ int OSPProfile::SetOSPProfileFlag(OX_OSP_PROFILE_FLAG flag) {
     OX_ERROR("Set OSP profile flag failed.");
     return -1;
   }
-  orvix::Sleep(kFlagSettle);
+  orvix::Sleep(kOspFlagSettle);
   return 0;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -19,6 +20,8 @@ using OspRecord = std::array<uint8_t, kOspRecordSize>;
 
 // Extension-unit selector of the one-byte flag request.
 inline constexpr uint8_t kOspFlagSelector = 7;
+// The wait after flag access that gives the camera firmware time to act.
+inline constexpr std::chrono::milliseconds kOspFlagSettle{100};
 
 class OSPProfile {
  public:
@@ -35,16 +38,13 @@ class OSPProfile {
   virtual int GetOSPProfileFlag(OX_OSP_PROFILE_FLAG& flag) = 0;
   int SetOSPProfileFlag(OX_OSP_PROFILE_FLAG flag);
 
-  // Sum of bytes 0..77, as the camera firmware stores it at 78..79 (little-endian).
-  static uint16_t Checksum(const OspRecord& record);
-
  protected:
   // Reads the record, warning when its checksum does not match.
   virtual int GetOSPProfilePrivate(OspRecord& record) = 0;
   // Header version 3 or higher; logs the refusal at `site`.
   bool HeaderSupportsProfile(const CallSite& site);
-  // Warns with `warning` (computed and stored sum) when the stored checksum differs; the record
-  // is used all the same.
+  // Warns with `warning` (computed and stored sum) when the checksum at 78..79 (little-endian)
+  // is not the sum of bytes 0..77; the record is used all the same.
   static void CheckChecksum(const OspRecord& record, std::string_view warning, const CallSite& site);
 
   OxOrvixCamera& camera_;

@@ -1,7 +1,5 @@
 #include "profile/paxs_osp_profile.h"
 
-#include <chrono>
-
 #include "camera/ox_orvix_camera.h"
 #include "common/logger.h"
 #include "common/sleep.h"
@@ -11,8 +9,6 @@ namespace {
 constexpr uint8_t kMcu = 0x48;
 constexpr uint16_t kRecordRegister = 0x4100;
 constexpr uint8_t kRegisterWidth = 2;
-// Gives the micro-controller time before the next request.
-constexpr std::chrono::milliseconds kFlagSettle{100};
 
 }  // namespace
 
@@ -36,6 +32,6 @@ int PAXSOSPProfile::GetOSPProfileFlag(OX_OSP_PROFILE_FLAG& flag) {
     return -1;
   }
   flag = static_cast<OX_OSP_PROFILE_FLAG>(value);
-  orvix::Sleep(kFlagSettle);
+  orvix::Sleep(kOspFlagSettle);
   return 0;
 }

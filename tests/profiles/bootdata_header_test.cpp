@@ -107,7 +107,7 @@ TEST_F(BootdataHeaderFile, PaxsFirmwareFileOfTheEmulator) {
   std::unique_ptr<OxHeaderV3> header;
   ASSERT_EQ(OxGetBootdataHeaderV3FromFile(files_.Write("paxs.bin", image), header), 0);
   EXPECT_STREQ(header->productName, "PAXS-AR0821");
-  EXPECT_EQ(header->contentOffset, 0x154);
+  EXPECT_EQ(uint16_t{header->contentOffset}, 0x154);
   EXPECT_EQ(header->recordYear, 24);
 }
 
@@ -183,7 +183,7 @@ TEST(BootdataHeaderChecksum, TotalCoversTheNewFixedChecksumButNotByte122) {
 
   orvix::bootdata::StampChecksums(header);
   const auto* bytes = reinterpret_cast<const uint8_t*>(&header);
-  EXPECT_EQ(header.fixChecksum, camemu::HeaderFixChecksum(built));
+  EXPECT_EQ(uint16_t{header.fixChecksum}, camemu::HeaderFixChecksum(built));
   EXPECT_EQ(std::memcmp(bytes, built.data(), sizeof header), 0);  // the emulator's image agrees
 
   const uint16_t total = header.totalChecksum;
