@@ -83,6 +83,10 @@ const std::vector<ConfigSection>* SectionsOf(const std::string& family) {
   return nullptr;
 }
 
+Value JsonString(const std::string& text, Allocator& allocator) {
+  return Value(text.c_str(), static_cast<rapidjson::SizeType>(text.size()), allocator);
+}
+
 // Fixed-point values are stored as ten times the value: rounded to two decimals (halves away
 // from zero), then truncated to one.
 int64_t Tenths(double value) { return std::llround(value * 100) / 10; }
@@ -190,7 +194,7 @@ Value HeaderValue(const ConfigField& field, const WordMap& words, Allocator& all
       break;
     }
   }
-  return Value(text.c_str(), static_cast<rapidjson::SizeType>(text.size()), allocator);
+  return JsonString(text, allocator);
 }
 
 // A field one of whose words has no record is written as null: the snapshot does not know it,
@@ -212,8 +216,7 @@ Value& MemberObject(rapidjson::Document& document, std::string_view name) {
 }
 
 void AddString(Value& object, const char* key, const std::string& text, Allocator& allocator) {
-  object.AddMember(rapidjson::StringRef(key), Value(text.c_str(), static_cast<rapidjson::SizeType>(text.size()), allocator),
-                   allocator);
+  object.AddMember(rapidjson::StringRef(key), JsonString(text, allocator), allocator);
 }
 
 rapidjson::Document BuildDocument(const Snapshot& snapshot) {

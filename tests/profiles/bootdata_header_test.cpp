@@ -67,7 +67,8 @@ TEST_F(BootdataHeaderFile, VersionThreeFromBothImageKinds) {
   PutLe32(controlPastEnd, 8, 0xFFFFFFF0);
   const Case cases[] = {
       {"ISP bootdata image", v3, 0, "PAXI-AR0822", "Valid OxHeaderV3 found"},
-      {"PAXS image, header at 276", PaxsImage(0x100, paxsBootdata, 0x200), 0, "PAXS-AR0234", "Bin file version: 25.1.2.3"},
+      {"PAXS image, header at 276", PaxsImage(0x100, paxsBootdata, 0x200), 0, "PAXS-AR0234",
+       "Bin file version: 25.1.2.3"},
       {"PAXS image with a version-2 bootdata", PaxsImage(0x100, Header(2, 0x200, "OLD"), 0x200), -1, nullptr,
        "Invalid header version: 2"},
       {"PAXS control section past the end", controlPastEnd, -1, nullptr, "Failed to seek to header position"},

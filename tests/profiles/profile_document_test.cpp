@@ -59,8 +59,9 @@ TEST_F(ProfileDocument, SchemaRefusalsKeepThePreviousProfile) {
        "#/CameraProfile/Width"},
       {"fraction for an integer", ProfileText("isp_1080p_yuy2.json").Set("/UVCProfiles/Zoom", 1.5).Text(), "type",
        "#/UVCProfiles/Zoom"},
-      {"integer beyond 32 bits", ProfileText("isp_1080p_yuy2.json").Set("/ISPProfiles/Brightness", uint64_t{9999999999}).Text(),
-       "maximum", "#/ISPProfiles/Brightness"},
+      {"integer beyond 32 bits",
+       ProfileText("isp_1080p_yuy2.json").Set("/ISPProfiles/Brightness", uint64_t{9999999999}).Text(), "maximum",
+       "#/ISPProfiles/Brightness"},
       {"integer below 32 bits", ProfileText("isp_1080p_yuy2.json").Set("/ISPProfiles/Zoom", int64_t{-9999999999}).Text(),
        "minimum", "#/ISPProfiles/Zoom"},
       {"number too big to parse", ProfileText("isp_1080p_yuy2.json").Raw("Big", "1e400").Text(), "type", "#"},
@@ -122,8 +123,8 @@ TEST_F(ProfileDocument, FormatsMatchBySizeAndExactName) {
   EXPECT_EQ(OxActivateProfileStreaming(camera), -1);
   EXPECT_FALSE(log_.Contains("Format is not found"));
 
-  ASSERT_EQ(OxLoadProfileConfig(camera, ProfileText("isp_1080p_yuy2.json").Set("/CameraProfile/PixelFormat", "yuy2").Text()),
-            0);
+  const std::string lowerCase = ProfileText("isp_1080p_yuy2.json").Set("/CameraProfile/PixelFormat", "yuy2").Text();
+  ASSERT_EQ(OxLoadProfileConfig(camera, lowerCase), 0);
   EXPECT_EQ(OxActivateProfileStreaming(camera), -1);
   EXPECT_TRUE(log_.Contains("Format is not found"));
 }
