@@ -130,10 +130,6 @@ TEST_F(ProfileDocument, FormatsMatchBySizeAndExactName) {
 }
 
 TEST_F(ProfileDocument, UvcModeWritesTheUvcControlsOnly) {
-  // The emulator's control backend sets hue through its automatic-mode control.
-  auto device = Preset("paxs");
-  device.controls.push_back("hue_auto");
-  UseDevices({Preset("paxi"), device});
   auto paxs = Camera(kPaxs);
   const uint16_t ispBrightness = McuRegister(0x313E);
   const std::string text = ProfileText("uvc_720p_mjpg.json")
