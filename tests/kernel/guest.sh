@@ -9,7 +9,7 @@ results=$out/results.txt
 mkdir -p "$out/checks"
 : > "$results"
 unset ORVIXSDK_CAMEMU
-cd /tmp
+cd "$TMPDIR"
 
 pass() { echo "PASS $*" >> "$results"; }
 fail() { echo "FAIL $*" >> "$results"; }
@@ -31,13 +31,13 @@ checks() {
   ((status <= 1)) || fail "$name ended with status $status (see $log)"
 }
 
-mkfifo /tmp/camemu-control
-"$BUILD_DIR/emulator/usb/camemu-usbip" --control /tmp/camemu-control --ready /tmp/camemu-ready \
+mkfifo "$TMPDIR/camemu-control"
+"$BUILD_DIR/emulator/usb/camemu-usbip" --control "$TMPDIR/camemu-control" --ready "$TMPDIR/camemu-ready" \
   paxi,paxs,uvc > "$out/usbip.log" 2>&1 &
 usbip=$!
 # uvcvideo makes a capture node and a metadata node per camera.
 for _ in $(seq 100); do
-  [[ -f /tmp/camemu-ready && $(ls /sys/class/video4linux 2>/dev/null | wc -l) -ge 6 ]] && break
+  [[ -f "$TMPDIR/camemu-ready" && $(ls /sys/class/video4linux 2>/dev/null | wc -l) -ge 6 ]] && break
   sleep 0.2
 done
 nodes=$(ls /sys/class/video4linux 2>/dev/null | wc -l)
@@ -75,9 +75,9 @@ if [[ -s "$out/capture.png" ]]; then
 fi
 
 # Last: the end-to-end program unplugs the generic camera while it streams.
-checks e2e "$BUILD_DIR/tests/kernel/kernel_e2e" /tmp/camemu-control
+checks e2e "$BUILD_DIR/tests/kernel/kernel_e2e" "$TMPDIR/camemu-control"
 
-echo quit > /tmp/camemu-control
+echo quit > "$TMPDIR/camemu-control"
 wait "$usbip" || fail "camemu-usbip exited with $?"
 dmesg > "$out/dmesg.log"
 touch "$out/done"

@@ -17,9 +17,11 @@ mount -t 9p -o trans=virtio,version=9p2000.L,msize=512000 out0 "$root$out"
 mount -t proc proc $root/proc
 mount -t sysfs sysfs $root/sys
 mount -t devtmpfs devtmpfs $root/dev
-mount -t tmpfs tmpfs $root/tmp
+# Scratch space below /run: a tmpfs over /tmp would hide a build folder that lives there.
 mount -t tmpfs tmpfs $root/run
-env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/tmp chroot $root /bin/bash "$guest" "$out" \
+mkdir -p $root/run/scratch
+env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/run/scratch TMPDIR=/run/scratch \
+  chroot $root /bin/bash "$guest" "$out" \
   > "$root$out/guest.log" 2>&1
 echo "kernel-test: guest script exited with $?"
 sync
