@@ -15,9 +15,9 @@ class World {
  public:
   virtual ~World() = default;
 
-  // `spec` is a comma-separated preset list ("paxi,paxs,uvc") or the path of a YAML file.
+  // `selection` is a comma-separated preset list ("paxi,paxs,uvc") or the path of a YAML file.
   // Throws std::runtime_error with a message naming the problem when it cannot be loaded.
-  static std::shared_ptr<World> Load(const std::string& spec);
+  static std::shared_ptr<World> Load(const std::string& selection);
   // A world of the given devices, in bus order. Throws std::runtime_error naming the device and
   // the problem when one cannot be built.
   static std::shared_ptr<World> Build(const std::vector<DeviceConfig>& devices);

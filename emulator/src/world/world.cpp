@@ -41,21 +41,21 @@ class EmulatedWorld final : public World {
   std::vector<std::shared_ptr<EmulatedCamera>> cameras_;
 };
 
-bool IsYamlPath(const std::string& spec) {
-  return spec.find('/') != std::string::npos || spec.ends_with(".yaml") ||
-         spec.ends_with(".yml");
+bool IsYamlPath(const std::string& selection) {
+  return selection.find('/') != std::string::npos || selection.ends_with(".yaml") ||
+         selection.ends_with(".yml");
 }
 
-std::vector<DeviceConfig> Presets(const std::string& spec) {
+std::vector<DeviceConfig> Presets(const std::string& selection) {
   std::vector<DeviceConfig> devices;
   size_t start = 0;
   for (;;) {
-    size_t comma = spec.find(',', start);
-    std::string name = spec.substr(start, comma == std::string::npos ? comma : comma - start);
+    size_t comma = selection.find(',', start);
+    std::string name = selection.substr(start, comma == std::string::npos ? comma : comma - start);
     size_t first = name.find_first_not_of(" \t");
     size_t last = name.find_last_not_of(" \t");
     name = first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
-    if (name.empty()) throw std::runtime_error("'" + spec + "': empty camera preset name");
+    if (name.empty()) throw std::runtime_error("'" + selection + "': empty camera preset name");
     devices.push_back(PresetConfig(name));
     if (comma == std::string::npos) return devices;
     start = comma + 1;
@@ -76,8 +76,8 @@ CurrentWorld& TheCurrentWorld() {
 
 }  // namespace
 
-std::shared_ptr<World> World::Load(const std::string& spec) {
-  return Build(IsYamlPath(spec) ? LoadYamlConfig(spec) : Presets(spec));
+std::shared_ptr<World> World::Load(const std::string& selection) {
+  return Build(IsYamlPath(selection) ? LoadYamlConfig(selection) : Presets(selection));
 }
 
 std::shared_ptr<World> World::Build(const std::vector<DeviceConfig>& devices) {
@@ -89,9 +89,9 @@ std::shared_ptr<World> World::Current() {
   std::lock_guard lock(current.mutex);
   if (!current.decided) {
     current.decided = true;
-    if (const char* spec = std::getenv("ORVIXSDK_CAMEMU")) {
+    if (const char* selection = std::getenv("ORVIXSDK_CAMEMU")) {
       try {
-        current.world = Load(spec);
+        current.world = Load(selection);
       } catch (...) {
         current.error = std::current_exception();
       }
