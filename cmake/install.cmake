@@ -17,3 +17,6 @@ install(FILES ${CMAKE_BINARY_DIR}/orvixsdkConfig.cmake ${CMAKE_BINARY_DIR}/orvix
 
 configure_file(cmake/orvixsdk.pc.in ${CMAKE_BINARY_DIR}/orvixsdk.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/orvixsdk.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# The Flutter plugin beside the library it links.
+install(TARGETS orvixsdk_plugin LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})

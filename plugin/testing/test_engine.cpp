@@ -1,0 +1,251 @@
+#include "testing/test_engine.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <atomic>
+#include <future>
+#include <map>
+#include <stdexcept>
+
+using flutter_testing::Outgoing;
+using flutter_testing::TestEngine;
+
+struct _FlutterPlatformMessageResponseHandle {
+  int id;
+};
+
+// The messenger outlives the engine while plugins hold references; `engine` is null afterwards.
+struct FlutterDesktopMessenger {
+  std::atomic<int> references{1};
+  std::mutex lock;  // held by a sender between Lock and Unlock
+  std::mutex state;
+  TestEngine* engine = nullptr;
+  std::map<std::string, std::pair<FlutterDesktopMessageCallback, void*>> callbacks;
+  std::vector<std::unique_ptr<_FlutterPlatformMessageResponseHandle>> handles;
+};
+
+struct FlutterDesktopPluginRegistrar {
+  FlutterDesktopMessengerRef messenger = nullptr;
+  FlutterDesktopOnPluginRegistrarDestroyed on_destroyed = nullptr;
+};
+
+namespace flutter_testing {
+
+struct TestEngine::Registrar : FlutterDesktopPluginRegistrar {};
+
+TestEngine::TestEngine() : registrar_(std::make_unique<Registrar>()) {
+  auto* messenger = new FlutterDesktopMessenger();
+  messenger->engine = this;
+  registrar_->messenger = messenger;
+  platform_ = std::thread([this] { PlatformLoop(); });
+}
+
+TestEngine::~TestEngine() {
+  RunOnPlatformThread([this] {
+    if (registrar_->on_destroyed) registrar_->on_destroyed(registrar_.get());
+  });
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  platform_.join();
+  auto* messenger = registrar_->messenger;
+  {
+    std::lock_guard sending(messenger->lock);
+    std::lock_guard state(messenger->state);
+    messenger->engine = nullptr;
+  }
+  FlutterDesktopMessengerRelease(messenger);
+}
+
+void TestEngine::LoadPlugin(const std::string& library, const std::string& register_function) {
+  library_ = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!library_) throw std::runtime_error(dlerror());
+  auto* registration = reinterpret_cast<void (*)(FlutterDesktopPluginRegistrarRef)>(
+      dlsym(library_, register_function.c_str()));
+  if (!registration) throw std::runtime_error("no " + register_function + " in " + library);
+  RunOnPlatformThread([&] { registration(registrar_.get()); });
+}
+
+void* TestEngine::Symbol(const std::string& name) const { return library_ ? dlsym(library_, name.c_str()) : nullptr; }
+
+void TestEngine::Post(std::function<void()> task) {
+  {
+    std::lock_guard lock(mutex_);
+    tasks_.push_back(std::move(task));
+  }
+  changed_.notify_all();
+}
+
+void TestEngine::PlatformLoop() {
+  for (;;) {
+    std::function<void()> task;
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
+      if (tasks_.empty()) return;
+      task = std::move(tasks_.front());
+      tasks_.pop_front();
+    }
+    task();
+  }
+}
+
+void TestEngine::RunOnPlatformThread(const std::function<void()>& task) {
+  std::promise<void> done;
+  Post([&] {
+    task();
+    done.set_value();
+  });
+  done.get_future().wait();
+}
+
+int TestEngine::Deliver(const std::string& channel, std::vector<uint8_t> message) {
+  int id;
+  {
+    std::lock_guard lock(mutex_);
+    id = next_id_++;
+  }
+  Post([this, id, channel, message = std::move(message)] {
+    auto* messenger = registrar_->messenger;
+    std::pair<FlutterDesktopMessageCallback, void*> callback{nullptr, nullptr};
+    const _FlutterPlatformMessageResponseHandle* handle;
+    {
+      std::lock_guard state(messenger->state);
+      auto found = messenger->callbacks.find(channel);
+      if (found != messenger->callbacks.end()) callback = found->second;
+      messenger->handles.push_back(std::make_unique<_FlutterPlatformMessageResponseHandle>(id));
+      handle = messenger->handles.back().get();
+    }
+    if (!callback.first) {  // nobody listens: the engine answers empty
+      Record({id, channel, {}});
+      return;
+    }
+    const FlutterDesktopMessage desktop_message{sizeof(FlutterDesktopMessage), channel.c_str(), message.data(),
+                                                message.size(), handle};
+    callback.first(messenger, &desktop_message, callback.second);
+  });
+  return id;
+}
+
+void TestEngine::Record(Outgoing outgoing) {
+  {
+    std::lock_guard lock(mutex_);
+    sent_.push_back(std::move(outgoing));
+  }
+  changed_.notify_all();
+}
+
+std::optional<std::vector<uint8_t>> TestEngine::WaitForReply(int id, std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  std::optional<std::vector<uint8_t>> reply;
+  changed_.wait_for(lock, timeout, [&] {
+    auto found = std::find_if(sent_.begin(), sent_.end(), [id](const Outgoing& o) { return o.reply_to == id; });
+    if (found != sent_.end()) reply = found->bytes;
+    return reply.has_value();
+  });
+  return reply;
+}
+
+bool TestEngine::WaitForOutgoing(size_t count, std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, timeout, [&] { return sent_.size() >= count; });
+}
+
+std::vector<Outgoing> TestEngine::Sent() const {
+  std::lock_guard lock(mutex_);
+  return sent_;
+}
+
+int TestEngine::RepliesTo(int id) const {
+  std::lock_guard lock(mutex_);
+  return static_cast<int>(std::count_if(sent_.begin(), sent_.end(), [id](const Outgoing& o) { return o.reply_to == id; }));
+}
+
+}  // namespace flutter_testing
+
+// The C API as the engine exports it to plugins.
+extern "C" {
+
+#define FLUTTER_ENGINE_API __attribute__((visibility("default")))
+
+FLUTTER_ENGINE_API FlutterDesktopMessengerRef FlutterDesktopPluginRegistrarGetMessenger(
+    FlutterDesktopPluginRegistrarRef registrar) {
+  return registrar->messenger;
+}
+
+FLUTTER_ENGINE_API void FlutterDesktopPluginRegistrarSetDestructionHandler(
+    FlutterDesktopPluginRegistrarRef registrar, FlutterDesktopOnPluginRegistrarDestroyed callback) {
+  registrar->on_destroyed = callback;
+}
+
+FLUTTER_ENGINE_API bool FlutterDesktopMessengerSendWithReply(FlutterDesktopMessengerRef messenger,
+                                                             const char* channel, const uint8_t* message,
+                                                             const size_t message_size,
+                                                             const FlutterDesktopBinaryReply reply,
+                                                             void* user_data) {
+  TestEngine* engine;
+  {
+    std::lock_guard state(messenger->state);
+    engine = messenger->engine;
+  }
+  if (!engine) return false;
+  engine->Record({0, channel, std::vector<uint8_t>(message, message + message_size)});
+  // No Dart handler answers here: the reply is empty, as for a channel nobody listens on.
+  if (reply) reply(nullptr, 0, user_data);
+  return true;
+}
+
+FLUTTER_ENGINE_API bool FlutterDesktopMessengerSend(FlutterDesktopMessengerRef messenger, const char* channel,
+                                                    const uint8_t* message, const size_t message_size) {
+  return FlutterDesktopMessengerSendWithReply(messenger, channel, message, message_size, nullptr, nullptr);
+}
+
+FLUTTER_ENGINE_API void FlutterDesktopMessengerSendResponse(FlutterDesktopMessengerRef messenger,
+                                                            const FlutterDesktopMessageResponseHandle* handle,
+                                                            const uint8_t* data, size_t data_length) {
+  TestEngine* engine;
+  {
+    std::lock_guard state(messenger->state);
+    engine = messenger->engine;
+  }
+  if (!engine || !handle) return;
+  engine->Record({handle->id, {}, data ? std::vector<uint8_t>(data, data + data_length) : std::vector<uint8_t>()});
+}
+
+FLUTTER_ENGINE_API void FlutterDesktopMessengerSetCallback(FlutterDesktopMessengerRef messenger, const char* channel,
+                                                           FlutterDesktopMessageCallback callback, void* user_data) {
+  std::lock_guard state(messenger->state);
+  if (callback) {
+    messenger->callbacks[channel] = {callback, user_data};
+  } else {
+    messenger->callbacks.erase(channel);
+  }
+}
+
+FLUTTER_ENGINE_API FlutterDesktopMessengerRef FlutterDesktopMessengerAddRef(FlutterDesktopMessengerRef messenger) {
+  messenger->references.fetch_add(1);
+  return messenger;
+}
+
+FLUTTER_ENGINE_API void FlutterDesktopMessengerRelease(FlutterDesktopMessengerRef messenger) {
+  if (messenger->references.fetch_sub(1) == 1) delete messenger;
+}
+
+FLUTTER_ENGINE_API bool FlutterDesktopMessengerIsAvailable(FlutterDesktopMessengerRef messenger) {
+  std::lock_guard state(messenger->state);
+  return messenger->engine != nullptr;
+}
+
+FLUTTER_ENGINE_API FlutterDesktopMessengerRef FlutterDesktopMessengerLock(FlutterDesktopMessengerRef messenger) {
+  messenger->lock.lock();
+  return messenger;
+}
+
+FLUTTER_ENGINE_API void FlutterDesktopMessengerUnlock(FlutterDesktopMessengerRef messenger) {
+  messenger->lock.unlock();
+}
+
+}  // extern "C"

@@ -1,0 +1,75 @@
+// A headless engine for tests: it implements the engine side of the desktop C API with a platform
+// thread of its own, loads a plugin library, delivers messages as Dart would and records, in
+// order, every reply and every message the plugin sends.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "flutter/flutter_plugin_registrar.h"
+
+namespace flutter_testing {
+
+// Something the plugin sent: a reply to message `reply_to`, or a message of its own (reply_to 0).
+struct Outgoing {
+  int reply_to = 0;
+  std::string channel;
+  std::vector<uint8_t> bytes;
+};
+
+class TestEngine {
+ public:
+  TestEngine();
+  // Destroys the registrar (and with it the plugins) on the platform thread; the messenger then
+  // refuses further traffic. The plugin library stays loaded: its detached threads may still run.
+  ~TestEngine();
+  TestEngine(const TestEngine&) = delete;
+  TestEngine& operator=(const TestEngine&) = delete;
+
+  // Loads `library` and calls its registration function on the platform thread. Throws on failure.
+  void LoadPlugin(const std::string& library, const std::string& register_function);
+  // An exported function of the loaded plugin, or null.
+  void* Symbol(const std::string& name) const;
+
+  // Delivers `message` on the platform thread; returns the id of its reply.
+  int Deliver(const std::string& channel, std::vector<uint8_t> message);
+  // The first reply to `id` once it came, or nothing after `timeout`.
+  std::optional<std::vector<uint8_t>> WaitForReply(int id, std::chrono::milliseconds timeout);
+  // Waits until `count` things were sent in all.
+  bool WaitForOutgoing(size_t count, std::chrono::milliseconds timeout);
+  // Runs `task` on the platform thread and waits for it.
+  void RunOnPlatformThread(const std::function<void()>& task);
+
+  std::vector<Outgoing> Sent() const;
+  int RepliesTo(int id) const;
+
+  // Engine side of the C API (called by the exported C functions).
+  void Record(Outgoing outgoing);
+  struct Registrar;
+
+ private:
+  void PlatformLoop();
+  void Post(std::function<void()> task);
+
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::function<void()>> tasks_;
+  bool stopping_ = false;
+  std::vector<Outgoing> sent_;
+  int next_id_ = 1;
+
+  std::unique_ptr<Registrar> registrar_;
+  void* library_ = nullptr;
+  std::thread platform_;
+};
+
+}  // namespace flutter_testing
