@@ -69,6 +69,8 @@ void TestEngine::LoadPlugin(const std::string& library, const std::string& regis
   RunOnPlatformThread([&] { registration(registrar_.get()); });
 }
 
+FlutterDesktopPluginRegistrarRef TestEngine::registrar() { return registrar_.get(); }
+
 void* TestEngine::Symbol(const std::string& name) const { return library_ ? dlsym(library_, name.c_str()) : nullptr; }
 
 void TestEngine::Post(std::function<void()> task) {

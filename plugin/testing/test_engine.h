@@ -39,6 +39,8 @@ class TestEngine {
   void LoadPlugin(const std::string& library, const std::string& register_function);
   // An exported function of the loaded plugin, or null.
   void* Symbol(const std::string& name) const;
+  // The registrar handed to plugins, for tests that build wrapper objects on it directly.
+  FlutterDesktopPluginRegistrarRef registrar();
 
   // Delivers `message` on the platform thread; returns the id of its reply.
   int Deliver(const std::string& channel, std::vector<uint8_t> message);

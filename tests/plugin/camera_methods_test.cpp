@@ -1,0 +1,154 @@
+// Lifecycle, streaming, controls, information, profiles, headers and registers on emulated cameras.
+#include "plugin_engine.h"
+
+namespace {
+
+using flutter::EncodableList;
+using flutter::EncodableMap;
+using flutter::EncodableValue;
+using CameraMethods = PluginEngine;
+
+EncodableValue I(int v) { return EncodableValue(v); }
+
+const EncodableValue& At(const EncodableValue& map, const char* key) {
+  return std::get<EncodableMap>(map).at(EncodableValue(key));
+}
+
+TEST_F(CameraMethods, LifecycleFromDiscoveryToRelease) {
+  ExpectSuccess(Call("discoverCameraDevices"),
+                List({EncodableValue("PAXI AR0822 Camera-A1B2C"), EncodableValue("PAXS AR0234 Camera-D4E5F"),
+                      EncodableValue("Generic USB Camera")}));
+  const int first = Handle(kPaxi, false);
+  const int second = Handle(kPaxi, false);
+  EXPECT_EQ(second, first + 1);
+  ExpectSuccess(Call("releaseCameraHandle", I(first)), EncodableValue(true));
+  ExpectSuccess(Call("releaseCameraHandle", I(first)), EncodableValue(false));
+  EXPECT_EQ(Handle(kUvc, false), second + 1);  // released handles are not issued again
+
+  const auto missing = Call("initializeCameraDevice", I(3));
+  ExpectError(missing, "ORVIXSDK_ERROR", "Failed to create camera device");
+  EXPECT_TRUE(missing.value.IsNull());
+
+  ExpectSuccess(Call("isOrvixCamera", I(second)), I(0));
+  ExpectSuccess(Call("getDeviceName", I(second)), EncodableValue("PAXI AR0822 Camera-A1B2C"));
+  ExpectSuccess(Call("getDeviceInterfaceType", I(second)), EncodableValue("USB"));
+  EXPECT_EQ(Call("getDevicePath", I(second)).kind, "success");
+  // Not open: the start fails and is answered with the SDK's result.
+  const auto start = Call("startStreaming", List({I(second), I(0), I(1920), I(1080)}));
+  ExpectError(start, "ORVIXSDK_ERROR", "Failed to start streaming");
+  EXPECT_LT(std::get<int32_t>(start.value), 0);
+  ExpectSuccess(Call("openCamera", I(second)), I(0));
+  ExpectSuccess(Call("closeCamera", I(second)), I(0));
+  ExpectSuccess(Call("openCamera", I(second)), I(0));  // a closed camera opens again under its handle
+}
+
+TEST_F(CameraMethods, FormatsAndStreaming) {
+  const int camera = Handle(kPaxi);
+  const auto formats = Call("getFormatList", I(camera));
+  ASSERT_EQ(formats.kind, "success");
+  const auto& list = std::get<EncodableList>(formats.value);
+  ASSERT_EQ(list.size(), 7u);
+  for (size_t i = 0; i < list.size(); ++i) EXPECT_EQ(At(list[i], "index"), I(static_cast<int>(i)));
+  EXPECT_EQ(list[2], Map({{"index", I(2)}, {"mediatypeIdx", At(list[2], "mediatypeIdx")}, {"width", I(1920)},
+                          {"height", I(1080)}, {"framerate", I(30)}, {"format", I(OX_FORMAT_YUY2)}}));
+
+  ExpectSuccess(Call("setFormat", List({I(camera), I(2)})), I(0));
+  const auto outside = Call("setFormat", List({I(camera), I(7)}));
+  ExpectError(outside, "ORVIXSDK_ERROR", "Failed to set format");
+  ExpectSuccess(Call("startStreaming", List({I(camera), I(1), I(1920), I(1080)})), I(0));
+  ExpectSuccess(Call("stopStreaming", I(camera)), I(0));
+}
+
+TEST_F(CameraMethods, ControlsAndInformation) {
+  const int paxi = Handle(kPaxi);
+  const int uvc = Handle(kUvc);
+  ExpectSuccess(Call("setISPImageProcessing", List({I(paxi), I(OX_ISP_BRIGHTNESS), I(5)})), I(0));
+  const auto brightness = Call("getISPImageProcessing", List({I(paxi), I(OX_ISP_BRIGHTNESS)}));
+  ASSERT_EQ(brightness.kind, "success");
+  EXPECT_EQ(At(brightness.value, "value"), I(5));
+  const auto range = Call("getISPImageProcessingRange", List({I(paxi), I(OX_ISP_BRIGHTNESS)}));
+  ASSERT_EQ(range.kind, "success");
+  EXPECT_EQ(std::get<EncodableMap>(range.value).size(), 4u);
+  ExpectSuccess(Call("setISPImageProcessingDefault", List({I(paxi)})), I(0));
+
+  ExpectSuccess(Call("setUVCImageProcessing", List({I(uvc), I(OX_UVC_BRIGHTNESS), I(10), I(0)})), I(0));
+  const auto uvcValue = Call("getUVCImageProcessing", List({I(uvc), I(OX_UVC_BRIGHTNESS)}));
+  ASSERT_EQ(uvcValue.kind, "success");
+  EXPECT_EQ(At(uvcValue.value, "value"), I(10));
+  const auto uvcRange = Call("getUVCImageProcessingRange", List({I(uvc), I(OX_UVC_BRIGHTNESS)}));
+  ASSERT_EQ(uvcRange.kind, "success");
+  EXPECT_LT(std::get<int32_t>(At(uvcRange.value, "min")), std::get<int32_t>(At(uvcRange.value, "max")));
+
+  // Checked getters answer a value or the failure with the SDK's result; none is answered twice.
+  for (const char* method : {"getHardwareID", "getUSBFirmwareVersion", "getSensorUniqueID", "getSensorFirmwareVersion"}) {
+    const auto reply = Call(method, I(paxi));
+    EXPECT_EQ(reply.kind, "success") << method;
+    EXPECT_TRUE(std::holds_alternative<std::string>(reply.value)) << method;
+  }
+  ExpectSuccess(Call("getUSBDeviceSpeed", I(paxi)), I(OX_USB_SUPER_SPEED));
+  ExpectSuccess(Call("getDeviceProductType", I(uvc)), I(OX_PRODUCT_GENERIC_UVC));
+  ExpectSuccess(Call("getHeaderVersion", I(uvc)), I(-1));
+  const auto paxs = Call("getPAXSFirmwareVersion", I(uvc));
+  ExpectError(paxs, "ORVIXSDK_ERROR", "Failed to get PAXS firmware version");
+  EXPECT_EQ(paxs.value, I(-1));
+  const auto timestamp = Call("getTimestamp", I(paxi));
+  if (timestamp.kind == "success") EXPECT_TRUE(std::holds_alternative<double>(timestamp.value));
+  for (const char* method : {"resetUVC", "resetTimestamp", "resetFrameCount", "activateProfileStreaming"}) {
+    EXPECT_TRUE(std::holds_alternative<int32_t>(Call(method, I(uvc)).value)) << method;  // pass-through
+  }
+  const auto gain = Call("getCurrentGain", List({I(uvc)}));
+  ExpectError(gain, "ORVIXSDK_ERROR", "Failed to get current gain");
+  EXPECT_EQ(gain.value, I(-1));
+}
+
+TEST_F(CameraMethods, HeadersAndProfiles) {
+  const int paxi = Handle(kPaxi);
+  const int version = std::get<int32_t>(Call("getHeaderVersion", I(paxi)).value);
+  ASSERT_TRUE(version == 2 || version == 3);
+  const auto header = Call(version == 3 ? "getBootdataHeaderV3" : "getBootdataHeaderV2", I(paxi));
+  ASSERT_EQ(header.kind, "success");
+  EXPECT_EQ(At(header.value, "headerVersion"), I(version));
+  if (version == 3) {
+    EXPECT_EQ(std::get<std::string>(At(header.value, "sensorFuseId")).size(), 32u);
+    EXPECT_EQ(std::get<EncodableList>(At(header.value, "rmFwVersion")).size(), 2u);
+  }
+  const auto fromFile = Call("getBootdataHeaderV3FromFile", EncodableValue("/nonexistent/image.bin"));
+  ExpectError(fromFile, "ORVIXSDK_ERROR", "Failed to get BootdataHeaderV3 from file");
+  EXPECT_EQ(fromFile.value, I(-1));
+
+  const auto profile = Call("getOSPProfileConfig", I(paxi));
+  EXPECT_TRUE(profile.kind == "success" || profile.code == "ORVIXSDK_ERROR");
+  EXPECT_LT(std::get<int32_t>(Call("loadProfileConfig", List({I(paxi), EncodableValue("not json")})).value), 0);
+}
+
+TEST_F(CameraMethods, RegisterAccess) {
+  const int paxi = Handle(kPaxi);
+  const auto read = Call("genericI2CRead", Map({{"handleId", I(paxi)}, {"slvAddr", I(0x54)}, {"regLen", I(2)},
+                                                 {"regAddr", I(0)}, {"dataLen", I(4)}}));
+  ASSERT_EQ(read.kind, "success");
+  EXPECT_EQ(std::get<EncodableList>(read.value).size(), 4u);
+  const auto empty = Call("genericI2CRead", Map({{"handleId", I(paxi)}, {"slvAddr", I(0x54)}, {"regLen", I(2)},
+                                                  {"regAddr", I(0)}, {"dataLen", I(0)}}));
+  if (empty.kind == "success") EXPECT_EQ(empty.value, List({}));
+
+  // A data list shorter than dataLen is refused before the SDK could read past it.
+  const auto shortWrite = Call("genericI2CWrite", Map({{"handleId", I(paxi)}, {"slvAddr", I(0x54)}, {"regLen", I(2)},
+                                                        {"regAddr", I(0x100)}, {"dataLen", I(4)}, {"data", List({I(1)})}}));
+  ExpectError(shortWrite, "ORVIXSDK_ERROR", "Failed to perform generic I2C write");
+  EXPECT_EQ(shortWrite.value, EncodableValue("Data list is shorter than dataLen"));
+
+  ExpectSuccess(Call("ap1302I2CWrite", Map({{"handleId", I(paxi)}, {"regAddr", I(0x7000)}, {"data", I(0x0123)}})),
+                EncodableValue(true));
+  ExpectSuccess(Call("ap1302I2CRead", Map({{"handleId", I(paxi)}, {"regAddr", I(0x7000)}})), I(0x0123));
+  const auto chip = Call("sensorRegisterRead", Map({{"handleId", I(paxi)}, {"sid", I(0x20)}, {"addr", I(0x3000)}}));
+  EXPECT_TRUE(chip.kind == "success" || chip.code == "I2C_ERROR");
+
+  const int uvc = Handle(kUvc);
+  const auto failed = Call("ap1302I2CRead", Map({{"handleId", I(uvc)}, {"regAddr", I(0)}}));
+  ExpectError(failed, "I2C_ERROR", "AP1302 I2C read failed");
+  EXPECT_EQ(failed.value, I(-1));
+  ExpectSuccess(Call("ap1302I2CWrite", Map({{"handleId", I(uvc)}, {"regAddr", I(0)}, {"data", I(0)}})),
+                EncodableValue(false));
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+// The upgrade worker with stand-in SDK calls: events in the order produced, then the one answer;
+// exceptions answered with their texts; progress lines in the log.
+#include <gtest/gtest.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
+
+#include <future>
+#include <stdexcept>
+#include <thread>
+
+#include "flutter/plugin_registrar.h"
+#include "flutter/standard_method_codec.h"
+#include "plugin_log.h"
+#include "testing/test_engine.h"
+#include "upgrade_job.h"
+
+namespace {
+
+using flutter::EncodableMap;
+using flutter::EncodableValue;
+using orvixsdk::UpgradeJob;
+
+struct Decoded {
+  std::string method;
+  EncodableValue arguments;
+};
+
+class UpgradeWorker : public ::testing::Test {
+ protected:
+  // A channel "orvixsdk" on the engine whose calls start a job running `upgrade`.
+  void SetUp() override {
+    engine_.RunOnPlatformThread([&] {
+      registrar_ = std::make_unique<flutter::PluginRegistrar>(engine_.registrar());
+      channel_ = std::make_shared<flutter::MethodChannel<EncodableValue>>(
+          registrar_->messenger(), "orvixsdk", &flutter::StandardMethodCodec::GetInstance());
+      channel_->SetMethodCallHandler([this](const auto&, orvixsdk::MethodResult result) {
+        auto job = std::make_unique<UpgradeJob>(UpgradeJob{kind_, channel_, upgrade_, std::move(result)});
+        orvixsdk::StartUpgradeJob(job);
+      });
+    });
+  }
+  void TearDown() override {
+    engine_.RunOnPlatformThread([&] {
+      channel_.reset();
+      registrar_.reset();
+    });
+  }
+
+  // Starts the job and returns everything sent up to and including its answer.
+  std::vector<flutter_testing::Outgoing> Run() {
+    const int id = engine_.Deliver("orvixsdk", *flutter::StandardMethodCodec::GetInstance().EncodeMethodCall(
+                                                   flutter::MethodCall<EncodableValue>("upgrade", nullptr)));
+    EXPECT_TRUE(engine_.WaitForReply(id, std::chrono::seconds(10)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(engine_.RepliesTo(id), 1);
+    return engine_.Sent();
+  }
+
+  flutter_testing::TestEngine engine_;
+  std::unique_ptr<flutter::PluginRegistrar> registrar_;
+  std::shared_ptr<flutter::MethodChannel<EncodableValue>> channel_;
+  const orvixsdk::UpgradeKind* kind_ = &orvixsdk::kFX3Upgrade;
+  std::function<int(std::function<void(int)>)> upgrade_;
+};
+
+TEST_F(UpgradeWorker, EventsInOrderThenTheAnswer) {
+  auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(16);
+  sink->set_pattern("%v");
+  orvixsdk::PluginLog()->sinks().push_back(sink);
+  orvixsdk::PluginLog()->set_level(spdlog::level::debug);
+  upgrade_ = [](std::function<void(int)> progress) {
+    for (int p : {0, 50, 99, 100}) progress(p);
+    return 0;
+  };
+  const auto sent = Run();
+  ASSERT_EQ(sent.size(), 5u);
+  const int expected[] = {0, 50, 99, 100};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(sent[i].reply_to, 0);
+    EXPECT_EQ(sent[i].channel, "orvixsdk");
+    auto call = flutter::StandardMethodCodec::GetInstance().DecodeMethodCall(sent[i].bytes.data(), sent[i].bytes.size());
+    ASSERT_TRUE(call);
+    EXPECT_EQ(call->method_name(), "onProgressUpdate");
+    EXPECT_EQ(*call->arguments(), EncodableValue(EncodableMap{{EncodableValue("type"), EncodableValue("fx3_upgrade_progress")},
+                                                             {EncodableValue("progress"), EncodableValue(expected[i])}}));
+  }
+  const EncodableValue yes(true);
+  EXPECT_EQ(sent[4].bytes, *flutter::StandardMethodCodec::GetInstance().EncodeSuccessEnvelope(&yes));
+  const auto lines = sink->last_formatted();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[1], "[ORVIXSDK] FX3 upgrade progress: 50%");
+  orvixsdk::PluginLog()->sinks().pop_back();
+}
+
+TEST_F(UpgradeWorker, FailuresAndExceptions) {
+  struct Case {
+    const orvixsdk::UpgradeKind* kind;
+    std::function<int(std::function<void(int)>)> upgrade;
+    std::vector<uint8_t> answer;
+  };
+  const auto& codec = flutter::StandardMethodCodec::GetInstance();
+  const EncodableValue no(false);
+  const Case cases[] = {
+      {&orvixsdk::kSensorUpgrade, [](auto) { return -1; }, *codec.EncodeSuccessEnvelope(&no)},
+      {&orvixsdk::kFX3Upgrade, [](auto) -> int { throw std::runtime_error("boom"); },
+       *codec.EncodeErrorEnvelope("ORVIXSDK_ERROR", "Exception in OxUpgradeFX3FW: boom")},
+      {&orvixsdk::kSensorUpgrade, [](auto progress) -> int { progress(10); throw 7; },
+       *codec.EncodeErrorEnvelope("ORVIXSDK_ERROR", "Unknown exception in OxUpgradeSensorFW")},
+  };
+  size_t seen = 0;
+  for (const auto& c : cases) {
+    kind_ = c.kind;
+    upgrade_ = c.upgrade;
+    const auto sent = Run();
+    EXPECT_EQ(sent.back().bytes, c.answer);
+    seen = sent.size();
+  }
+  EXPECT_EQ(seen, 4u);  // three answers and the one event
+}
+
+// Events and a late answer after the engine went away are dropped, not sent to a dead engine.
+TEST(UpgradeWorkerShutdown, AfterTheEngineIsGone) {
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  std::atomic<bool> done{false};
+  {
+    flutter_testing::TestEngine engine;
+    std::shared_ptr<flutter::MethodChannel<EncodableValue>> channel;
+    std::unique_ptr<flutter::PluginRegistrar> registrar;
+    engine.RunOnPlatformThread([&] {
+      registrar = std::make_unique<flutter::PluginRegistrar>(engine.registrar());
+      channel = std::make_shared<flutter::MethodChannel<EncodableValue>>(registrar->messenger(), "orvixsdk",
+                                                                           &flutter::StandardMethodCodec::GetInstance());
+      channel->SetMethodCallHandler([&, released](const auto&, orvixsdk::MethodResult result) {
+        auto job = std::make_unique<UpgradeJob>(UpgradeJob{&orvixsdk::kFX3Upgrade, nullptr,
+                                                           [released, &done](std::function<void(int)> progress) {
+                                                             released.wait();
+                                                             progress(100);
+                                                             done = true;
+                                                             return 0;
+                                                           },
+                                                           std::move(result)});
+        orvixsdk::StartUpgradeJob(job);
+      });
+    });
+    engine.Deliver("orvixsdk", *flutter::StandardMethodCodec::GetInstance().EncodeMethodCall(
+                                   flutter::MethodCall<EncodableValue>("upgrade", nullptr)));
+    engine.RunOnPlatformThread([&] {
+      channel.reset();
+      registrar.reset();
+    });
+  }
+  release.set_value();
+  while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+}  // namespace
