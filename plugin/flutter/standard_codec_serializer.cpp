@@ -43,11 +43,12 @@ void WriteFixed(T value, ByteBufferStreamWriter* stream) {
   stream->WriteBytes(reinterpret_cast<const uint8_t*>(&value), sizeof(T));
 }
 
-// Elements and, for wider types, the alignment before them. The reader aligns even an empty list;
-// the writer writes nothing after an empty list's size.
+// Elements and, for wider types, the alignment before them. An empty list is its size alone, with
+// no padding, as Flutter's C++ wrapper writes it.
 template <class T>
 std::vector<T> ReadTypedList(const StandardCodecSerializer& codec, ByteBufferStreamReader* stream) {
   const size_t count = codec.ReadSize(stream);
+  if (count == 0) return {};
   if constexpr (sizeof(T) > 1) stream->ReadAlignment(sizeof(T));
   if (count > stream->Remaining() / sizeof(T)) throw CodecError("typed list runs past the end");
   std::vector<T> values(count);

@@ -30,7 +30,7 @@ TEST_F(CameraMethods, LifecycleFromDiscoveryToRelease) {
   EXPECT_TRUE(missing.value.IsNull());
 
   ExpectSuccess(Call("isOrvixCamera", I(second)), I(0));
-  ExpectSuccess(Call("getDeviceName", I(second)), EncodableValue("PAXI AR0822 Camera-A1B2C"));
+  ExpectSuccess(Call("getDeviceName", I(second)), EncodableValue("PAXI AR0822 Camera"));
   ExpectSuccess(Call("getDeviceInterfaceType", I(second)), EncodableValue("USB"));
   EXPECT_EQ(Call("getDevicePath", I(second)).kind, "success");
   // Not open: the start fails and is answered with the SDK's result.

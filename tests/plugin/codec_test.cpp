@@ -84,10 +84,11 @@ TEST(StandardMessageCodec, AlignmentCountsFromTheStartOfTheMessage) {
   // A double after one list byte and one size byte pads to offset 8: six zero bytes.
   const auto bytes = Codec().EncodeMessage(EncodableValue(EncodableList{EncodableValue(1.0)}));
   EXPECT_EQ(*bytes, Bytes("0c 01 06 00 00 00 00 00 00 00 00 00 00 00 f0 3f"));
-  // An empty typed list is written without padding but read after its alignment either way.
-  auto decoded = Codec().DecodeMessage(Bytes("0c 02 09 00 00").data(), 5);
+  // An empty typed list is its size alone: the null after it is not taken for padding.
+  const auto bytes2 = Bytes("0c 02 0b 00 00");
+  auto decoded = Codec().DecodeMessage(bytes2.data(), bytes2.size());
   ASSERT_TRUE(decoded);
-  EXPECT_EQ(*decoded, EncodableValue(EncodableList{EncodableValue(std::vector<int32_t>{}), EncodableValue()}));
+  EXPECT_EQ(*decoded, EncodableValue(EncodableList{EncodableValue(std::vector<double>{}), EncodableValue()}));
 }
 
 TEST(StandardMessageCodec, ReadsLargeIntegersAsTheirText) {

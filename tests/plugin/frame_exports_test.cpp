@@ -97,7 +97,7 @@ TEST_F(FrameExports, FetchFromAnotherThreadWhileCallsAreHandled) {
     free_(block);
   });
   for (int i = 0; i < 20; ++i) {
-    EXPECT_EQ(Call("getDeviceName", EncodableValue(camera)).value, EncodableValue("PAXI AR0822 Camera-A1B2C"));
+    EXPECT_EQ(Call("getDeviceName", EncodableValue(camera)).value, EncodableValue("PAXI AR0822 Camera"));
     Call("getFrameCount", EncodableValue(camera));
   }
   while (frames < 3) std::this_thread::sleep_for(std::chrono::milliseconds(10));

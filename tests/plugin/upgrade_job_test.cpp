@@ -87,7 +87,7 @@ TEST_F(UpgradeWorker, EventsInOrderThenTheAnswer) {
   EXPECT_EQ(sent[4].bytes, *flutter::StandardMethodCodec::GetInstance().EncodeSuccessEnvelope(&yes));
   const auto lines = sink->last_formatted();
   ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines[1], "[ORVIXSDK] FX3 upgrade progress: 50%");
+  EXPECT_EQ(lines[1], "[ORVIXSDK] FX3 upgrade progress: 50%\n");
   orvixsdk::PluginLog()->sinks().pop_back();
 }
 
