@@ -19,7 +19,7 @@ class OxOCICamera : public OxOrvixUVCCamera {
   int SetMaxFPS(uint8_t fps) override;
   int SetExposureMode(int mode) override;
 
-  // The on-camera profile and the configuration snapshot (family_profile_slots.cpp).
+  // The on-camera profile and the configuration snapshot.
   int GetOSPProfileConfig(std::string& config) override;
   int GetOSPProfileFlag(OX_OSP_PROFILE_FLAG& flag) override;
   int SetOSPProfileFlag(OX_OSP_PROFILE_FLAG flag) override;
