@@ -33,5 +33,5 @@ class OxOCICamera : public OxOrvixUVCCamera {
  private:
   int WriteFramePeriod(uint8_t fps);
 
-  PAXIOSPProfile ospProfile_{*this, [this](uint8_t flag) { return orvix::Ok(Port().SendCommand(kOspFlagSelector, flag)); }};
+  PAXIOSPProfile ospProfile_{Port(), Info().interfaceType, [this](std::vector<OxFormat>& formats) { return GetFormatList(formats); }};
 };

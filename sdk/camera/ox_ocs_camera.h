@@ -35,5 +35,5 @@ class OxOCSCamera : public OxOrvixUVCCamera {
   bool SupportsEhdr() const override;
 
  private:
-  PAXSOSPProfile ospProfile_{*this, [this](uint8_t flag) { return orvix::Ok(Port().SendCommand(kOspFlagSelector, flag)); }};
+  PAXSOSPProfile ospProfile_{Port(), Info().interfaceType, [this](std::vector<OxFormat>& formats) { return GetFormatList(formats); }};
 };
