@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
   oxcam::AddProfileCommand(app, options);
   oxcam::AddOspCommand(app, options);
   oxcam::AddSensorConfigCommands(app, options);
+  oxcam::AddFx3Command(app, options);
 
   try {
     app.parse(argc, argv);
