@@ -66,6 +66,7 @@ class EmulatedCamera final : public Camera,
   void SyncFrames(Clock::time_point now);
   void OnBootLoaderJump(const Fx3Program& program);
   bool BootdataPresent() const;
+  frames::ImageControls CurrentImageControls() const;
 
   const DeviceConfig config_;
   const std::shared_ptr<UsbBus> usbBus_;
