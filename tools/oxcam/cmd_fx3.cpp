@@ -37,6 +37,7 @@ void Download(const Options& options, const Fx3Args& args) {
 
 void AddFx3Command(CLI::App& app, Options& options) {
   static Fx3Args args;
+  args = {};  // a shell registers the commands again for each line
   auto* fx3 = app.add_subcommand("fx3", "Put a camera into FX3 program mode, download FX3 firmware");
   fx3->require_subcommand(1);
   auto* mode = fx3->add_subcommand("program-mode", "Restart a camera into the FX3 USB boot loader");

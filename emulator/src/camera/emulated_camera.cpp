@@ -11,6 +11,7 @@
 #include "eeprom/bootdata_eeprom.h"
 #include "eeprom/profile_flag.h"
 #include "fx3/fx3_bridge.h"
+#include "frames/device_image_controls.h"
 #include "fx3boot/fx3_boot_devices.h"
 #include "fx3boot/fx3_storage.h"
 #include "mcu/paxs_mcu.h"
@@ -204,7 +205,7 @@ FrameResult EmulatedCamera::ReadFrame(std::span<uint8_t> dst, std::chrono::milli
     if (!stream_.Active()) return {Status::NotStreaming};
     auto now = Clock::now();
     if (auto sequence = stream_.Ready(now)) {
-      std::span<const uint8_t> frame = stream_.Render(*sequence);
+      std::span<const uint8_t> frame = stream_.Render(*sequence, CurrentImageControls());
       if (frame.empty()) return {Status::Stall};
       if (dst.size() < frame.size()) return {Status::TooSmall, frame.size(), *sequence};
       std::memcpy(dst.data(), frame.data(), frame.size());
@@ -216,6 +217,14 @@ FrameResult EmulatedCamera::ReadFrame(std::span<uint8_t> dst, std::chrono::milli
     uint64_t next = stream_.Produced(now);
     frameWake_.wait_until(lock, std::min(deadline, stream_.DueTime(next)));
   }
+}
+
+// The picture follows the controls where the camera keeps them: the ISP or the
+// micro-controller of the own families, the standard controls of any other camera.
+frames::ImageControls EmulatedCamera::CurrentImageControls() const {
+  if (isp_) return frames::Ap1302ImageControls(*isp_);
+  if (mcu_) return frames::PaxsMcuImageControls(*mcu_);
+  return frames::UvcImageControls(controls_);
 }
 
 void EmulatedCamera::LeaveBus() {

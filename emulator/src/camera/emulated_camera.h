@@ -77,6 +77,7 @@ class EmulatedCamera final : public Camera,
   void AttachBootLoaderLocked();
   void DetachBootDevicesLocked();
   bool BootdataPresent() const;
+  frames::ImageControls CurrentImageControls() const;
 
   const DeviceConfig config_;
   const std::shared_ptr<UsbBus> usbBus_;
