@@ -3,8 +3,10 @@
 // checksums.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -43,5 +45,10 @@ int ReadHeaderV2FromFile(const std::string& path, std::unique_ptr<OxHeaderV2>& h
 // As above for version 3, from an ISP-family bootdata image or, through its BinInfo, from a PAXS
 // firmware image.
 int ReadHeaderV3FromFile(const std::string& path, std::unique_ptr<OxHeaderV3>& header);
+// The header that opens the bootdata section of a PAXS firmware image, behind its BinInfo and
+// control section. `header` stays empty when the image is cut before the header's position;
+// `binVersion`, when given, receives the image's version bytes once the BinInfo was read.
+int ReadPaxsHeaderV3FromFile(const std::string& path, std::unique_ptr<OxHeaderV3>& header,
+                             std::optional<std::array<uint8_t, 4>>* binVersion = nullptr);
 
 }  // namespace orvix::bootdata
