@@ -5,16 +5,13 @@
 #include "common/legacy_logger.h"
 #include "legacy/cam_ctrl.h"
 #include "legacy/orvix_cam_state.h"
+#include "legacy/time_stamp.h"
 
 namespace {
 
 constexpr uint8_t kSelectorSensorUid = 4;
 constexpr uint8_t kSelectorTimestamp = 8;
 constexpr uint8_t kCommandOn = 0x01;
-
-uint32_t BigEndian32(const uint8_t* bytes) {
-  return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
-}
 
 }  // namespace
 
@@ -86,14 +83,15 @@ int OrvixCam::GotoSaveOSPProfile(unsigned char flag) { OZ_COMMAND(orvix::selecto
 #undef OZ_COMMAND
 
 int OrvixCam::ReadTimeStamp(unsigned int& frameCount, unsigned int& timestamp) {
-  std::array<uint8_t, 8> payload{};
+  std::array<uint8_t, orvix::legacy::kTimeStampBytes> payload{};
   if (!control_ || !state_->camera ||
       control_->SetGetExtensionUnit(false, kSelectorTimestamp, payload.data(), payload.size()) != 0) {
     OZ_ERROR("Get Time Stamp Fail!");
     return -1;
   }
-  frameCount = BigEndian32(&payload[0]);
-  timestamp = BigEndian32(&payload[4]);
+  const auto stamp = orvix::legacy::ParseTimeStamp(payload);
+  frameCount = stamp.frameCount;
+  timestamp = stamp.timestamp;
   OZ_DEBUG("Get Time Stamp SUCCESS! frame count=%d, time stamp=%d", frameCount, timestamp);
   return 0;
 }
