@@ -5,6 +5,7 @@
 #include "camera/ox_camera_manager.h"
 #include "common/logger.h"
 #include "platform/backend_factory.h"
+#include "platform/emu/ox_fx3_firmware_upgrade_emu.h"
 #include "platform/emu/uvc_camera_streamer_emu.h"
 
 namespace {
@@ -74,6 +75,9 @@ class PlatformCameraListEmu : public PlatformCameraList {
 
 class BackendEmu : public Backend {
  public:
+  std::unique_ptr<OxFX3FirmwareUpgrade> CreateFX3FirmwareUpgrade() override {
+    return std::make_unique<OxFX3FirmwareUpgradeEmu>();
+  }
   std::unique_ptr<PlatformCameraList> CreateCameraList(const orvix::ConfigMap& config) override {
     return std::make_unique<PlatformCameraListEmu>(config);
   }
