@@ -9,6 +9,8 @@
 
 #include "common/legacy_logger.h"
 #include "orvixsdk/orvixsdk_legacy.h"
+#include "firmware/ox_fx3_firmware_upgrade.h"
+#include "platform/platform_camera_list.h"
 #include "protocol/bootdata_header.h"
 
 namespace {
@@ -75,11 +77,9 @@ void OcSetLogLevel(int level) {
 }
 
 int OcStartFWDownload(int target, const char* path) {
-  (void)target;
-  (void)path;
-  std::fprintf(stderr, "Error: FX3 firmware download is not available in this build\n");
-  OZ_ERROR("FX3 firmware download is not available in this build");
-  return -1;
+  // The same download as the current API, without progress reports.
+  const auto upgrade = CurrentBackend().CreateFX3FirmwareUpgrade();
+  return upgrade->StartFX3FWUpgrade(static_cast<OX_FX3_FW_TARGET>(target), path ? path : "", {});
 }
 
 }  // extern "C"

@@ -94,8 +94,11 @@ TEST_F(LegacyGlobalTest, HeaderFilesFillTheRecordAndZeroWhatIsMissing) {
   EXPECT_EQ(v3.headerVersion, 0xEE);  // untouched
 }
 
-TEST_F(LegacyGlobalTest, FirmwareDownloadWithoutTheFx3DownloaderFails) {
-  EXPECT_EQ(OcStartFWDownload(OZ_FW_TARGET_RAM, "/nonexistent/fx3.img"), -1);
+TEST_F(LegacyGlobalTest, FirmwareDownloadAnswersTheDownloadsResult) {
+  EXPECT_EQ(OcStartFWDownload(OZ_FW_TARGET_RAM, nullptr), -1);
+  // Not a boot image: refused with the download's own result code, nothing sent.
+  const int result = OcStartFWDownload(OZ_FW_TARGET_RAM, ORVIXSDK_SOURCE_DIR "/CMakeLists.txt");
+  EXPECT_GT(result, 0);
 }
 
 }  // namespace
