@@ -10,7 +10,9 @@
 #include <span>
 #include <string>
 
+#include "common/status.h"
 #include "orvixsdk/orvixsdk.h"
+#include "protocol/register_port.h"
 
 namespace orvix::bootdata {
 
@@ -50,5 +52,10 @@ int ReadHeaderV3FromFile(const std::string& path, std::unique_ptr<OxHeaderV3>& h
 // `binVersion`, when given, receives the image's version bytes once the BinInfo was read.
 int ReadPaxsHeaderV3FromFile(const std::string& path, std::unique_ptr<OxHeaderV3>& header,
                              std::optional<std::array<uint8_t, 4>>* binVersion = nullptr);
+
+// The header on the camera, where its port says it is: the version byte, or the whole record.
+Status ReadHeaderVersion(RegisterPort& port, uint8_t& version);
+Status ReadHeaderV2(RegisterPort& port, OxHeaderV2& header);
+Status ReadHeaderV3(RegisterPort& port, OxHeaderV3& header);
 
 }  // namespace orvix::bootdata
