@@ -96,12 +96,12 @@ int OrvixCam::Open(int index) {
   const bool paxs = std::find(s.paxsProductIds.begin(), s.paxsProductIds.end(), s.productId) != s.paxsProductIds.end();
   if (paxs) {
     auto camera = std::make_shared<LegacyCamera<OxOCSCamera>>(info);
-    control_ = std::make_unique<PaxsCamCtrl>(camera, *camera);
+    control_ = std::make_unique<PaxsCamCtrl>(camera, camera->RegisterPortOf());
     s.camera = std::move(camera);
     OZ_DEBUG("Camera is PAXS series");
   } else {
     auto camera = std::make_shared<LegacyCamera<OxOCICamera>>(info);
-    control_ = std::make_unique<PaxiCamCtrl>(camera, *camera);
+    control_ = std::make_unique<PaxiCamCtrl>(camera, camera->RegisterPortOf());
     s.camera = std::move(camera);
     OZ_DEBUG("Camera is PAXI series");
   }
