@@ -65,6 +65,7 @@ void Report(const std::function<void(int)>& progress, int percent) {
 }  // namespace
 
 int OxPAXSFirmwareUpgrade::CheckProduct(std::string& productName, std::string& colorType) {
+  OX_INFO("Start check produce name and color type");
   const auto transaction = port_.BeginTransaction();
   if (!Ok(port_.WriteWord(kMcuAddress, 2, kSidCheck, kStartSidCheck))) {
     OX_ERROR("Start SID check Fail!");
