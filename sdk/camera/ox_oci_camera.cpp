@@ -3,14 +3,11 @@
 #include <array>
 #include <chrono>
 
+#include "camera/oci_register_port.h"
 #include "common/logger.h"
 #include "common/sleep.h"
 
 namespace {
-
-constexpr uint8_t kSelectorRegisterWindow = 5;
-constexpr uint8_t kWindowRead = 0x01;
-constexpr uint8_t kWindowWrite = 0x00;
 
 constexpr uint16_t kMaxFpsRegister = 0x2020;
 constexpr uint16_t kExposureModeRegister = 0x5002;
@@ -57,27 +54,17 @@ const FamilyFeatures kFeatures = {
 
 }  // namespace
 
-OxOCICamera::OxOCICamera(CameraDeviceInfo info) : OxOrvixUVCCamera(std::move(info), 0x0000, 0x3D, 0x54) {}
+OxOCICamera::OxOCICamera(CameraDeviceInfo info)
+    : OxOrvixUVCCamera(std::move(info), 0x0000, 0x3D, 0x54, [](ExtensionUnitTransport& transport,
+                                                             orvix::HeaderLocation header, std::string name) {
+        return std::make_unique<OciRegisterPort>(transport, header, std::move(name));
+      }) {}
 
 const FamilyFeatures& OxOCICamera::Features() const { return kFeatures; }
 
 bool OxOCICamera::SupportsEhdr() const {
   const std::string product = ProductIdText();
   return product == "0821" || product == "0822";
-}
-
-int OxOCICamera::AP1302I2CRead(uint16_t address, uint16_t& value) {
-  std::array<uint8_t, 5> window = {kWindowRead, static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address), 0,
-                                   0};
-  if (!Exchange(kSelectorRegisterWindow, window.data(), window.size())) return -1;
-  value = static_cast<uint16_t>(window[3] << 8 | window[4]);
-  return 0;
-}
-
-int OxOCICamera::AP1302I2CWrite(uint16_t address, uint16_t value) {
-  std::array<uint8_t, 5> window = {kWindowWrite, static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address),
-                                   static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
-  return SetExtensionUnit(kSelectorRegisterWindow, window.data(), window.size()) ? 0 : -1;
 }
 
 // A bootdata stage other than "none loaded" (0) and "running" (0xFFFF) means the ISP stopped

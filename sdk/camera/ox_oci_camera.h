@@ -11,8 +11,6 @@ class OxOCICamera : public OxOrvixUVCCamera {
   explicit OxOCICamera(CameraDeviceInfo info);
 
   int CheckProduct(std::string& productName, std::string& colorType) override;
-  int AP1302I2CRead(uint16_t address, uint16_t& value) override;
-  int AP1302I2CWrite(uint16_t address, uint16_t value) override;
 
   uint16_t GetWidthRegister() override { return 0x2000; }
   uint16_t GetHeightRegister() override { return 0x2002; }
@@ -35,5 +33,5 @@ class OxOCICamera : public OxOrvixUVCCamera {
  private:
   int WriteFramePeriod(uint8_t fps);
 
-  PAXIOSPProfile ospProfile_{*this, [this](uint8_t flag) { return SetExtensionUnit(kOspFlagSelector, &flag, 1); }};
+  PAXIOSPProfile ospProfile_{*this, [this](uint8_t flag) { return orvix::Ok(Port().SendCommand(kOspFlagSelector, flag)); }};
 };

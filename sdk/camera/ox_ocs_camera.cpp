@@ -3,15 +3,12 @@
 #include <algorithm>
 #include <array>
 
+#include "camera/ocs_register_port.h"
 #include "common/logger.h"
 #include "protocol/firmware_version.h"
 
 namespace {
 
-constexpr uint8_t kSelectorBootMode = 12;
-// The MCU relays the AP1302's registers at these 32-bit addresses.
-constexpr uint32_t kRelayedWindowBase = 0xF0000000;
-constexpr uint8_t kRelayedWidth = 4;
 
 constexpr uint16_t kFirmwareVersionRegister = 0x3000;
 constexpr uint16_t kMcuTypeRegister = 0x300C;
@@ -61,7 +58,11 @@ const FamilyFeatures kFeatures = {
 
 }  // namespace
 
-OxOCSCamera::OxOCSCamera(CameraDeviceInfo info) : OxOrvixUVCCamera(std::move(info), 0x4000, 0x48, 0x48) {}
+OxOCSCamera::OxOCSCamera(CameraDeviceInfo info)
+    : OxOrvixUVCCamera(std::move(info), 0x4000, 0x48, 0x48, [](ExtensionUnitTransport& transport,
+                                                             orvix::HeaderLocation header, std::string name) {
+        return std::make_unique<OcsRegisterPort>(transport, header, std::move(name), header.device);
+      }) {}
 
 const FamilyFeatures& OxOCSCamera::Features() const { return kFeatures; }
 
@@ -76,26 +77,9 @@ bool OxOCSCamera::SupportsEhdr() const {
   return std::find(ids.begin(), ids.end(), ProductIdText()) != ids.end();
 }
 
-int OxOCSCamera::AP1302I2CRead(uint16_t address, uint16_t& value) {
-  auto payload = I2CPayload(static_cast<uint8_t>(IspDeviceAddress() * 2 + 1), kRelayedWidth,
-                            kRelayedWindowBase + address, 2);
-  if (!TransferI2C(payload, true)) return -1;
-  // The data follows the register address, whose width the device echoes.
-  const size_t at = 4 + size_t{payload[1]};
-  if (at + 2 > payload.size()) return -1;
-  value = static_cast<uint16_t>(payload[at] << 8 | payload[at + 1]);
-  return 0;
+int OxOCSCamera::SetMCUBootMode(uint8_t mode) {
+  return orvix::ToResult(Port().SendCommand(orvix::selector::kMcuBootMode, mode));
 }
-
-int OxOCSCamera::AP1302I2CWrite(uint16_t address, uint16_t value) {
-  auto payload = I2CPayload(static_cast<uint8_t>(IspDeviceAddress() * 2), kRelayedWidth,
-                            kRelayedWindowBase + address, 2);
-  payload[4 + kRelayedWidth] = static_cast<uint8_t>(value >> 8);
-  payload[5 + kRelayedWidth] = static_cast<uint8_t>(value);
-  return TransferI2C(payload, false) ? 0 : -1;
-}
-
-int OxOCSCamera::SetMCUBootMode(uint8_t mode) { return SendCommand(kSelectorBootMode, mode) ? 0 : -1; }
 
 int OxOCSCamera::GetPAXSFirmwareVersion(std::string& version) {
   std::array<uint8_t, 4> bytes{};

@@ -19,8 +19,6 @@ class OxOCSCamera : public OxOrvixUVCCamera {
   int GetPAXSFirmwareVersion(std::string& version) override;
   int GetMCUType(OX_MCU_TYPE& type) override;
   int SetMCUBootMode(uint8_t mode) override;
-  int AP1302I2CRead(uint16_t address, uint16_t& value) override;
-  int AP1302I2CWrite(uint16_t address, uint16_t value) override;
 
   int SetMaxFPS(uint8_t fps) override;
   int SetExposureMode(int mode) override;
@@ -37,5 +35,5 @@ class OxOCSCamera : public OxOrvixUVCCamera {
   bool SupportsEhdr() const override;
 
  private:
-  PAXSOSPProfile ospProfile_{*this, [this](uint8_t flag) { return SetExtensionUnit(kOspFlagSelector, &flag, 1); }};
+  PAXSOSPProfile ospProfile_{*this, [this](uint8_t flag) { return orvix::Ok(Port().SendCommand(kOspFlagSelector, flag)); }};
 };

@@ -40,7 +40,6 @@ bool IsEhdrProperty(int property) {
 
 OxOrvixCamera::OxOrvixCamera(CameraDeviceInfo info, uint8_t ispDeviceAddress, uint8_t headerDeviceAddress)
     : OxGenericCamera(std::move(info)),
-      ap1302_(*this),
       ispDeviceAddress_(ispDeviceAddress),
       headerDeviceAddress_(headerDeviceAddress) {}
 
@@ -110,16 +109,6 @@ int OxOrvixCamera::SetISPImageProcessingDefault() {
     }
   }
   return 0;
-}
-
-int OxOrvixCamera::GetSensorUniqueID(std::string& uid) { return ap1302_.GetSensorUniqueID(uid); }
-
-int OxOrvixCamera::AP1302SensorRegisterRead(uint16_t sensorId, uint16_t sensorRegister, uint16_t& value) {
-  return ap1302_.AP1302SensorRegisterRead(sensorId, sensorRegister, value);
-}
-
-int OxOrvixCamera::AP1302SensorRegisterWrite(uint16_t sensorId, uint16_t sensorRegister, uint16_t value) {
-  return ap1302_.AP1302SensorRegisterWrite(sensorId, sensorRegister, value);
 }
 
 int OxOrvixCamera::GetISPExposureRange(std::string cameraName, int& max, int& min) {

@@ -9,7 +9,6 @@
 
 #include "camera/ox_generic_camera.h"
 #include "profile/profile_document_holder.h"
-#include "protocol/ox_ap1302.h"
 
 class OxOrvixCamera : public OxGenericCamera {
  public:
@@ -30,9 +29,9 @@ class OxOrvixCamera : public OxGenericCamera {
   virtual int SetMCUBootMode(uint8_t) { return -1; }
   virtual int AP1302I2CRead(uint16_t, uint16_t&) { return -1; }
   virtual int AP1302I2CWrite(uint16_t, uint16_t) { return -1; }
-  virtual int GetSensorUniqueID(std::string& uid);
-  virtual int AP1302SensorRegisterRead(uint16_t sensorId, uint16_t sensorRegister, uint16_t& value);
-  virtual int AP1302SensorRegisterWrite(uint16_t sensorId, uint16_t sensorRegister, uint16_t value);
+  virtual int GetSensorUniqueID(std::string&) { return -1; }
+  virtual int AP1302SensorRegisterRead(uint16_t, uint16_t, uint16_t&) { return -1; }
+  virtual int AP1302SensorRegisterWrite(uint16_t, uint16_t, uint16_t) { return -1; }
   virtual int GetOSPProfileConfig(std::string&) { return -1; }
   virtual int GetOSPProfileFlag(OX_OSP_PROFILE_FLAG&) { return -1; }
   virtual int SetOSPProfileFlag(OX_OSP_PROFILE_FLAG) { return -1; }
@@ -120,7 +119,6 @@ class OxOrvixCamera : public OxGenericCamera {
   void SetDefaultFlip(int flip) { defaultFlip_ = flip; }
 
  private:
-  OxAP1302 ap1302_;
   const uint8_t ispDeviceAddress_;
   const uint8_t headerDeviceAddress_;
   int defaultFlip_ = 0;

@@ -5,22 +5,27 @@
 // what it does differently.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "camera/bridge_register_port.h"
 #include "camera/call_site.h"
+#include "camera/extension_unit_transport.h"
 #include "camera/feature_registers.h"
 #include "camera/ox_orvix_camera.h"
+#include "protocol/ox_ap1302.h"
 
 class OxOrvixUVCCamera : public OxOrvixCamera {
  public:
+  // The family's register port over the camera's transport.
+  using PortFactory = std::function<std::unique_ptr<BridgeRegisterPort>(
+      ExtensionUnitTransport&, orvix::HeaderLocation, std::string displayName)>;
+
   OxOrvixUVCCamera(CameraDeviceInfo info, uint16_t headerRegister, uint8_t ispDeviceAddress,
-                   uint8_t headerDeviceAddress);
+                   uint8_t headerDeviceAddress, const PortFactory& makePort);
 
   // Generic open, then the bridge firmware version (it decides the I2C payload size) and the
   // flip the camera starts with.
@@ -33,6 +38,11 @@ class OxOrvixUVCCamera : public OxOrvixCamera {
   int GetHeaderVersion(uint8_t& version) override;
   int GetBootdataHeaderV2(std::unique_ptr<OxHeaderV2>& header) override;
   int GetBootdataHeaderV3(std::unique_ptr<OxHeaderV3>& header) override;
+  int AP1302I2CRead(uint16_t address, uint16_t& value) override;
+  int AP1302I2CWrite(uint16_t address, uint16_t value) override;
+  int GetSensorUniqueID(std::string& uid) override;
+  int AP1302SensorRegisterRead(uint16_t sensorId, uint16_t sensorRegister, uint16_t& value) override;
+  int AP1302SensorRegisterWrite(uint16_t sensorId, uint16_t sensorRegister, uint16_t value) override;
 
   uint8_t GetISPDeviceAddress() override { return IspDeviceAddress(); }
   uint16_t GetWidthRegister() override { return 0x3100; }
@@ -111,20 +121,8 @@ class OxOrvixUVCCamera : public OxOrvixCamera {
   uint16_t HeaderRegister() const { return headerRegister_; }
   std::string ProductIdText() const;  // four lowercase hexadecimal digits
 
-  // One extension-unit transfer on the camera's control backend; false when it failed or the
-  // camera is not open.
-  bool SetExtensionUnit(uint8_t selector, uint8_t* data, uint16_t length);
-  bool GetExtensionUnit(uint8_t selector, uint8_t* data, uint16_t length);
-  bool SendCommand(uint8_t selector, uint8_t value);
-  // SET_CUR of a request, then GET_CUR of its answer into the same buffer. The pair is not
-  // interleaved with another pair of this camera, so concurrent reads get their own answers.
-  bool Exchange(uint8_t selector, uint8_t* data, uint16_t length);
-
-  // A zero-filled generic I2C payload of the current length: address byte, register width,
-  // register (most significant byte first), data length. The data starts at 4 + regLen.
-  std::vector<uint8_t> I2CPayload(uint8_t addressByte, uint8_t regLen, uint32_t regAddr, uint16_t dataLen) const;
-  // SET_CUR of the payload, then for a read GET_CUR into it.
-  bool TransferI2C(std::vector<uint8_t>& payload, bool read);
+  // What protocol and profile code of this camera talk to.
+  orvix::RegisterPort& Port() { return *port_; }
 
   int ReadWord(WordRegister at, uint16_t& value);
   int WriteWord(WordRegister at, uint16_t value);
@@ -163,8 +161,7 @@ class OxOrvixUVCCamera : public OxOrvixCamera {
   int SetEhdrLimit(EhdrLimit limit, int value, const CallSite& site);
 
   const uint16_t headerRegister_;
-  std::mutex exchange_;
-  // 256-byte generic I2C payloads from bridge firmware 23.12 on, 512 before; decided by every
-  // successful version read. Current firmware until the camera was asked.
-  std::atomic<bool> shortPayload_{true};
+  ExtensionUnitTransport transport_{[this] { return Control(); }};
+  std::unique_ptr<BridgeRegisterPort> port_;
+  OxAP1302 ap1302_{*port_};
 };

@@ -159,4 +159,23 @@ int ReadHeaderV3FromFile(const std::string& path, std::unique_ptr<OxHeaderV3>& h
   return ReadPaxsHeader(path, header);
 }
 
+namespace {
+
+// Both records are plain bytes, read in one transfer.
+template <class Header>
+Status ReadRecord(RegisterPort& port, Header& header) {
+  const HeaderLocation at = port.Header();
+  return port.I2CRead(at.device, 2, at.reg, std::span(reinterpret_cast<uint8_t*>(&header), sizeof(Header)));
+}
+
+}  // namespace
+
+Status ReadHeaderVersion(RegisterPort& port, uint8_t& version) {
+  const HeaderLocation at = port.Header();
+  return port.ReadByte(at.device, 2, at.reg, version);
+}
+
+Status ReadHeaderV2(RegisterPort& port, OxHeaderV2& header) { return ReadRecord(port, header); }
+Status ReadHeaderV3(RegisterPort& port, OxHeaderV3& header) { return ReadRecord(port, header); }
+
 }  // namespace orvix::bootdata

@@ -8,7 +8,9 @@
 #include <span>
 #include <string>
 
+#include "common/status.h"
 #include "orvixsdk/orvixsdk.h"
+#include "protocol/register_port.h"
 
 namespace orvix::bootdata {
 
@@ -43,5 +45,10 @@ int ReadHeaderV2FromFile(const std::string& path, std::unique_ptr<OxHeaderV2>& h
 // As above for version 3, from an ISP-family bootdata image or, through its BinInfo, from a PAXS
 // firmware image.
 int ReadHeaderV3FromFile(const std::string& path, std::unique_ptr<OxHeaderV3>& header);
+
+// The header on the camera, where its port says it is: the version byte, or the whole record.
+Status ReadHeaderVersion(RegisterPort& port, uint8_t& version);
+Status ReadHeaderV2(RegisterPort& port, OxHeaderV2& header);
+Status ReadHeaderV3(RegisterPort& port, OxHeaderV3& header);
 
 }  // namespace orvix::bootdata

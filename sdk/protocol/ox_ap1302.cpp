@@ -6,7 +6,8 @@
 #include <chrono>
 #include <memory>
 
-#include "camera/ox_orvix_camera.h"
+#include "protocol/bootdata_header.h"
+#include "protocol/firmware_version.h"
 #include "common/logger.h"
 #include "common/sleep.h"
 
@@ -54,7 +55,7 @@ bool UsesAr082xFuseBase(uint16_t chipId) { return chipId == 0x2557 || chipId == 
 
 // Messages carry "{camera}: {operation} " in front.
 #define AP_LOG(level, operation, format, ...)                                                  \
-  ::orvix::logging::Current()->log(level, "{}: {} " format, camera_.Info().displayName, operation \
+  ::orvix::logging::Current()->log(level, "{}: {} " format, port_.DisplayName(), operation \
                                    __VA_OPT__(, ) __VA_ARGS__)
 #define AP_DEBUG(operation, format, ...) AP_LOG(spdlog::level::debug, operation, format __VA_OPT__(, ) __VA_ARGS__)
 #define AP_INFO(operation, format, ...) AP_LOG(spdlog::level::info, operation, format __VA_OPT__(, ) __VA_ARGS__)
@@ -65,7 +66,7 @@ bool UsesAr082xFuseBase(uint16_t chipId) { return chipId == 0x2557 || chipId == 
 bool OxAP1302::PollIdle(std::string_view operation, std::string_view text, int polls) {
   for (int i = 0; i < polls; ++i) {
     uint16_t status = 0;
-    const bool read = camera_.AP1302I2CRead(kAccessCommand, status) == 0;
+    const bool read = orvix::Ok(port_.AP1302Read(kAccessCommand, status));
     AP_DEBUG(operation, "{} Addr:0x{:x}, Data:0x{:x}", text, kAccessCommand, status);
     if (read && (status & kBusyBits) == 0) return true;
   }
@@ -74,7 +75,7 @@ bool OxAP1302::PollIdle(std::string_view operation, std::string_view text, int p
 
 bool OxAP1302::CheckIspId(std::string_view operation) {
   uint16_t id = 0;
-  if (camera_.AP1302I2CRead(kChipVersion, id) != 0) {
+  if (!orvix::Ok(port_.AP1302Read(kChipVersion, id))) {
     AP_ERROR(operation, "Check ISP ID Fail!");
     return false;
   }
@@ -83,6 +84,7 @@ bool OxAP1302::CheckIspId(std::string_view operation) {
 }
 
 int OxAP1302::AP1302SensorRegisterRead(uint16_t sensorId, uint16_t sensorRegister, uint16_t& value) {
+  const auto transaction = port_.BeginTransaction();
   AP_DEBUG(kRead, "Sen_SID:0x{:x}, Sen_AddrReg:0x{:x}", sensorId, sensorRegister);
   if (!CheckIspId(kRead)) return -1;
   if (!PollIdle(kRead, "I2C BUS 1 Check", kReadPolls)) {
@@ -90,34 +92,35 @@ int OxAP1302::AP1302SensorRegisterRead(uint16_t sensorId, uint16_t sensorRegiste
     return -1;
   }
   // Results are not checked: a lost write shows as a busy timeout or wrong data.
-  camera_.AP1302I2CWrite(kAccessSetup0, 0x0000);
-  camera_.AP1302I2CWrite(kAccessSetup1, 0x0002);
-  camera_.AP1302I2CWrite(kAccessControl, sensorId | 0x0300);
-  camera_.AP1302I2CWrite(kAccessRegister, sensorRegister);
-  camera_.AP1302I2CWrite(kAccessResult, 0x0000);
-  camera_.AP1302I2CWrite(kAccessTarget, kAccessResult);
-  camera_.AP1302I2CWrite(kAccessCommand, kStartRead);
+  port_.AP1302Write(kAccessSetup0, 0x0000);
+  port_.AP1302Write(kAccessSetup1, 0x0002);
+  port_.AP1302Write(kAccessControl, sensorId | 0x0300);
+  port_.AP1302Write(kAccessRegister, sensorRegister);
+  port_.AP1302Write(kAccessResult, 0x0000);
+  port_.AP1302Write(kAccessTarget, kAccessResult);
+  port_.AP1302Write(kAccessCommand, kStartRead);
   if (!CheckIspId(kRead)) return -1;
   if (!PollIdle(kRead, "Check Status", kReadPolls)) {
     AP_ERROR(kRead, "Check Status Fail!");
     return -1;
   }
-  camera_.AP1302I2CRead(kAccessResult, value);
+  (void)port_.AP1302Read(kAccessResult, value);
   return 0;
 }
 
 int OxAP1302::AP1302SensorRegisterWrite(uint16_t sensorId, uint16_t sensorRegister, uint16_t value) {
+  const auto transaction = port_.BeginTransaction();
   if (!PollIdle(kWrite, "I2C BUS 1 Check", kWritePolls)) {
     AP_ERROR(kWrite, "I2C BUS 1 Check Fail!");
     return -1;
   }
-  camera_.AP1302I2CWrite(kAccessSetup0, 0x0000);
-  camera_.AP1302I2CWrite(kAccessSetup1, 0x0002);
-  camera_.AP1302I2CWrite(kAccessControl, 0x0000);
-  camera_.AP1302I2CWrite(kAccessRegister, value);
-  camera_.AP1302I2CWrite(kAccessResult, sensorId | 0xF300);
-  camera_.AP1302I2CWrite(kAccessTarget, sensorRegister);
-  camera_.AP1302I2CWrite(kAccessCommand, kStartWrite);
+  port_.AP1302Write(kAccessSetup0, 0x0000);
+  port_.AP1302Write(kAccessSetup1, 0x0002);
+  port_.AP1302Write(kAccessControl, 0x0000);
+  port_.AP1302Write(kAccessRegister, value);
+  port_.AP1302Write(kAccessResult, sensorId | 0xF300);
+  port_.AP1302Write(kAccessTarget, sensorRegister);
+  port_.AP1302Write(kAccessCommand, kStartWrite);
   if (!PollIdle(kWrite, "Check Status", kWritePolls)) {
     AP_ERROR(kWrite, "Check Status Fail!");
     return -1;
@@ -128,11 +131,11 @@ int OxAP1302::AP1302SensorRegisterWrite(uint16_t sensorId, uint16_t sensorRegist
 
 bool OxAP1302::UniqueIdFromHeader(std::string& uid) {
   uint8_t version = 0;
-  if (camera_.GetHeaderVersion(version) != 0 || version != 3) return false;
+  if (!orvix::Ok(orvix::bootdata::ReadHeaderVersion(port_, version)) || version != 3) return false;
   AP_DEBUG(kUniqueId, "Check Header V3 SUCCESS!");
   auto header = std::make_unique<OxHeaderV3>();
-  const bool read = camera_.GetBootdataHeaderV3(header) == 0;
-  const uint16_t checksum = read && header ? header->fixChecksum : 0;
+  const bool read = orvix::Ok(orvix::bootdata::ReadHeaderV3(port_, *header));
+  const uint16_t checksum = read ? header->fixChecksum : 0;
   if (!read || checksum == kHeaderErased) {
     AP_WARN(kUniqueId, "Check Header V3 Fix Checksum Fail: 0x{:x}", checksum);
     return false;
@@ -147,11 +150,11 @@ bool OxAP1302::UniqueIdFromHeader(std::string& uid) {
 // Brings the ISP out of standby; a camera that stays in standby is still searched.
 void OxAP1302::WakeUp() {
   uint16_t state = 0;
-  if (camera_.AP1302I2CRead(kSystemState, state) != 0 || (state & kStandbyBit) == 0) return;
-  camera_.AP1302I2CWrite(kSystemState, kWakeUp);
+  if (!orvix::Ok(port_.AP1302Read(kSystemState, state)) || (state & kStandbyBit) == 0) return;
+  port_.AP1302Write(kSystemState, kWakeUp);
   for (int i = 0; i < kWakeChecks; ++i) {
     if (i > 0) orvix::Sleep(milliseconds(5));
-    if (camera_.AP1302I2CRead(kSystemState, state) == 0 && (state & kStandbyBit) == 0) {
+    if (orvix::Ok(port_.AP1302Read(kSystemState, state)) && (state & kStandbyBit) == 0) {
       AP_INFO(kUniqueId, "Wake Sensor Up Success!");
       return;
     }
@@ -160,6 +163,7 @@ void OxAP1302::WakeUp() {
 }
 
 int OxAP1302::GetSensorUniqueID(std::string& uid) {
+  const auto transaction = port_.BeginTransaction();
   if (UniqueIdFromHeader(uid)) return 0;
   AP_DEBUG(kUniqueId, "Continue to read UID from sensor...");
 
@@ -167,7 +171,7 @@ int OxAP1302::GetSensorUniqueID(std::string& uid) {
   bool ispAnswered = false;
   for (int attempt = 0; attempt < kIspIdAttempts && !ispAnswered; ++attempt) {
     if (attempt > 0) orvix::Sleep(milliseconds(10));
-    ispAnswered = camera_.AP1302I2CRead(kChipVersion, ispId) == 0;
+    ispAnswered = orvix::Ok(port_.AP1302Read(kChipVersion, ispId));
   }
   if (!ispAnswered) {
     AP_ERROR(kUniqueId, "Check ISP ID Fail!");
@@ -175,8 +179,8 @@ int OxAP1302::GetSensorUniqueID(std::string& uid) {
   }
   AP_DEBUG(kUniqueId, "Check ISP ID Success! ISP ID: 0x{:x}", ispId);
 
-  std::string firmware;
-  camera_.GetUSBFirmwareVersion(firmware);
+  std::array<uint8_t, 4> bridge{};
+  const std::string firmware = orvix::Ok(port_.BridgeFirmwareVersion(bridge)) ? orvix::FormatFirmwareVersion(bridge) : "";
   AP_DEBUG(kUniqueId, "Get USB FW Ver: {}", firmware);
 
   WakeUp();

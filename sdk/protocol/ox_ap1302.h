@@ -7,12 +7,14 @@
 #include <string>
 #include <string_view>
 
-class OxOrvixCamera;
+#include "protocol/register_port.h"
 
+// Each operation holds the port's transaction for its whole length, so that command blocks of
+// two threads never interleave.
 class OxAP1302 {
  public:
-  // `camera` owns this object and outlives it; every register access goes through it.
-  explicit OxAP1302(OxOrvixCamera& camera) : camera_(camera) {}
+  // `port` outlives this object; every register access goes through it.
+  explicit OxAP1302(orvix::RegisterPort& port) : port_(port) {}
   virtual ~OxAP1302() = default;
   OxAP1302(const OxAP1302&) = delete;
   OxAP1302& operator=(const OxAP1302&) = delete;
@@ -28,5 +30,5 @@ class OxAP1302 {
   bool UniqueIdFromHeader(std::string& uid);
   void WakeUp();
 
-  OxOrvixCamera& camera_;
+  orvix::RegisterPort& port_;
 };

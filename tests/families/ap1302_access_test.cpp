@@ -3,6 +3,8 @@
 
 #include <fmt/format.h>
 
+#include <future>
+
 #include "family_fixture.h"
 
 namespace {
@@ -153,6 +155,31 @@ TEST_F(Ap1302Access, SensorReadChecksTheIspFirst) {
   uint16_t value = 0;
   EXPECT_EQ(OxAP1302SensorRegisterRead(camera, 0x6C, 0x3000, value), -1);
   EXPECT_TRUE(log_.Contains("AP1302SensorRegisterRead Check ISP ID Fail!"));
+}
+
+// Each sensor read is a command block of several register transfers; a second thread's block
+// must never land in the middle of it.
+TEST_F(Ap1302Access, ConcurrentSensorReadsGetTheirOwnRegisters) {
+  UseDevices({PaxiWithSensor("AR0234", 0x6E)});
+  auto camera = Camera(0);
+  Device(0).SetSensorRegister(0x31FE, 0x00A2);
+  Device(0).SetSensorRegister(0x3012, 0x0456);
+  const uint16_t chipId = Device(0).SensorRegister(0x3000);
+  ASSERT_NE(chipId, 0);
+  auto reader = [&camera](uint16_t reg, uint16_t expected) {
+    int wrong = 0;
+    for (int i = 0; i < 300; ++i) {
+      uint16_t value = 0;
+      if (OxAP1302SensorRegisterRead(camera, 0x6E, reg, value) != 0 || value != expected) ++wrong;
+    }
+    return wrong;
+  };
+  auto chip = std::async(std::launch::async, reader, 0x3000, chipId);
+  auto customer = std::async(std::launch::async, reader, 0x31FE, 0x00A2);
+  auto exposure = std::async(std::launch::async, reader, 0x3012, 0x0456);
+  EXPECT_EQ(chip.get(), 0);
+  EXPECT_EQ(customer.get(), 0);
+  EXPECT_EQ(exposure.get(), 0);
 }
 
 }  // namespace

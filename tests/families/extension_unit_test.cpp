@@ -94,15 +94,9 @@ TEST_F(Family, FailedTransfersAreReportedNotRetried) {
   EXPECT_EQ(OxGenericI2CWrite(camera, kEeprom, 2, 0, 1, &byte), -1);
 }
 
-// Payloads as built, seen from inside the camera class.
-class PayloadProbe : public OxOCSCamera {
- public:
-  PayloadProbe() : OxOCSCamera(CameraDeviceInfo{}) {}
-  using OxOrvixUVCCamera::I2CPayload;
-};
-
+// Payloads as the camera's transport builds them.
 TEST(GenericI2CPayload, LaysOutAddressWidthRegisterAndLength) {
-  PayloadProbe probe;
+  ExtensionUnitTransport probe([] { return nullptr; });
   auto oneByteRegister = probe.I2CPayload(0x54 * 2 + 1, 1, 0x1234, 3);
   EXPECT_EQ(oneByteRegister.size(), 256u);
   EXPECT_EQ(std::vector<uint8_t>(oneByteRegister.begin(), oneByteRegister.begin() + 6),
