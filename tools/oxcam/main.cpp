@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
   oxcam::AddIspCommand(app, options);
   oxcam::AddRegCommand(app, options);
   oxcam::AddHeaderCommand(app, options);
+  oxcam::AddSensorFwCommand(app, options);
   oxcam::AddProfileCommand(app, options);
   oxcam::AddOspCommand(app, options);
   oxcam::AddSensorConfigCommands(app, options);
