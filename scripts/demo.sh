@@ -17,7 +17,6 @@ for ((i = 0; i < count; i++)); do
   step "$oxcam" formats "$i"
   step "$oxcam" capture "$i" --count 10 -o "$out/camera$i.png"
 done
-printf '\nPictures: %s\n' "$(cd "$out" && pwd)"
 
 # A sensor firmware upgrade of the emulated PAXI camera: a bootdata image for sensor firmware
 # 25.01.02.03 (version-3 header, 4 KiB of content), written with a progress bar, then read back.
@@ -32,9 +31,11 @@ paxi_image() {
   printf '\x00\x00\x00\x10\x00\x00'  # MIPI rate, content length 4096
   head -c 4 /dev/zero                # content checksum, total checksum
   head -c 3 /dev/zero                # up to the content offset
-  yes 'OrvixSDK bootdata content ' | head -c 4096
+  head -c 4096 /dev/zero | tr '\0' 'O'
 }
 paxi_image > "$out/paxi_bootdata.bin"
 paxi=${DEMO_PAXI_INDEX:-0}  # first in the default camera list
 step "$oxcam" sensor-fw "$paxi" check
 step "$oxcam" sensor-fw "$paxi" upgrade "$out/paxi_bootdata.bin"
+
+printf '\nPictures: %s\n' "$(cd "$out" && pwd)"
