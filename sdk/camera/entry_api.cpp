@@ -239,3 +239,15 @@ int OxCleanSensorFW(std::shared_ptr<OxCamera> camera) { return OX_FEATURE(OxOrvi
 int OxUpgradeSensorFW(std::shared_ptr<OxCamera> camera, std::string imagePath, std::function<void(int)> progress) {
   return OX_FEATURE(OxOrvixCamera, UpgradeSensorFW(std::move(imagePath), std::move(progress)));
 }
+
+int OxLoadProfileConfig(std::shared_ptr<OxCamera> camera, std::string profile) {
+  return OX_FEATURE(OxOrvixCamera, ProfileDocument().LoadProfileConfig(profile));
+}
+
+int OxActivateProfileStreaming(std::shared_ptr<OxCamera> camera) {
+  return OX_FEATURE(OxOrvixCamera, ProfileDocument().ActivateProfileStreaming());
+}
+
+int OxActivateProfileImageProcessing(std::shared_ptr<OxCamera> camera) {
+  return OX_FEATURE(OxOrvixCamera, ProfileDocument().ActivateProfileImageProcessing());
+}

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "camera/camera_family_registry.h"
 #include "camera/ox_generic_camera.h"
-#include "camera/ox_oci_camera.h"
-#include "camera/ox_ocs_camera.h"
 #include "common/logger.h"
 
 OxPlatformCameraManager::OxPlatformCameraManager() {
@@ -29,12 +28,8 @@ std::shared_ptr<OxCamera> OxPlatformCameraManager::InitialCameraDevice(int index
     return nullptr;
   }
   const CameraDeviceInfo& info = devices_[static_cast<size_t>(index)];
-  std::shared_ptr<OxCamera> camera;
-  switch (info.productType) {
-    case OX_PRODUCT_OCS: camera = std::make_shared<OxOCSCamera>(info); break;
-    case OX_PRODUCT_OCI: camera = std::make_shared<OxOCICamera>(info); break;
-    default: camera = std::make_shared<OxGenericCamera>(info); break;
-  }
+  const CameraFamily* family = FamilyOf(info.productType);
+  std::shared_ptr<OxCamera> camera = family ? family->create(info) : std::make_shared<OxGenericCamera>(info);
   camera->SetActivate(list_->GetActivate(info.index));
   return camera;
 }
@@ -57,18 +52,12 @@ std::string DiscoveryName(const CameraDeviceInfo& info) {
 
 OX_CAMERA_PRODUCT_TYPE ProductTypeOf(const std::string& name, const orvix::ConfigMap& config) {
   for (const auto& [section, keys] : config) {
-    OX_CAMERA_PRODUCT_TYPE family;
-    if (section == "OCI") {
-      family = OX_PRODUCT_OCI;
-    } else if (section == "OCS") {
-      family = OX_PRODUCT_OCS;
-    } else {
-      continue;
-    }
+    const CameraFamily* family = FamilyOfSection(section);
+    if (!family) continue;
     const auto products = keys.find("products");
     if (products == keys.end()) continue;
     for (const auto& product : products->second) {
-      if (product.empty() || name.find(product) != std::string::npos) return family;
+      if (product.empty() || name.find(product) != std::string::npos) return family->productType;
     }
   }
   return OX_PRODUCT_GENERIC_UVC;

@@ -4,8 +4,10 @@
 #include <chrono>
 
 #include "camera/oci_register_port.h"
+#include "camera/osp_firmware_gate.h"
 #include "common/logger.h"
 #include "common/sleep.h"
+#include "profile/sensor_config_export.h"
 
 namespace {
 
@@ -113,4 +115,20 @@ int OxOCICamera::SetExposureMode(int mode) {
     if (rate >= 1 && WriteFramePeriod(rate) != 0) return -1;
   }
   return WriteInt(kFeatures.exposureMode, mode);
+}
+
+int OxOCICamera::GetOSPProfileConfig(std::string& config) {
+  return Gated(*this, kUsbFirmwareGate, OX_SITE, [&] { return ospProfile_.GetOSPProfileConfig(config); });
+}
+
+int OxOCICamera::GetOSPProfileFlag(OX_OSP_PROFILE_FLAG& flag) {
+  return Gated(*this, kUsbFirmwareGate, OX_SITE, [&] { return ospProfile_.GetOSPProfileFlag(flag); });
+}
+
+int OxOCICamera::SetOSPProfileFlag(OX_OSP_PROFILE_FLAG flag) {
+  return Gated(*this, kUsbFirmwareGate, OX_SITE, [&] { return ospProfile_.SetOSPProfileFlag(flag); });
+}
+
+int OxOCICamera::ExportSensorConfig(std::string path) {
+  return orvix::sensorconfig::ExportSensorConfig(Port(), orvix::sensorconfig::IspExportWords(), path, OX_SITE);
 }

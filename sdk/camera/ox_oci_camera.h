@@ -24,7 +24,7 @@ class OxOCICamera : public OxOrvixUVCCamera {
   int SetMaxFPS(uint8_t fps) override;
   int SetExposureMode(int mode) override;
 
-  // The on-camera profile and the configuration snapshot (family_profile_slots.cpp).
+  // The on-camera profile and the configuration snapshot.
   int GetOSPProfileConfig(std::string& config) override;
   int GetOSPProfileFlag(OX_OSP_PROFILE_FLAG& flag) override;
   int SetOSPProfileFlag(OX_OSP_PROFILE_FLAG flag) override;
@@ -41,5 +41,5 @@ class OxOCICamera : public OxOrvixUVCCamera {
   OxPAXIFirmwareUpgrade sensorFirmware_{
       Port(), {[this](uint16_t id, uint16_t reg, uint16_t& value) { return AP1302SensorRegisterRead(id, reg, value); },
                [this](std::string& uid) { return GetSensorUniqueID(uid); }}};
-  PAXIOSPProfile ospProfile_{*this, [this](uint8_t flag) { return orvix::Ok(Port().SendCommand(kOspFlagSelector, flag)); }};
+  PAXIOSPProfile ospProfile_{Port(), Info().interfaceType, [this](std::vector<OxFormat>& formats) { return GetFormatList(formats); }};
 };

@@ -4,7 +4,9 @@
 #include <array>
 
 #include "camera/ocs_register_port.h"
+#include "camera/osp_firmware_gate.h"
 #include "common/logger.h"
+#include "profile/sensor_config_export.h"
 #include "protocol/firmware_version.h"
 
 namespace {
@@ -108,4 +110,20 @@ int OxOCSCamera::SetExposureMode(int mode) {
     }
   }
   return WriteInt(kFeatures.exposureMode, mode);
+}
+
+int OxOCSCamera::GetOSPProfileConfig(std::string& config) {
+  return Gated(*this, kPaxsFirmwareGate, OX_SITE, [&] { return ospProfile_.GetOSPProfileConfig(config); });
+}
+
+int OxOCSCamera::GetOSPProfileFlag(OX_OSP_PROFILE_FLAG& flag) {
+  return Gated(*this, kPaxsFirmwareGate, OX_SITE, [&] { return ospProfile_.GetOSPProfileFlag(flag); });
+}
+
+int OxOCSCamera::SetOSPProfileFlag(OX_OSP_PROFILE_FLAG flag) {
+  return Gated(*this, kPaxsFirmwareGate, OX_SITE, [&] { return ospProfile_.SetOSPProfileFlag(flag); });
+}
+
+int OxOCSCamera::ExportSensorConfig(std::string path) {
+  return orvix::sensorconfig::ExportSensorConfig(Port(), orvix::sensorconfig::McuExportWords(), path, OX_SITE);
 }

@@ -31,7 +31,7 @@ class OxOCSCamera : public OxOrvixUVCCamera {
   int SetMaxFPS(uint8_t fps) override;
   int SetExposureMode(int mode) override;
 
-  // The on-camera profile and the configuration snapshot (family_profile_slots.cpp).
+  // The on-camera profile and the configuration snapshot.
   int GetOSPProfileConfig(std::string& config) override;
   int GetOSPProfileFlag(OX_OSP_PROFILE_FLAG& flag) override;
   int SetOSPProfileFlag(OX_OSP_PROFILE_FLAG flag) override;
@@ -44,5 +44,5 @@ class OxOCSCamera : public OxOrvixUVCCamera {
 
  private:
   OxPAXSFirmwareUpgrade sensorFirmware_{Port()};
-  PAXSOSPProfile ospProfile_{*this, [this](uint8_t flag) { return orvix::Ok(Port().SendCommand(kOspFlagSelector, flag)); }};
+  PAXSOSPProfile ospProfile_{Port(), Info().interfaceType, [this](std::vector<OxFormat>& formats) { return GetFormatList(formats); }};
 };

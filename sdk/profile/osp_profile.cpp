@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "camera/ox_orvix_camera.h"
+#include "protocol/bootdata_header.h"
 #include "common/logger.h"
 #include "common/sleep.h"
 #include "profile/osp_profile_json.h"
@@ -16,7 +16,8 @@ constexpr uint8_t kFirstProfileHeaderVersion = 3;
 
 }  // namespace
 
-OSPProfile::OSPProfile(OxOrvixCamera& camera, FlagRequest sendFlag) : camera_(camera), sendFlag_(std::move(sendFlag)) {}
+OSPProfile::OSPProfile(orvix::RegisterPort& port, OX_CAMERA_INTERFACE_TYPE interfaceType, FormatLister listFormats)
+    : port_(port), interfaceType_(interfaceType), listFormats_(std::move(listFormats)) {}
 
 void OSPProfile::CheckChecksum(const OspRecord& record, std::string_view warning, const CallSite& site) {
   uint32_t computed = 0;  // at most 78 * 255: no wrap
@@ -27,7 +28,7 @@ void OSPProfile::CheckChecksum(const OspRecord& record, std::string_view warning
 
 bool OSPProfile::HeaderSupportsProfile(const CallSite& site) {
   uint8_t version = 0;
-  if (camera_.GetHeaderVersion(version) != 0 || version < kFirstProfileHeaderVersion) {
+  if (!orvix::Ok(orvix::bootdata::ReadHeaderVersion(port_, version)) || version < kFirstProfileHeaderVersion) {
     LogAt(spdlog::level::err, site, "[{}][{}] OSP profile only support header v3 or higher.");
     return false;
   }
@@ -36,9 +37,9 @@ bool OSPProfile::HeaderSupportsProfile(const CallSite& site) {
 
 int OSPProfile::GetOSPProfileConfig(std::string& config) {
   // A camera on a MIPI interface may deliver the 4:2:2 format as YUY2; asked once.
-  if (camera_.Info().interfaceType == MIPI_CSI2 && !yuy2Examined_) {
+  if (interfaceType_ == MIPI_CSI2 && !yuy2Examined_) {
     std::vector<OxFormat> formats;
-    if (camera_.GetFormatList(formats) == 0) {
+    if (listFormats_(formats) == 0) {
       yuy2Available_ = std::any_of(formats.begin(), formats.end(),
                                    [](const OxFormat& format) { return format.format == OX_FORMAT_YUY2; });
     }
@@ -52,11 +53,11 @@ int OSPProfile::GetOSPProfileConfig(std::string& config) {
 
 int OSPProfile::SetOSPProfileFlag(OX_OSP_PROFILE_FLAG flag) {
   if (!HeaderSupportsProfile(OX_SITE)) return -1;
-  if (camera_.Info().interfaceType != USB) {
+  if (interfaceType_ != USB) {
     OX_ERROR("MIPI interface is not supported on this platform.");
     return -1;
   }
-  if (!sendFlag_(static_cast<uint8_t>(flag))) {
+  if (!orvix::Ok(port_.SendCommand(orvix::selector::kOspFlag, static_cast<uint8_t>(flag)))) {
     OX_ERROR("Set OSP profile flag failed.");
     return -1;
   }

@@ -9,26 +9,25 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "camera/call_site.h"
 #include "orvixsdk/orvixsdk.h"
-
-class OxOrvixCamera;
+#include "protocol/register_port.h"
 
 inline constexpr size_t kOspRecordSize = 84;
 using OspRecord = std::array<uint8_t, kOspRecordSize>;
 
-// Extension-unit selector of the one-byte flag request.
-inline constexpr uint8_t kOspFlagSelector = 7;
 // The wait after flag access that gives the camera firmware time to act.
 inline constexpr std::chrono::milliseconds kOspFlagSettle{100};
 
 class OSPProfile {
  public:
-  // Sends the flag byte to the camera (SET_CUR, selector 7); true on success.
-  using FlagRequest = std::function<bool(uint8_t)>;
+  // The camera's format list, asked once on a MIPI camera.
+  using FormatLister = std::function<int(std::vector<OxFormat>&)>;
 
-  OSPProfile(OxOrvixCamera& camera, FlagRequest sendFlag);
+  // `port` outlives this object.
+  OSPProfile(orvix::RegisterPort& port, OX_CAMERA_INTERFACE_TYPE interfaceType, FormatLister listFormats);
   virtual ~OSPProfile() = default;
   OSPProfile(const OSPProfile&) = delete;
   OSPProfile& operator=(const OSPProfile&) = delete;
@@ -47,10 +46,11 @@ class OSPProfile {
   // is not the sum of bytes 0..77; the record is used all the same.
   static void CheckChecksum(const OspRecord& record, std::string_view warning, const CallSite& site);
 
-  OxOrvixCamera& camera_;
+  orvix::RegisterPort& port_;
 
  private:
-  FlagRequest sendFlag_;
+  const OX_CAMERA_INTERFACE_TYPE interfaceType_;
+  FormatLister listFormats_;
   bool yuy2Available_ = false;
   bool yuy2Examined_ = false;
 };

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "camera/ox_orvix_camera.h"
 #include "common/logger.h"
+#include "protocol/bootdata_header.h"
 
 namespace {
 
@@ -17,18 +17,19 @@ constexpr uint8_t kRegisterWidth = 2;
 
 bool PAXIOSPProfile::RecordLocation(Location& location) {
   auto header = std::make_unique<OxHeaderV3>();
-  if (camera_.GetBootdataHeaderV3(header) != 0) return false;
+  if (!orvix::Ok(orvix::bootdata::ReadHeaderV3(port_, *header))) return false;
   const uint64_t address = uint64_t{header->contentOffset} + header->contentLen;
   location = {address > kLastLowerAddress ? kEepromUpperBlock : kEepromLowerBlock, static_cast<uint16_t>(address)};
   return true;
 }
 
 int PAXIOSPProfile::GetOSPProfilePrivate(OspRecord& record) {
+  const auto transaction = port_.BeginTransaction();
   if (!HeaderSupportsProfile(OX_SITE)) return -1;
   Location at{};
   if (!RecordLocation(at)) return -1;
   OspRecord read{};
-  if (camera_.GenericI2CRead(at.device, kRegisterWidth, at.reg, kOspRecordSize, read.data()) != 0) {
+  if (!orvix::Ok(port_.I2CRead(at.device, kRegisterWidth, at.reg, read))) {
     OX_ERROR("Get profile check Failed");
     return -1;
   }
@@ -38,6 +39,7 @@ int PAXIOSPProfile::GetOSPProfilePrivate(OspRecord& record) {
 }
 
 int PAXIOSPProfile::GetOSPProfileFlag(OX_OSP_PROFILE_FLAG& flag) {
+  const auto transaction = port_.BeginTransaction();
   if (!HeaderSupportsProfile(OX_SITE)) return -1;
   Location at{};
   if (!RecordLocation(at)) {
@@ -45,7 +47,7 @@ int PAXIOSPProfile::GetOSPProfileFlag(OX_OSP_PROFILE_FLAG& flag) {
     return -1;
   }
   uint8_t value = 0;
-  if (camera_.GenericI2CRead(at.device, kRegisterWidth, at.reg, 1, &value) != 0) {
+  if (!orvix::Ok(port_.ReadByte(at.device, kRegisterWidth, at.reg, value))) {
     OX_ERROR("Check Profile Fail!");
     return -1;
   }

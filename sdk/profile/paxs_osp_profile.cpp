@@ -1,6 +1,5 @@
 #include "profile/paxs_osp_profile.h"
 
-#include "camera/ox_orvix_camera.h"
 #include "common/logger.h"
 #include "common/sleep.h"
 
@@ -13,9 +12,10 @@ constexpr uint8_t kRegisterWidth = 2;
 }  // namespace
 
 int PAXSOSPProfile::GetOSPProfilePrivate(OspRecord& record) {
+  const auto transaction = port_.BeginTransaction();
   if (!HeaderSupportsProfile(OX_SITE)) return -1;
   OspRecord read{};
-  if (camera_.GenericI2CRead(kMcu, kRegisterWidth, kRecordRegister, kOspRecordSize, read.data()) != 0) {
+  if (!orvix::Ok(port_.I2CRead(kMcu, kRegisterWidth, kRecordRegister, read))) {
     OX_ERROR("Get profile from EEPROM fail");
     return -1;
   }
@@ -27,7 +27,7 @@ int PAXSOSPProfile::GetOSPProfilePrivate(OspRecord& record) {
 int PAXSOSPProfile::GetOSPProfileFlag(OX_OSP_PROFILE_FLAG& flag) {
   if (!HeaderSupportsProfile(OX_SITE)) return -1;
   uint8_t value = 0;
-  if (camera_.GenericI2CRead(kMcu, kRegisterWidth, kRecordRegister, 1, &value) != 0) {
+  if (!orvix::Ok(port_.ReadByte(kMcu, kRegisterWidth, kRecordRegister, value))) {
     OX_ERROR("Check Profile Fail!");
     return -1;
   }

@@ -7,7 +7,7 @@
 #include <set>
 #include <utility>
 
-#include "camera/ox_orvix_camera.h"
+#include "orvixsdk/orvixsdk.h"
 #include "profile/sensor_config_file.h"
 #include "profile/sensor_config_maps.h"
 
@@ -79,7 +79,7 @@ const std::vector<ExportWord>& McuExportWords() {
   return words;
 }
 
-int ExportSensorConfig(OxOrvixCamera& camera, std::span<const ExportWord> words, const std::string& path,
+int ExportSensorConfig(RegisterPort& port, std::span<const ExportWord> words, const std::string& path,
                        const CallSite& site) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) {
@@ -91,10 +91,11 @@ int ExportSensorConfig(OxOrvixCamera& camera, std::span<const ExportWord> words,
     LogAt(spdlog::level::err, site, "[{}][{}] Fail to write binary file.");
     return -1;
   };
-  if (!Write(out, NameField(camera.Info().displayName)) || !Write(out, VersionField())) return writeFailed();
+  if (!Write(out, NameField(port.DisplayName())) || !Write(out, VersionField())) return writeFailed();
+  const auto transaction = port.BeginTransaction();
   for (const auto& word : words) {
     std::array<uint8_t, kWordSize> value{};
-    if (camera.GenericI2CRead(word.device, kRegisterWidth, word.address, kWordSize, value.data()) != 0) return -1;
+    if (!Ok(port.I2CRead(word.device, kRegisterWidth, word.address, value))) return -1;
     if (!WriteRecord(out, EncodeRecord(word.address, value))) return writeFailed();
   }
   out.close();

@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "camera/call_site.h"
-
-class OxOrvixCamera;
+#include "protocol/register_port.h"
 
 namespace orvix::sensorconfig {
 
@@ -25,9 +24,9 @@ const std::vector<ExportWord>& IspExportWords();
 const std::vector<ExportWord>& McuExportWords();
 
 // Creates (or truncates) the file at `path` and writes the camera's name, the SDK version and
-// one record per word. A failed register read leaves the partial file behind. `site` names the
-// camera operation in messages.
-int ExportSensorConfig(OxOrvixCamera& camera, std::span<const ExportWord> words, const std::string& path,
+// one record per word, all read in one transaction. A failed register read leaves the partial file
+// behind. `site` names the camera operation in messages.
+int ExportSensorConfig(RegisterPort& port, std::span<const ExportWord> words, const std::string& path,
                        const CallSite& site);
 
 }  // namespace orvix::sensorconfig
