@@ -218,6 +218,19 @@ TEST_F(PaxsUpgradeTest, PasswordSettingReplacesTheFactoryValueAndIsNeverLogged) 
   EXPECT_FALSE(log_.Contains("1234"));
 }
 
+// Without the environment variable the configuration file's entry counts.
+TEST_F(PaxsUpgradeTest, PasswordFromTheConfigurationFile) {
+  const char* previous = std::getenv("ORVIXSDK_CONFIG_PATH");
+  const std::string restore = previous ? previous : "";
+  const std::string text = "[OCS]\nproducts = PAXS\nbsl_password = " + std::string(64, 'c') + "\n";
+  folder_.Write("OxConfig.conf", Bytes(text.begin(), text.end()));
+  ::setenv("ORVIXSDK_CONFIG_PATH", folder_.Path().c_str(), 1);
+  EXPECT_EQ(upgrader_.CleanSensorFW(), 0);
+  ::setenv("ORVIXSDK_CONFIG_PATH", restore.c_str(), 1);
+  if (!previous) ::unsetenv("ORVIXSDK_CONFIG_PATH");
+  EXPECT_EQ(port_.packets[0], orvix::bsl::Packet(orvix::bsl::kUnlock, Bytes(32, 0xCC)));
+}
+
 TEST_F(PaxsUpgradeTest, WrongPasswordFailsTheClean) {
   port_.messageCode = 0x02;
   EXPECT_EQ(upgrader_.CleanSensorFW(), -1);
