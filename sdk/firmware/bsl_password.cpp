@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/config_file.h"
+#include "firmware/hex_digit.h"
 
 namespace orvix::bsl {
 namespace {
@@ -11,13 +12,6 @@ namespace {
 constexpr const char* kEnvironment = "ORVIXSDK_BSL_PASSWORD";
 constexpr const char* kSection = "OCS";
 constexpr const char* kKey = "bsl_password";
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 std::optional<Password> Parse(const std::string& text) {
   Password password{};

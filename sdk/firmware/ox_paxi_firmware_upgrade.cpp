@@ -8,6 +8,7 @@
 #include "common/logger.h"
 #include "common/sleep.h"
 #include "firmware/firmware_file.h"
+#include "firmware/hex_digit.h"
 #include "firmware/sensor_identity.h"
 #include "orvixsdk/orvixsdk.h"
 #include "protocol/bootdata_header.h"
@@ -80,15 +81,10 @@ void Report(const std::function<void(int)>& progress, int percent) {
 // Eight 16-bit words from 32 hexadecimal digits.
 bool ParseFuseId(const std::string& uid, std::array<uint16_t, kFuseIdWords>& words) {
   if (uid.size() != 4 * kFuseIdWords) return false;
-  for (int j = 0; j < kFuseIdWords; ++j) {
-    size_t used = 0;
-    const std::string digits = uid.substr(4 * j, 4);
-    try {
-      words[j] = static_cast<uint16_t>(std::stoul(digits, &used, 16));
-    } catch (const std::exception&) {
-      return false;
-    }
-    if (used != digits.size()) return false;
+  for (size_t i = 0; i < uid.size(); ++i) {
+    const int digit = orvix::HexDigit(uid[i]);
+    if (digit < 0) return false;
+    words[i / 4] = static_cast<uint16_t>(words[i / 4] << 4 | digit);
   }
   return true;
 }

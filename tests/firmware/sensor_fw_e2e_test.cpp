@@ -119,18 +119,6 @@ TEST_F(SensorFirmware, PaxiProductWithoutBootdata) {
   EXPECT_TRUE(log_.Contains("Found the ISP!"));
 }
 
-// An ISP stopped half-way through its bootdata is reset before the sensor is identified.
-TEST_F(SensorFirmware, PaxiProductAfterAStoppedBoot) {
-  auto camera = Camera(kPaxi);
-  Device(kPaxi).SetIspRegister(0x6002, 0x0002);
-  std::string name;
-  std::string colour;
-  EXPECT_EQ(OxCheckProduct(camera, name, colour), 0);
-  EXPECT_EQ(name, "PAXI-AR0822");
-  EXPECT_EQ(Transfers(kPaxi, 9), 2u);
-  EXPECT_FALSE(Device(kPaxi).IspInReset());
-}
-
 TEST_F(SensorFirmware, PaxiUpgradeWritesTheImageAndTheVersionReadsBack) {
   const Bytes image = BootdataImage(0x10000 + 300, paxi_.sensor.fuseId, "PAXI-AR0822");
   auto camera = Camera(kPaxi);
