@@ -68,8 +68,18 @@ constexpr uint16_t kTotalChecksumOffset = 123;
 constexpr uint16_t kFuseIdOffset = 5;
 constexpr int kFuseIdWords = 8;
 
+// A failed ISP transfer ends the product check; it is named here, once for all its callers.
+bool ReadIsp(orvix::RegisterPort& port, uint16_t reg, std::span<uint8_t> value) {
+  if (Ok(port.I2CRead(kIsp, kRegWidth, reg, value))) return true;
+  OX_ERROR("Read ISP register 0x{:04x} Fail!", reg);
+  return false;
+}
+
 bool WriteIsp(orvix::RegisterPort& port, uint16_t reg, std::span<const uint8_t> value) {
-  if (!Ok(port.I2CWrite(kIsp, kRegWidth, reg, value))) return false;
+  if (!Ok(port.I2CWrite(kIsp, kRegWidth, reg, value))) {
+    OX_ERROR("Write ISP register 0x{:04x} Fail!", reg);
+    return false;
+  }
   orvix::Sleep(kSetupWait);
   return true;
 }
@@ -97,7 +107,7 @@ template <size_t N>
 OxPAXIFirmwareUpgrade::Poll OxPAXIFirmwareUpgrade::PollIsp(uint16_t reg, const std::array<uint8_t, N>& expected,
                                                            std::array<uint8_t, N>& last) {
   for (int i = 0; i < kPolls; ++i) {
-    if (!Ok(port_.I2CRead(kIsp, kRegWidth, reg, last))) return Poll::kReadFailed;
+    if (!ReadIsp(port_, reg, last)) return Poll::kReadFailed;
     if (last == expected) return Poll::kMatched;
     orvix::Sleep(kPollWait);
   }
@@ -107,8 +117,9 @@ OxPAXIFirmwareUpgrade::Poll OxPAXIFirmwareUpgrade::PollIsp(uint16_t reg, const s
 int OxPAXIFirmwareUpgrade::CheckProduct(std::string& productName, std::string& colorType) {
   OX_INFO("Start check produce name and color type");
   const auto transaction = port_.BeginTransaction();
-  uint16_t stage = 0;
-  if (!Ok(port_.ReadWord(kIsp, kRegWidth, kBootdataStage, stage))) return -1;
+  std::array<uint8_t, 2> stageBytes{};
+  if (!ReadIsp(port_, kBootdataStage, stageBytes)) return -1;
+  const uint16_t stage = static_cast<uint16_t>(stageBytes[0] << 8 | stageBytes[1]);
   uint16_t chipId = 0;
   uint16_t customerId = 0;
   if (stage == kBootdataRunning) {
@@ -202,7 +213,7 @@ OxPAXIFirmwareUpgrade::Poll OxPAXIFirmwareUpgrade::ReadSensorRegisterThroughIsp(
     }
     return go;
   }
-  if (!Ok(port_.I2CRead(kIsp, kRegWidth, kSipmControl, word))) return Poll::kReadFailed;
+  if (!ReadIsp(port_, kSipmControl, word)) return Poll::kReadFailed;
   if (word != kZero) {
     OX_WARN("Check ISP first ADV_SIPM_0_CTL fail, error = {:02x}{:02x}{:02x}{:02x}", word[0], word[1], word[2],
             word[3]);
@@ -216,13 +227,13 @@ OxPAXIFirmwareUpgrade::Poll OxPAXIFirmwareUpgrade::ReadSensorRegisterThroughIsp(
     }
     return go;
   }
-  if (!Ok(port_.I2CRead(kIsp, kRegWidth, kSipmControl, word))) return Poll::kReadFailed;
+  if (!ReadIsp(port_, kSipmControl, word)) return Poll::kReadFailed;
   if (word != kOne) {
     OX_WARN("Check ISP second ADV_SIPM_0_CTL fail, error = {:02x}{:02x}{:02x}{:02x}", word[0], word[1], word[2],
             word[3]);
     return Poll::kTimedOut;
   }
-  if (!Ok(port_.I2CRead(kIsp, kRegWidth, kSipmData, word))) return Poll::kReadFailed;
+  if (!ReadIsp(port_, kSipmData, word)) return Poll::kReadFailed;
   value = static_cast<uint16_t>(word[2] << 8 | word[3]);
   return Poll::kMatched;
 }

@@ -235,6 +235,32 @@ TEST_F(PaxiUpgradeTest, ProductThroughIspBringUp) {
   EXPECT_EQ(port_.Of(Transfer::kRead, 0x3D).front().reg, 0x6002);
 }
 
+// Any failed transfer of the ISP bring-up and the ADV_SIPM reads ends the check with a message.
+TEST_F(PaxiUpgradeTest, EveryFailedTransferOfTheBringUpIsReported) {
+  auto prepare = [this](uint64_t failAt) {
+    port_ = FakeRegisterPort();
+    port_.failAt = failAt;
+    port_.isp[0x6002] = {0x00, 0x00};
+    port_.isp[0x0006] = {0x00, 0x00};
+    port_.isp[0x0000] = {0x02, 0x65};
+    port_.sensor[{0x6E, 0x3000}] = 0x0A56;
+    port_.sensor[{0x6E, 0x31FE}] = 0x00A2;
+  };
+  std::string name;
+  std::string colour;
+  prepare(0);
+  ASSERT_EQ(MakeUpgrader().CheckProduct(name, colour), 0);
+  const size_t transfers = port_.log.size();
+  for (uint64_t k = 1; k <= transfers; ++k) {
+    SCOPED_TRACE(k);
+    prepare(k);
+    LogCapture log;
+    EXPECT_EQ(MakeUpgrader().CheckProduct(name, colour), -1);
+    EXPECT_TRUE(log.Contains("ISP register 0x"));
+    EXPECT_EQ(port_.log.size(), k);
+  }
+}
+
 TEST_F(PaxiUpgradeTest, IspThatNeverAnswersFailsTheCheck) {
   port_.isp[0x6002] = {0x00, 0x00};
   port_.isp[0x0000] = {0x00, 0x00};
