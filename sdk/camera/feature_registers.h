@@ -1,5 +1,5 @@
-// How the own camera families store their image features: which register, which encoding,
-// which range. Each family describes its features in one FamilyFeatures table; OxOrvixUVCCamera
+// How the own camera families store their image features: which register, which encoding, which
+// range message. The range itself is the ISP property's (isp_property_table.h). Each family describes its features in one FamilyFeatures table; OxOrvixUVCCamera
 // reads, checks and writes them.
 #pragma once
 
@@ -16,12 +16,15 @@ struct WordRegister {
   RegisterPath path;
 };
 
+// The ISP property whose range a feature is checked against; a feature without one is written
+// unchecked.
+inline constexpr int kNoIspProperty = -1;
+
 // An integer feature: value = (word >> shift) & mask, or the index of that code in `codes`;
 // written as (value or its code) << shift | writeBits. A null range message refuses silently.
 struct IntFeature {
   WordRegister at;
-  int min;
-  int max;
+  int property;
   const char* rangeMessage;
   uint16_t mask = 0xFFFF;
   uint8_t shift = 0;
@@ -35,8 +38,7 @@ struct RealFeature {
   WordRegister at;
   RealEncoding encoding;
   double offset;  // the offset encodings only
-  double min;
-  double max;
+  int property;
   const char* rangeMessage;  // null: refused without a message
 };
 
@@ -45,8 +47,7 @@ struct DwordFeature {
   uint16_t high;
   uint16_t low;
   RegisterPath path;
-  int min = 0;
-  int max = 0;
+  int property = kNoIspProperty;
   const char* rangeMessage = nullptr;
 };
 
