@@ -1,10 +1,12 @@
 // How the own camera families store their image features: which register, which encoding, which
-// range message. The range itself is the ISP property's (isp_property_table.h). Each family describes its features in one FamilyFeatures table; OxOrvixUVCCamera
-// reads, checks and writes them.
+// range message; the range itself is the ISP property's (isp_property_table.h). Each family
+// describes its features in one FamilyFeatures table; OxOrvixUVCCamera reads, checks and writes
+// them.
 #pragma once
 
 #include <cstdint>
 
+#include "protocol/feature_codes.h"
 #include "protocol/fixed_point.h"
 
 // Where a 16-bit register is reached: the AP1302 register window (relayed by the MCU on the MCU
@@ -72,15 +74,6 @@ struct CounterReset {
   WordRegister control;
 };
 
-// Register codes of the coded features, by index; both families use the same codes.
-inline constexpr uint16_t kExposureModeCodes[] = {0x0, 0xC, 0x9};  // manual, auto, auto gain
-inline constexpr uint16_t kWhiteBalanceModeCodes[] = {0x7, 0xF};     // manual, auto
-inline constexpr uint16_t kSpecialEffectCodes[] = {0x0, 0x3, 0x6, 0x7, 0xF};
-inline constexpr uint16_t kFlickerCodes[] = {0x0000, 0x3201, 0x3C01, 0x000E};
-inline constexpr orvix::fixed::CodeList kExposureModeList{kExposureModeCodes};
-inline constexpr orvix::fixed::CodeList kWhiteBalanceModeList{kWhiteBalanceModeCodes};
-inline constexpr orvix::fixed::CodeList kSpecialEffectList{kSpecialEffectCodes};
-inline constexpr orvix::fixed::CodeList kFlickerList{kFlickerCodes};
 inline constexpr int kAutoGainIndex = 2;
 
 inline constexpr uint16_t kResetTimestampBit = 0x0100;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "camera/camera_profile_target.h"
 #include "camera/ox_generic_camera.h"
 #include "profile/profile_document_holder.h"
 
@@ -122,5 +123,6 @@ class OxOrvixCamera : public OxGenericCamera {
   const uint8_t ispDeviceAddress_;
   const uint8_t headerDeviceAddress_;
   int defaultFlip_ = 0;
-  ProfileDocumentHolder profileDocument_{*this};
+  CameraProfileTarget profileTarget_{*this};
+  ProfileDocumentHolder profileDocument_{profileTarget_};
 };

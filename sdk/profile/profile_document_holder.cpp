@@ -15,8 +15,6 @@
 #include <string_view>
 #include <vector>
 
-#include "camera/isp_property_table.h"
-#include "camera/ox_orvix_camera.h"
 #include "common/logger.h"
 #include "profile/profile_schema.h"
 
@@ -158,7 +156,7 @@ bool ValidText(const std::string& text, rapidjson::SchemaValidator& validator) {
 
 }  // namespace
 
-ProfileDocumentHolder::ProfileDocumentHolder(OxOrvixCamera& camera) : camera_(camera) {}
+ProfileDocumentHolder::ProfileDocumentHolder(ProfileTarget& target) : target_(target) {}
 
 ProfileDocumentHolder::~ProfileDocumentHolder() = default;
 
@@ -201,7 +199,7 @@ int ProfileDocumentHolder::ActivateProfileStreaming() {
     return -1;
   }
   std::vector<OxFormat> formats;
-  if (camera_.GetFormatList(formats) != 0) {
+  if (target_.GetFormatList(formats) != 0) {
     Log()->error("Get format list failed");
     return -1;
   }
@@ -219,7 +217,7 @@ int ProfileDocumentHolder::ActivateProfileStreaming() {
     Log()->trace("format width: {}, height: {}, format: {}", format.width, format.height,
                  PixelFormatName(format.format));
     if (format.width == *width && format.height == *height && wanted == PixelFormatName(format.format)) {
-      return camera_.SetFormat(format) == 0 ? 0 : -1;
+      return target_.SetFormat(format) == 0 ? 0 : -1;
     }
   }
   Log()->error("Format is not found");
@@ -262,13 +260,13 @@ int ProfileDocumentHolder::ActivateProfileImageProcessing() {
       for (const auto& source : kUvcAutoModes) {
         if (name == source.control) flag = IntMember(*uvcProfiles, source.mode).value_or(0);
       }
-      camera_.SetUVCImageProcessing(*property, member.value.GetInt(), flag);
+      target_.SetUVCImageProcessing(*property, member.value.GetInt(), flag);
       Log()->trace("uvc_profile name: {}, value: {}", name, member.value.GetInt());
     }
   } else if (mode.find("ISP") != std::string_view::npos) {
     for (const auto& member : ispProfiles->GetObject()) {
       const std::string_view name = Name(member.name);
-      const int property = IspPropertyByProfileName(name);
+      const int property = target_.IspPropertyNamed(name);
       if (property < 0) {
         Log()->error("ISP profile name is not found {}", name);
         continue;
@@ -277,7 +275,7 @@ int ProfileDocumentHolder::ActivateProfileImageProcessing() {
         Log()->error("ISP profile value is not an integer {}", name);
         continue;
       }
-      camera_.SetISPImageProcessing(property, member.value.GetInt());
+      target_.SetISPImageProcessing(property, member.value.GetInt());
       Log()->trace("isp_profile name: {}, value: {}", name, member.value.GetInt());
     }
   }
