@@ -56,8 +56,8 @@ const FamilyFeatures kFeatures = {
 
 }  // namespace
 
-OxOCICamera::OxOCICamera(CameraDeviceInfo info)
-    : OxOrvixUVCCamera(std::move(info), 0x0000, 0x3D, 0x54, [](ExtensionUnitTransport& transport,
+OxOCICamera::OxOCICamera(CameraDeviceInfo info, std::shared_ptr<PlatformDevice> device)
+    : OxOrvixUVCCamera(std::move(info), std::move(device), 0x0000, 0x3D, 0x54, [](ExtensionUnitTransport& transport,
                                                              orvix::HeaderLocation header, std::string name) {
         return std::make_unique<OciRegisterPort>(transport, header, std::move(name));
       }) {}

@@ -60,8 +60,8 @@ const FamilyFeatures kFeatures = {
 
 }  // namespace
 
-OxOCSCamera::OxOCSCamera(CameraDeviceInfo info)
-    : OxOrvixUVCCamera(std::move(info), 0x4000, 0x48, 0x48, [](ExtensionUnitTransport& transport,
+OxOCSCamera::OxOCSCamera(CameraDeviceInfo info, std::shared_ptr<PlatformDevice> device)
+    : OxOrvixUVCCamera(std::move(info), std::move(device), 0x4000, 0x48, 0x48, [](ExtensionUnitTransport& transport,
                                                              orvix::HeaderLocation header, std::string name) {
         return std::make_unique<OcsRegisterPort>(transport, header, std::move(name), header.device);
       }) {}

@@ -32,8 +32,9 @@ bool IsEhdrProperty(int property) {
 
 }  // namespace
 
-OxOrvixCamera::OxOrvixCamera(CameraDeviceInfo info, uint8_t ispDeviceAddress, uint8_t headerDeviceAddress)
-    : OxGenericCamera(std::move(info)),
+OxOrvixCamera::OxOrvixCamera(CameraDeviceInfo info, std::shared_ptr<PlatformDevice> device, uint8_t ispDeviceAddress,
+                             uint8_t headerDeviceAddress)
+    : OxGenericCamera(std::move(info), std::move(device)),
       ispDeviceAddress_(ispDeviceAddress),
       headerDeviceAddress_(headerDeviceAddress) {}
 

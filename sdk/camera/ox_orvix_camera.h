@@ -13,7 +13,8 @@
 
 class OxOrvixCamera : public OxGenericCamera {
  public:
-  OxOrvixCamera(CameraDeviceInfo info, uint8_t ispDeviceAddress, uint8_t headerDeviceAddress);
+  OxOrvixCamera(CameraDeviceInfo info, std::shared_ptr<PlatformDevice> device, uint8_t ispDeviceAddress,
+                uint8_t headerDeviceAddress);
   ~OxOrvixCamera() override;
 
   // Feature interface, slots 9..93 in order.
