@@ -176,7 +176,7 @@ TEST(UsbipConnection, EndsWhenTheCameraLeavesTheBus) {
   host.Submit(1, kDirIn, 1, kMaxPayloadTransferSize);
   cam.camera->Inspect().SetUnplugged(true);
   EXPECT_EQ(host.Receive().first.command, 0u);  // closed without an answer
-  EXPECT_EQ(host.Ended(), "the camera left the bus");
+  EXPECT_EQ(host.Ended(), "the device left the bus");
 }
 
 TEST(UsbipConnection, MalformedOrTruncatedInputEndsOnlyThatConnection) {
