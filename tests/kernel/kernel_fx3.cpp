@@ -110,7 +110,10 @@ int main(int argc, char** argv) {
   Camera camera = FindPaxi(5s);
   report("fx3: PAXI camera before program mode", camera ? "" : "not discovered");
   if (!camera) return report.ExitCode();
-  report("fx3: program mode over the extension unit", Failed("OxGotoFX3ProgramMode", OxGotoFX3ProgramMode(camera)));
+  int r = OxOpen(camera);
+  if (r == 0) r = OxGotoFX3ProgramMode(camera);
+  report("fx3: program mode over the extension unit", Failed("OxOpen/OxGotoFX3ProgramMode", r));
+  OxClose(camera);
   camera.reset();
   report("fx3: the boot loader enumerates as 04b4:00f3", AwaitUsbDevice("04b4", "00f3", true, 10s));
   report("fx3: the camera left the bus", FindPaxi(0s) ? "still discovered" : "");
@@ -147,7 +150,7 @@ int main(int argc, char** argv) {
   report("fx3: the PAXI camera is back", camera ? "" : "not discovered within 15 s");
   if (!camera) return report.ExitCode();
   std::string reported;
-  int r = OxOpen(camera);
+  r = OxOpen(camera);
   if (r == 0) r = OxGetUSBFirmwareVersion(camera, reported);
   report("fx3: the camera runs the new firmware", r ? Failed("OxOpen/OxGetUSBFirmwareVersion", r)
                                                     : reported == VersionText(version)

@@ -24,7 +24,8 @@ TransferResult BootUsbDevice::Control(const SetupPacket& setup, std::span<uint8_
       // request completes, as the ROM acknowledges it before it runs the program.
       size_t moved = 0;
       const ControlSetup request{setup.requestType, setup.request, setup.value, setup.index};
-      return FromStatus(device_->ControlTransfer(request, data, moved), moved);
+      const Status status = device_->ControlTransfer(request, data, moved);
+      return FromStatus(status, moved);
     }
     default:
       return {TransferStatus::Stall, 0};
