@@ -92,21 +92,23 @@ int OrvixCam::Open(int index) {
   }
 
   Close();
-  const CameraDeviceInfo& info = s.devices[static_cast<size_t>(index)];
+  CameraDeviceInfo info = s.devices[static_cast<size_t>(index)];
+  // The speed comes from the USB topology, found by the IDs of the hardware-ID text.
+  if (s.vendorId != 0 && s.productId != 0) info.usbSpeed = CurrentBackend().UsbSpeed(info);
+  auto device = s.list->GetActivate(info.index);
   const bool paxs = std::find(s.paxsProductIds.begin(), s.paxsProductIds.end(), s.productId) != s.paxsProductIds.end();
   if (paxs) {
-    auto camera = std::make_shared<LegacyCamera<OxOCSCamera>>(info);
+    auto camera = std::make_shared<LegacyCamera<OxOCSCamera>>(info, std::move(device));
     control_ = std::make_unique<PaxsCamCtrl>(camera, camera->RegisterPortOf());
     s.camera = std::move(camera);
     OZ_DEBUG("Camera is PAXS series");
   } else {
-    auto camera = std::make_shared<LegacyCamera<OxOCICamera>>(info);
+    auto camera = std::make_shared<LegacyCamera<OxOCICamera>>(info, std::move(device));
     control_ = std::make_unique<PaxiCamCtrl>(camera, camera->RegisterPortOf());
     s.camera = std::move(camera);
     OZ_DEBUG("Camera is PAXI series");
   }
 
-  s.camera->SetActivate(s.list->GetActivate(info.index));
   if (s.camera->Open() != 0) {
     std::printf("info: Function: %s, %s failed, Error code: 0x%.2x \n", "InitVideoDevice", "Activating video device",
                 0xFFFFFFFFu);
@@ -115,7 +117,7 @@ int OrvixCam::Open(int index) {
     return -1;
   }
   OX_USB_DEVICE_SPEED speed = OX_USB_LOW_SPEED;
-  s.speedKnown = s.vendorId != 0 && s.productId != 0 && s.camera->GetUSBDeviceSpeed(speed) == 0;
+  s.speedKnown = s.camera->GetUSBDeviceSpeed(speed) == 0;
   if (s.speedKnown) s.speed = static_cast<_USB_DEVICE_SPEED>(speed);
   int flip = 0;
   if (control_->GetFlipMode(&flip) == 0) s.flipDefault = flip;

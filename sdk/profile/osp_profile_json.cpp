@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "camera/feature_registers.h"
 #include "profile/osp_record.h"
+#include "protocol/feature_codes.h"
 
 namespace {
 

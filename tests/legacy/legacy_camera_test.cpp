@@ -118,8 +118,11 @@ TEST_F(LegacyCameraTest, ATimedOutCaptureKeepsItsRequest) {
   std::vector<unsigned char> buffer(640 * 480 * 2);
   int size = 0;
   ASSERT_EQ(OcGetRawImageCapture(cam, buffer.data(), &size, 2000), 0);
-  // Frames come every 33 ms: a wait of 1 ms right after one finds none.
-  EXPECT_EQ(OcGetRawImageCapture(cam, buffer.data(), &size, 1), -1);
+  // Frames come every 33 ms: a wait of 1 ms right after one mostly finds none. On a loaded
+  // machine the next frame may already be waiting, so take frames until a wait times out.
+  int result = 0;
+  for (int attempt = 0; attempt < 20 && result == 0; ++attempt) result = OcGetRawImageCapture(cam, buffer.data(), &size, 1);
+  EXPECT_EQ(result, -1);
   EXPECT_TRUE(log_.Contains("Wait Sample Image Timeout 1 ms"));
   log_.Settle();
   const uint64_t frames = Device(kPaxi).TransferCount({camemu::TransferKind::Frame, 0});
