@@ -1,9 +1,9 @@
 #include <cstdio>
 #include <cwchar>
 #include <exception>
-#include <stdexcept>
 
 #include "common/legacy_logger.h"
+#include "legacy/hardware_id.h"
 #include "legacy/legacy_camera.h"
 #include "legacy/orvix_cam_state.h"
 #include "legacy/paxi_cam_ctrl.h"
@@ -14,10 +14,6 @@
 namespace {
 
 constexpr int kNoDevice = 255;
-// vid_XXXX&pid_YYYY: the two IDs' positions in the hardware-ID text.
-constexpr size_t kVendorIdAt = 4;
-constexpr size_t kProductIdAt = 13;
-constexpr size_t kIdDigits = 4;
 
 void Enumerate(OrvixCamState& state) {
   state.names.clear();
@@ -35,15 +31,6 @@ void Enumerate(OrvixCamState& state) {
   } catch (const std::exception& e) {
     OZ_ERROR("exception %s", e.what());
   }
-}
-
-uint16_t HexId(const std::wstring& text, size_t at) {
-  if (text.size() < at + kIdDigits) throw std::out_of_range("hardware ID too short: " + orvix::legacy::Narrow(text));
-  const std::wstring digits = text.substr(at, kIdDigits);
-  size_t used = 0;
-  const unsigned long id = std::stoul(digits, &used, 16);
-  if (used != kIdDigits) throw std::invalid_argument("hardware ID not hexadecimal: " + orvix::legacy::Narrow(text));
-  return static_cast<uint16_t>(id);
 }
 
 int CopyWide(const std::wstring& text, wchar_t* out) {
@@ -83,8 +70,7 @@ int OrvixCam::Open(int index) {
   s.productId = 0;
   if (!s.hardwareId.empty()) {
     try {
-      s.vendorId = HexId(s.hardwareId, kVendorIdAt);
-      s.productId = HexId(s.hardwareId, kProductIdAt);
+      orvix::legacy::ParseHardwareId(s.hardwareId, s.vendorId, s.productId);
     } catch (const std::exception& e) {
       OZ_ERROR("%s", e.what());
       return -1;

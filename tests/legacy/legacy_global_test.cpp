@@ -4,7 +4,9 @@
 #include <fstream>
 #include <vector>
 
+#include "legacy/hardware_id.h"
 #include "legacy/time_stamp.h"
+#include "legacy/wide_text.h"
 #include "legacy_fixture.h"
 
 namespace {
@@ -23,6 +25,36 @@ class LegacyGlobalTest : public LegacyTest {
   }
   std::vector<std::filesystem::path> files_;
 };
+
+TEST(LegacyHardwareId, IdsAtTheirPlacesOrAnError) {
+  struct Case {
+    const wchar_t* text;
+    bool parses;
+    uint16_t vendor;
+    uint16_t product;
+  };
+  const Case cases[] = {
+      {L"vid_1234&pid_ABCD", true, 0x1234, 0xABCD},
+      {L"vid_04b4&pid_00f3&mi_00", true, 0x04B4, 0x00F3},
+      {L"vid_1234&pid_AB", false, 0, 0},  // too short for the product ID
+      {L"vid_", false, 0, 0},
+      {L"vid_12G4&pid_ABCD", false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(orvix::legacy::Narrow(c.text));
+    uint16_t vendor = 0;
+    uint16_t product = 0;
+    if (c.parses) {
+      orvix::legacy::ParseHardwareId(c.text, vendor, product);
+      EXPECT_EQ(vendor, c.vendor);
+      EXPECT_EQ(product, c.product);
+    } else {
+      EXPECT_THROW(orvix::legacy::ParseHardwareId(c.text, vendor, product), std::logic_error);
+      EXPECT_EQ(vendor, 0);
+      EXPECT_EQ(product, 0);
+    }
+  }
+}
 
 TEST(LegacyTimeStamp, BigEndianFrameCountThenTimestamp) {
   struct Case {
