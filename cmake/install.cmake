@@ -20,3 +20,6 @@ install(FILES ${CMAKE_BINARY_DIR}/orvixsdk.pc DESTINATION ${CMAKE_INSTALL_LIBDIR
 
 # The Flutter plugin beside the library it links.
 install(TARGETS orvixsdk_plugin LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+
+# The emulator module and the device models it serves, beside the library that loads them.
+install(TARGETS camemu orvixsdk_camemu LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
