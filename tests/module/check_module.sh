@@ -19,7 +19,8 @@ lib="$work/prefix/lib"
 module="$lib/liborvixsdk_camemu.so"
 test -f "$module" || fail "module not installed"
 # The installed module finds the device models beside itself.
-env -u LD_LIBRARY_PATH ldd "$module" | grep -q "libcamemu.so => $lib/libcamemu.so" || fail "libcamemu not found beside the module"
+module_deps=$(env -u LD_LIBRARY_PATH ldd "$module")
+grep -q "libcamemu.so => $lib/libcamemu.so" <<< "$module_deps" || fail "libcamemu not found beside the module"
 
 # oxcam finds its library through LD_LIBRARY_PATH here; the library finds the module by itself.
 oxcam() { (cd "$work" && LD_LIBRARY_PATH="$lib" ORVIXSDK_CAMEMU=uvc "$work/prefix/bin/oxcam" list 2>&1); }
