@@ -29,6 +29,10 @@ echo "$listing"
 grep -q "Generic USB Camera  *UVC" <<< "$listing" || fail "the emulated camera is not listed"
 grep -q "camera emulator module" <<< "$listing" && fail "module complaint although the module is installed"
 
+# Without the variable no part of the emulator is loaded.
+loaded=$(cd "$work" && env -u ORVIXSDK_CAMEMU LD_DEBUG=files LD_LIBRARY_PATH="$lib" "$work/prefix/bin/oxcam" list 2>&1)
+if grep "file=.*camemu" <<< "$loaded"; then fail "the emulator was loaded without ORVIXSDK_CAMEMU"; fi
+
 if [[ -e "$configured_libdir/liborvixsdk_camemu.so" ]]; then
   echo "a module is installed in $configured_libdir: its absence cannot be shown"
   exit 77
