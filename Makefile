@@ -4,8 +4,10 @@ BUILD_TYPE ?= RelWithDebInfo
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 DEMO_DIR ?= $(BUILD_DIR)/demo
+# What the demo and an install need; `make build` and `make test` build everything else too.
+PROGRAM_TARGETS := orvixsdk oxcam
 
-.PHONY: all deps configure build test demo install bench sanitize clean
+.PHONY: all deps configure build programs test demo install bench sanitize clean
 
 all: build
 
@@ -19,13 +21,17 @@ configure:
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
+programs: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(PROGRAM_TARGETS)
+
 test: deps build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
-demo: deps build
+demo: deps programs
 	./scripts/demo.sh $(BUILD_DIR) $(DEMO_DIR)
 
-install: build
+# As root into /usr or /usr/local this also runs ldconfig (cmake/install.cmake).
+install: programs
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 # The SDK against the kernel's real UVC driver, in a virtual machine (tests/kernel/run.sh).

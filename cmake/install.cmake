@@ -2,6 +2,11 @@
 # pkg-config file.
 include(CMakePackageConfigHelpers)
 
+# Installed programs find the library beside them, whatever the prefix: bin/../lib.
+set(ORVIXSDK_INSTALLED_PROGRAMS oxcam)
+file(RELATIVE_PATH ORVIXSDK_BIN_TO_LIB ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
+set_target_properties(${ORVIXSDK_INSTALLED_PROGRAMS} PROPERTIES INSTALL_RPATH "$ORIGIN/${ORVIXSDK_BIN_TO_LIB}")
+
 install(TARGETS orvixsdk EXPORT orvixsdkTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
@@ -20,6 +25,20 @@ install(FILES ${CMAKE_BINARY_DIR}/orvixsdk.pc DESTINATION ${CMAKE_INSTALL_LIBDIR
 
 # The Flutter plugin beside the library it links.
 install(TARGETS orvixsdk_plugin LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-
 # The emulator module and the device models it serves, beside the library that loads them.
 install(TARGETS camemu orvixsdk_camemu LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+# Into a prefix the dynamic linker searches (/usr, /usr/local) as root: refresh its cache, so
+# that programs built elsewhere find the new library at once. Staged installs (DESTDIR) leave
+# that to the package manager.
+install(CODE [[
+  if(NOT DEFINED ENV{DESTDIR} OR "$ENV{DESTDIR}" STREQUAL "")
+    execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(uid STREQUAL "0" AND CMAKE_INSTALL_PREFIX MATCHES "^/usr(/local)?/?$")
+      message(STATUS "Running ldconfig")
+      execute_process(COMMAND ldconfig RESULT_VARIABLE failed)
+      if(failed)
+        message(WARNING "ldconfig failed; run it by hand before using the library")
+      endif()
+    endif()
+  endif()
+]])

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The demo: oxcam against the emulated PAXI, PAXS and plain UVC cameras.
+# The demo: oxcam against the emulated PAXI, PAXS and plain UVC cameras, then each camera before
+# and after a few control changes, side by side in one picture.
 set -euo pipefail
 build=${1:-build}
 out=${2:-$build/demo}
@@ -16,5 +17,45 @@ for ((i = 0; i < count; i++)); do
   step "$oxcam" info "$i"
   step "$oxcam" formats "$i"
   step "$oxcam" capture "$i" --count 10 -o "$out/camera$i.png"
+done
+
+side_by_side() {  # left.png right.png result.png
+  pngtopam "$1" > "$3.left.pam"
+  pngtopam "$2" > "$3.right.pam"
+  pamcat -leftright "$3.left.pam" "$3.right.pam" | pnmtopng > "$3"
+  rm -f "$3.left.pam" "$3.right.pam"
+}
+
+# The controls act on the emulated sensor's picture. One oxcam shell per camera: an emulated
+# camera lives as long as the process and keeps what the commands set, as a real camera does
+# from one process to the next.
+before_after() {  # index, name, control commands one a line
+  printf '\n\033[1m%s: before and after\033[0m\n' "$2"
+  "$oxcam" shell <<EOF
+capture $1 --count 5 -o $out/$2-before.png
+$3
+capture $1 --count 5 -o $out/$2-after.png
+EOF
+  side_by_side "$out/$2-before.png" "$out/$2-after.png" "$out/$2-before-after.png"
+  echo "Wrote $out/$2-before-after.png"
+}
+
+for ((i = 0; i < count; i++)); do
+  family=$("$oxcam" --json info "$i" | sed -n 's/.*"family": *"\([A-Z]*\)".*/\1/p' | head -1)
+  case $family in
+    PAXI | PAXS)
+      before_after "$i" "camera$i" "isp $i set brightness -1
+isp $i set contrast -10
+isp $i set saturation 5
+isp $i set white-balance-mode 0
+isp $i set white-balance-temperature 3200
+isp $i set flip 3
+isp $i set zoom 15" ;;
+    *)
+      before_after "$i" "camera$i" "uvc $i set brightness -16
+uvc $i set saturation 0
+uvc $i set gamma 120
+uvc $i set zoom 200" ;;
+  esac
 done
 printf '\nPictures: %s\n' "$(cd "$out" && pwd)"

@@ -6,6 +6,7 @@ packages=(
   libspdlog-dev libfmt-dev rapidjson-dev nlohmann-json3-dev libyaml-cpp-dev libyaml-dev
   libusb-1.0-0-dev libturbojpeg0-dev libpng-dev libyuv-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  netpbm
   qemu-system-x86 busybox-static cpio kmod xz-utils
 )
 missing=()

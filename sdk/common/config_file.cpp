@@ -1,5 +1,6 @@
 #include "common/config_file.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <array>
@@ -29,12 +30,24 @@ std::string ExecutableFolder() {
   return path.substr(0, path.find_last_of('/'));
 }
 
+// The installed configuration beside the library, wherever the library was installed: a prefix
+// chosen at install time differs from the one the build was configured for.
+std::string InstalledDataFolder() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<const void*>(&InstalledDataFolder), &info) == 0 || !info.dli_fname) return "";
+  const std::string library(info.dli_fname);
+  const size_t slash = library.find_last_of('/');
+  if (slash == std::string::npos) return "";
+  return library.substr(0, slash) + "/" + ORVIXSDK_LIB_TO_DATADIR;
+}
+
 std::vector<std::string> Candidates(const std::string& file) {
   std::vector<std::string> list;
   if (const char* env = std::getenv("ORVIXSDK_CONFIG_PATH")) list.push_back(std::string(env) + "/" + file);
   list.push_back("config/" + file);
   list.push_back(ExecutableFolder() + "/" + file);
   list.push_back(file);
+  if (const std::string installed = InstalledDataFolder(); !installed.empty()) list.push_back(installed + "/" + file);
   list.push_back(std::string(ORVIXSDK_INSTALL_DATADIR) + "/" + file);
   return list;
 }

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "platform/fx3_boot_bus.h"
 #include "platform/platform_camera_list.h"
 
 inline constexpr const char* kEmulatorModuleFile = "liborvixsdk_camemu.so";
@@ -23,8 +24,20 @@ struct EmulatorModuleHost {
   std::shared_ptr<spdlog::logger> (*legacyLogger)() = nullptr;
 };
 
+// What the module serves: the emulated devices, as the platform would show them. The library
+// makes its emulator backend of it.
+class EmulatorBackend {
+ public:
+  virtual ~EmulatorBackend() = default;
+  // Records as the devices describe themselves; the library classifies them by product.
+  virtual std::unique_ptr<PlatformCameraList> CreateCameraList() = 0;
+  virtual int UsbSpeed(const CameraDeviceInfo& info) = 0;
+  // The emulated FX3 boot devices; null when emulation is not available.
+  virtual std::unique_ptr<Fx3BootBus> CreateBootBus() = 0;
+};
+
 // The entry: a new backend the caller owns, or null when the module refuses the host.
-using EmulatorModuleEntry = Backend* (*)(const EmulatorModuleHost& host);
+using EmulatorModuleEntry = EmulatorBackend* (*)(const EmulatorModuleHost& host);
 
 // The folder this build of the library keeps its modules in when they are not beside it.
 const char* ModuleFolder();

@@ -10,6 +10,7 @@
 #include "camera/ox_camera_manager.h"
 #include "common/legacy_logger.h"
 #include "common/logger.h"
+#include "firmware/ox_fx3_firmware_upgrade.h"
 #include "platform/backend_factory.h"
 #include "platform/emulator_module.h"
 
@@ -50,20 +51,34 @@ class ClassifiedCameraList : public PlatformCameraList {
   orvix::ConfigMap config_;
 };
 
-class ModuleBackend : public Backend {
+class FX3FirmwareUpgradeEmu : public OxFX3FirmwareUpgrade {
  public:
-  explicit ModuleBackend(Backend* backend) : backend_(backend) {}
+  explicit FX3FirmwareUpgradeEmu(EmulatorBackend& devices) : devices_(devices) {}
 
-  std::unique_ptr<PlatformCameraList> CreateCameraList(const orvix::ConfigMap& config) override {
-    return std::make_unique<ClassifiedCameraList>(backend_->CreateCameraList(config), config);
-  }
-  int UsbSpeed(const CameraDeviceInfo& info) override { return backend_->UsbSpeed(info); }
+ protected:
+  std::unique_ptr<Fx3BootBus> CreateBootBus() override { return devices_.CreateBootBus(); }
 
  private:
-  std::unique_ptr<Backend> backend_;
+  EmulatorBackend& devices_;
 };
 
-// What a process with ORVIXSDK_CAMEMU set but no usable module sees: no cameras.
+class BackendEmu : public Backend {
+ public:
+  explicit BackendEmu(std::unique_ptr<EmulatorBackend> devices) : devices_(std::move(devices)) {}
+
+  std::unique_ptr<PlatformCameraList> CreateCameraList(const orvix::ConfigMap& config) override {
+    return std::make_unique<ClassifiedCameraList>(devices_->CreateCameraList(), config);
+  }
+  int UsbSpeed(const CameraDeviceInfo& info) override { return devices_->UsbSpeed(info); }
+  std::unique_ptr<OxFX3FirmwareUpgrade> CreateFX3FirmwareUpgrade() override {
+    return std::make_unique<FX3FirmwareUpgradeEmu>(*devices_);
+  }
+
+ private:
+  std::unique_ptr<EmulatorBackend> devices_;
+};
+
+// What a process with ORVIXSDK_CAMEMU set but no usable module sees: no devices at all.
 class EmptyCameraList : public PlatformCameraList {
  public:
   int Enumerate(std::vector<CameraDeviceInfo>& out) override {
@@ -73,16 +88,15 @@ class EmptyCameraList : public PlatformCameraList {
   std::shared_ptr<PlatformDevice> GetActivate(int) override { return nullptr; }
 };
 
-class EmptyBackend : public Backend {
+class NoEmulatedDevices : public EmulatorBackend {
  public:
-  std::unique_ptr<PlatformCameraList> CreateCameraList(const orvix::ConfigMap&) override {
-    return std::make_unique<EmptyCameraList>();
-  }
+  std::unique_ptr<PlatformCameraList> CreateCameraList() override { return std::make_unique<EmptyCameraList>(); }
   int UsbSpeed(const CameraDeviceInfo&) override { return kUnknownUsbSpeed; }
+  std::unique_ptr<Fx3BootBus> CreateBootBus() override { return nullptr; }
 };
 
-// The module's backend, or null with `problem` saying why.
-Backend* OpenModule(const std::string& path, std::string& problem) {
+// The module's devices, or null with `problem` saying why.
+EmulatorBackend* OpenModule(const std::string& path, std::string& problem) {
   void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!module) {
     problem = dlerror();
@@ -97,18 +111,16 @@ Backend* OpenModule(const std::string& path, std::string& problem) {
   EmulatorModuleHost host;
   host.currentLogger = &orvix::logging::Current;
   host.legacyLogger = &orvix::logging::Legacy;
-  Backend* backend = entry(host);
-  if (!backend) {
+  EmulatorBackend* devices = entry(host);
+  if (!devices) {
     problem = path + " belongs to another build of the library";
     dlclose(module);
   }
   // A loaded module stays: its code runs until the backend is destroyed at exit.
-  return backend;
+  return devices;
 }
 
-}  // namespace
-
-std::unique_ptr<Backend> CreateEmulatorBackend() {
+std::unique_ptr<EmulatorBackend> LoadEmulatedDevices() {
   std::string tried;
   for (const auto& folder : ModuleFolders()) {
     const std::string path = (std::filesystem::path(folder) / kEmulatorModuleFile).string();
@@ -118,11 +130,15 @@ std::unique_ptr<Backend> CreateEmulatorBackend() {
       continue;
     }
     std::string problem;
-    if (Backend* backend = OpenModule(path, problem)) return std::make_unique<ModuleBackend>(backend);
+    if (EmulatorBackend* devices = OpenModule(path, problem)) return std::unique_ptr<EmulatorBackend>(devices);
     OX_ERROR("ORVIXSDK_CAMEMU is set but the camera emulator module cannot be loaded: {}; no cameras", problem);
-    return std::make_unique<EmptyBackend>();
+    return std::make_unique<NoEmulatedDevices>();
   }
   OX_ERROR("ORVIXSDK_CAMEMU is set but the camera emulator module {} was not found (looked in {}); no cameras",
            kEmulatorModuleFile, tried);
-  return std::make_unique<EmptyBackend>();
+  return std::make_unique<NoEmulatedDevices>();
 }
+
+}  // namespace
+
+std::unique_ptr<Backend> CreateEmulatorBackend() { return std::make_unique<BackendEmu>(LoadEmulatedDevices()); }

@@ -21,12 +21,16 @@ class PlatformCameraList {
 // Marker speed of a device whose connection speed could not be found.
 inline constexpr int kUnknownUsbSpeed = 5;
 
+class OxFX3FirmwareUpgrade;
+
 class Backend {
  public:
   virtual ~Backend() = default;
   virtual std::unique_ptr<PlatformCameraList> CreateCameraList(const orvix::ConfigMap& config) = 0;
   // USB connection speed (0 low .. 3 super) of the device behind a record, or kUnknownUsbSpeed.
   virtual int UsbSpeed(const CameraDeviceInfo& info) = 0;
+  // The FX3 firmware download over this platform's USB boot devices.
+  virtual std::unique_ptr<OxFX3FirmwareUpgrade> CreateFX3FirmwareUpgrade() = 0;
 };
 
 // The backend of this process, chosen once: the emulator when ORVIXSDK_CAMEMU is set, else native.

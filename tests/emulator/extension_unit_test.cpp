@@ -156,13 +156,8 @@ TEST(ExtensionUnit, ResetUvcStopsStreaming) {
   EXPECT_TRUE(camera->Present());
 }
 
-// A program for the boot loader's RAM, optionally carrying a USB device descriptor.
-Status Download(UsbBootDevice& loader, uint16_t vendorId) {
-  std::vector<uint8_t> program(64, 0);
-  const uint8_t vidLow = static_cast<uint8_t>(vendorId), vidHigh = vendorId >> 8;
-  const uint8_t descriptor[18] = {18, 1, 0x10, 0x02, 0, 0, 0, 64, vidLow, vidHigh,
-                                  0xF1, 0x00, 0, 1, 1, 2, 0, 1};
-  std::copy(std::begin(descriptor), std::end(descriptor), program.begin() + 16);
+// One word of code at 0x40000000 and the jump to it.
+Status Download(UsbBootDevice& loader, std::vector<uint8_t> program) {
   size_t moved = 0;
   ControlSetup write{0x40, 0xA0, 0x0000, 0x4000};  // 0x40000000
   if (Status s = loader.ControlTransfer(write, program, moved); s != Status::Ok) return s;
@@ -170,7 +165,10 @@ Status Download(UsbBootDevice& loader, uint16_t vendorId) {
 }
 
 TEST(ExtensionUnit, ProgramModeHandsTheBusToTheBootLoader) {
-  auto world = World::Load("paxi");
+  // A stand-in flash programmer: the word 0x01020304 at 0x40000000, started there.
+  DeviceConfig config = PresetConfig("paxi");
+  config.fx3.flashProgrammers = {{0x40000000, 0x01020304}};
+  auto world = World::Build({config});
   auto camera = world->Cameras().at(0);
   EXPECT_TRUE(world->BootDevices().empty());
   EXPECT_EQ(XuSet(*camera, 2, {0x00}), Status::Stall);
@@ -184,8 +182,8 @@ TEST(ExtensionUnit, ProgramModeHandsTheBusToTheBootLoader) {
   EXPECT_EQ(boot[0]->VendorId(), 0x04B4);
   EXPECT_EQ(boot[0]->ProductId(), 0x00F3);
 
-  // Cypress's flash programmer comes up as 04B4:4720 and stays until the power is cycled.
-  ASSERT_EQ(Download(*boot[0], 0x04B4), Status::Ok);
+  // The flash programmer comes up as 04B4:4720 and stays until the power is cycled.
+  ASSERT_EQ(Download(*boot[0], {0x04, 0x03, 0x02, 0x01}), Status::Ok);
   boot = world->BootDevices();
   ASSERT_EQ(boot.size(), 1u);
   EXPECT_EQ(boot[0]->ProductId(), 0x4720);
@@ -194,10 +192,12 @@ TEST(ExtensionUnit, ProgramModeHandsTheBusToTheBootLoader) {
   EXPECT_TRUE(world->BootDevices().empty());
   EXPECT_TRUE(camera->Present());
 
-  // A camera firmware in RAM: the camera enumerates again.
+  // Any other program runs, but nothing comes up until the power is cycled.
   ASSERT_EQ(XuSet(*camera, 2, {0x01}), Status::Ok);
-  ASSERT_EQ(Download(*world->BootDevices().at(0), 0x2B7A), Status::Ok);
+  ASSERT_EQ(Download(*world->BootDevices().at(0), {0x05, 0x03, 0x02, 0x01}), Status::Ok);
   EXPECT_TRUE(world->BootDevices().empty());
+  EXPECT_FALSE(camera->Present());
+  camera->Inspect().PowerCycle();
   EXPECT_TRUE(camera->Present());
   EXPECT_EQ(Xu(*camera, uvc::kGetCur, 1, b), Status::Ok);
 }

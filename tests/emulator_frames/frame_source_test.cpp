@@ -153,6 +153,31 @@ TEST(FrameSourceTest, FreeRunningServesPrerenderedRing) {
   }
 }
 
+TEST(FrameSourceTest, ControlsTakeEffectAtTheNextFrameAndTheCounterStaysReadable) {
+  for (PixelFormat format : kAllFormats) {
+    for (bool freeRunning : {false, true}) {
+      SCOPED_TRACE(testing::Message() << PixelFormatName(format) << (freeRunning ? " free-running" : " paced"));
+      const MediaType type = Type(format, 320, 240);
+      auto source = MakeFrameSource(type, freeRunning);
+      const std::span<const uint8_t> first = source->Frame(3);
+      const std::vector<uint8_t> plain(first.begin(), first.end());
+
+      frames::ImageControls changed;
+      changed.brightness = 0.5;
+      changed.flip = true;
+      changed.zoom = 2;
+      source->SetControls(changed);
+      const std::span<const uint8_t> shown = source->Frame(3);
+      EXPECT_FALSE(std::equal(plain.begin(), plain.end(), shown.begin(), shown.end()));
+      EXPECT_EQ(ReadFrameCounter(type, shown), 3u);
+
+      source->SetControls({});
+      const std::span<const uint8_t> back = source->Frame(3);
+      EXPECT_TRUE(std::equal(plain.begin(), plain.end(), back.begin(), back.end()));
+    }
+  }
+}
+
 TEST(FrameSourceTest, RingOfHugeFramesStaysSmall) {
   const MediaType huge = Type(PixelFormat::RGB24, 8192, 8192);
   const size_t ring = frames::FreeRunningFrameSource::RingSize(huge);

@@ -5,7 +5,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <unistd.h>
+#include <memory>
 
+#include "camemu/fx3_firmware.h"
+#include "camemu/inspector.h"
+#include "camemu/uvc_protocol.h"
+#include "camemu/world.h"
 #include "fx3boot/fx3_boot_devices.h"
 
 namespace camemu::test {
@@ -161,7 +167,7 @@ TEST(Fx3BootLoader, Identities) {
     Bytes probe(1);  // the host's boot-loader check
     EXPECT_EQ(Transfer(loader, kVendorIn, 0xA0, 0, 0, probe), Status::Ok);
   }
-  Fx3FlashProgrammer programmer({});
+  Fx3FlashProgrammer programmer(std::make_shared<Fx3Storage>(Fx3Storage::Config{}));
   EXPECT_EQ(programmer.VendorId(), 0x04B4);
   EXPECT_EQ(programmer.ProductId(), 0x4720);
 }
@@ -184,6 +190,7 @@ TEST(Fx3BootLoader, RefusesWhatItCannotDo) {
       {"past the end of system RAM", kVendorIn, 0xA0, 0x4007FFFF, 2},
       {"longer than a transfer", kVendorOut, 0xA0, 0x40000000, 4097},
       {"jump outside RAM", kVendorOut, 0xA0, 0x20000000, 0},
+      {"jump into RAM nothing was loaded to", kVendorOut, 0xA0, 0x40000000, 0},
   };
   for (const auto& c : cases) {
     Bytes data(c.size, 0x5A);
@@ -224,13 +231,16 @@ class FlashProgrammerTest : public ::testing::Test {
     return data;
   }
 
-  Fx3FlashProgrammer programmer_{{}};
+  Bytes Eeprom() const { return storage_->Bytes(Fx3Memory::I2cEeprom); }
+
+  std::shared_ptr<Fx3Storage> storage_ = std::make_shared<Fx3Storage>(Fx3Storage::Config{});
+  Fx3FlashProgrammer programmer_{storage_};
 };
 
 TEST_F(FlashProgrammerTest, I2cEepromBlocks) {
   ASSERT_EQ(Out(0xBA, 0, 0xFFFE, {1, 2}), Status::Ok);
   ASSERT_EQ(Out(0xBA, 1, 0x0000, {3, 4}), Status::Ok);  // second device select
-  const Bytes eeprom = programmer_.Eeprom();
+  const Bytes eeprom = Eeprom();
   ASSERT_EQ(eeprom.size(), 128u * 1024);
   EXPECT_EQ(Bytes(eeprom.begin() + 0xFFFE, eeprom.begin() + 0x10002), (Bytes{1, 2, 3, 4}));
   EXPECT_EQ(In(0xBB, 1, 0x0000, 2), (Bytes{3, 4}));
@@ -239,7 +249,7 @@ TEST_F(FlashProgrammerTest, I2cEepromBlocks) {
   EXPECT_EQ(Out(0xBA, 2, 0x0000, {1}), Status::Stall);     // no third device
   EXPECT_EQ(Out(0xBA, 0, 0, Bytes(4097, 0)), Status::Stall);
   EXPECT_TRUE(In(0xBA, 0, 0, 2).empty());                  // a write request cannot read
-  EXPECT_EQ(programmer_.Eeprom(), eeprom);
+  EXPECT_EQ(Eeprom(), eeprom);
 }
 
 TEST_F(FlashProgrammerTest, SpiFlashEraseWriteAndPoll) {
@@ -262,12 +272,12 @@ TEST_F(FlashProgrammerTest, SpiFlashEraseWriteAndPoll) {
 }
 
 TEST_F(FlashProgrammerTest, SizesTheRequestsCannotReachAreRefused) {
-  Fx3FlashProgrammer::Config config;
+  Fx3Storage::Config config;
   config.eepromSize = 9 * 0x10000;
-  EXPECT_THROW(Fx3FlashProgrammer{config}, std::invalid_argument);
+  EXPECT_THROW(Fx3Storage{config}, std::invalid_argument);
   config = {};
   config.spiFlash.assign(config.spiFlashSize + 1, 0);
-  EXPECT_THROW(Fx3FlashProgrammer{config}, std::invalid_argument);
+  EXPECT_THROW(Fx3Storage{config}, std::invalid_argument);
 }
 
 TEST_F(FlashProgrammerTest, ImageWrittenToTheEepromBootsTheSameProgram) {
@@ -277,11 +287,126 @@ TEST_F(FlashProgrammerTest, ImageWrittenToTheEepromBootsTheSameProgram) {
     const Bytes piece(file.begin() + done, file.begin() + std::min(file.size(), done + 2048));
     ASSERT_EQ(Out(0xBA, uint16_t(done >> 16), uint16_t(done), piece), Status::Ok) << done;
   }
-  const auto booted = Fx3BootImage::Parse(programmer_.Eeprom(), nullptr);  // the ROM's view
+  const auto booted = Fx3BootImage::Parse(Eeprom(), nullptr);  // the ROM's view
   const auto original = Fx3BootImage::Parse(file, nullptr);
   ASSERT_TRUE(booted && original);
   EXPECT_EQ(booted->program.entry, original->program.entry);
   EXPECT_EQ(booted->program.sections.back().data, original->program.sections.back().data);
+}
+
+
+TEST(Fx3Programs, KnownByWhatTheyAre) {
+  const auto firmware = Fx3BootImage::Parse(BuildCameraFirmwareImage({25, 1, 2, 3}), nullptr);
+  ASSERT_TRUE(firmware);
+  const Fx3ProgramId programmers[] = {kCypressFlashProgrammer};
+  auto identity = IdentifyFx3Program(firmware->program, programmers);
+  EXPECT_EQ(identity.kind, Fx3ProgramIdentity::Kind::CameraFirmware);
+  EXPECT_EQ(identity.version, (std::array<uint8_t, 4>{25, 1, 2, 3}));
+  EXPECT_EQ(Fx3Checksum(firmware->program), firmware->checksum);
+
+  if (!std::filesystem::exists(kRealImage)) GTEST_SKIP() << "no FX3 test image at " << kRealImage;
+  auto real = Fx3BootImage::Parse(ReadFile(kRealImage), nullptr);
+  ASSERT_TRUE(real);
+  EXPECT_EQ(Fx3Checksum(real->program), 0xDD2BA6D0u);
+  EXPECT_EQ(IdentifyFx3Program(real->program, programmers).kind,
+            Fx3ProgramIdentity::Kind::FlashProgrammer);
+  EXPECT_EQ(IdentifyFx3Program(real->program, {}).kind, Fx3ProgramIdentity::Kind::Unknown);
+  real->program.sections[1].data[0] ^= 1;  // another build: another checksum
+  EXPECT_EQ(IdentifyFx3Program(real->program, programmers).kind,
+            Fx3ProgramIdentity::Kind::Unknown);
+}
+
+// A camera through program mode, the flash programmer and power cycles, as a host drives it.
+class Fx3CameraBoot : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(kRealImage)) GTEST_SKIP() << "no FX3 test image at " << kRealImage;
+  }
+  void Build() { world_ = World::Build({PresetConfig("paxi")}); }
+  std::shared_ptr<Camera> Cam() { return world_->Cameras().at(0); }
+  std::shared_ptr<UsbBootDevice> Only(uint16_t productId) {
+    const auto devices = world_->BootDevices();
+    EXPECT_EQ(devices.size(), 1u);
+    if (devices.size() != 1 || devices[0]->ProductId() != productId) return nullptr;
+    return devices[0];
+  }
+  Bytes Version() {
+    Bytes b(4);
+    return Cam()->ControlRequest(uvc::kGetCur, uvc::kExtensionUnitId, 1, b) == Status::Ok ? b
+                                                                                           : Bytes{};
+  }
+  // Program mode, then the flash programmer from the real image.
+  std::shared_ptr<UsbBootDevice> FlashProgrammer() {
+    Bytes on{1};
+    if (Cam()->Present()) {
+      EXPECT_EQ(Cam()->ControlRequest(uvc::kSetCur, uvc::kExtensionUnitId, 2, on), Status::Ok);
+    }
+    auto loader = std::dynamic_pointer_cast<Fx3BootLoader>(Only(0x00F3));
+    if (!loader) return nullptr;
+    Download(*loader, Fx3BootImage::Parse(ReadFile(kRealImage), nullptr)->program);
+    return Only(0x4720);
+  }
+  static void WriteSpi(UsbBootDevice& programmer, const Bytes& image) {
+    Bytes none;
+    ASSERT_EQ(Transfer(programmer, kVendorOut, 0xC4, 1, 0, none), Status::Ok);
+    for (size_t done = 0; done < image.size(); done += 2048) {
+      Bytes piece(image.begin() + done, image.begin() + std::min(image.size(), done + 2048));
+      ASSERT_EQ(Transfer(programmer, kVendorOut, 0xC2, 0, uint16_t(done / 256), piece), Status::Ok);
+    }
+  }
+
+  std::shared_ptr<World> world_;
+};
+
+TEST_F(Fx3CameraBoot, NewFirmwareInFlashBootsAtTheNextPowerCycle) {
+  Build();
+  EXPECT_EQ(Version(), (Bytes{24, 7, 3, 1}));
+  auto programmer = FlashProgrammer();
+  ASSERT_TRUE(programmer);
+  ASSERT_NO_FATAL_FAILURE(WriteSpi(*programmer, BuildCameraFirmwareImage({25, 1, 0, 2})));
+  EXPECT_FALSE(Cam()->Present());
+  Cam()->Inspect().PowerCycle();
+  EXPECT_TRUE(world_->BootDevices().empty());
+  EXPECT_EQ(Version(), (Bytes{25, 1, 0, 2}));
+
+  // A corrupt image, then an erased flash: the ROM falls back to its USB boot loader.
+  programmer = FlashProgrammer();
+  ASSERT_TRUE(programmer);
+  Bytes image = BuildCameraFirmwareImage({25, 1, 0, 3});
+  image[100] ^= 0x10;
+  ASSERT_NO_FATAL_FAILURE(WriteSpi(*programmer, image));
+  Cam()->Inspect().PowerCycle();
+  EXPECT_FALSE(Cam()->Present());
+  programmer = FlashProgrammer();  // from the boot loader the ROM left on the bus
+  ASSERT_TRUE(programmer);
+  Bytes none;
+  ASSERT_EQ(Transfer(*programmer, kVendorOut, 0xC4, 1, 0, none), Status::Ok);
+  Cam()->Inspect().PowerCycle();
+  EXPECT_FALSE(Cam()->Present());
+  EXPECT_TRUE(Only(0x00F3));
+}
+
+TEST_F(Fx3CameraBoot, StateDirectoryCarriesTheMemoriesToTheNextProcess) {
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("camemu-state-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  ::setenv("ORVIXSDK_CAMEMU_STATE", dir.c_str(), 1);
+  Build();
+  auto programmer = FlashProgrammer();
+  ASSERT_TRUE(programmer);
+  ASSERT_NO_FATAL_FAILURE(WriteSpi(*programmer, BuildCameraFirmwareImage({25, 2, 0, 0})));
+  programmer.reset();
+  Build();  // the next process: powers up from what the last one left
+  EXPECT_EQ(Version(), (Bytes{25, 2, 0, 0}));
+
+  // A state file of the wrong size is not this board's memory: factory content again.
+  std::filesystem::resize_file(dir / "camera0-2b7a-0822.spi-flash.bin", 100);
+  Build();
+  EXPECT_EQ(Version(), (Bytes{24, 7, 3, 1}));
+  ::unsetenv("ORVIXSDK_CAMEMU_STATE");
+  Build();
+  EXPECT_EQ(Version(), (Bytes{24, 7, 3, 1}));
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

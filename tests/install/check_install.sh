@@ -1,12 +1,20 @@
 #!/usr/bin/env bash
-# Installs the build into a scratch prefix, then builds and runs a consumer program with
-# find_package(orvixsdk) and with pkg-config.
+# Installs the build into a scratch prefix, runs the installed oxcam from there, then builds and
+# runs a consumer program with find_package(orvixsdk) and with pkg-config.
 set -euo pipefail
 build=$1
 source=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cmake --install "$build" --prefix "$work/prefix" > /dev/null
+
+# The installed program finds its library and the installed configuration by itself: no
+# LD_LIBRARY_PATH, no configuration folder given, started from an unrelated folder.
+listing=$(cd "$work" && env -u LD_LIBRARY_PATH -u ORVIXSDK_CONFIG_PATH ORVIXSDK_CAMEMU=paxi,uvc \
+  "$work/prefix/bin/oxcam" list)
+echo "$listing"
+grep -q "PAXI AR0822 Camera[^ ]*  *PAXI " <<< "$listing"
+grep -q "Generic USB Camera  *UVC" <<< "$listing"
 
 cmake -S "$source/tests/install/consumer" -B "$work/cmake" -G Ninja -DCMAKE_PREFIX_PATH="$work/prefix" > /dev/null
 cmake --build "$work/cmake" > /dev/null

@@ -22,15 +22,15 @@ test -f "$module" || fail "module not installed"
 module_deps=$(env -u LD_LIBRARY_PATH ldd "$module")
 grep -q "libcamemu.so => $lib/libcamemu.so" <<< "$module_deps" || fail "libcamemu not found beside the module"
 
-# oxcam finds its library through LD_LIBRARY_PATH here; the library finds the module by itself.
-oxcam() { (cd "$work" && LD_LIBRARY_PATH="$lib" ORVIXSDK_CAMEMU=uvc "$work/prefix/bin/oxcam" list 2>&1); }
+# The installed oxcam finds its library, the library its module: no LD_LIBRARY_PATH.
+oxcam() { (cd "$work" && env -u LD_LIBRARY_PATH ORVIXSDK_CAMEMU=uvc "$work/prefix/bin/oxcam" list 2>&1); }
 listing=$(oxcam)
 echo "$listing"
 grep -q "Generic USB Camera  *UVC" <<< "$listing" || fail "the emulated camera is not listed"
 grep -q "camera emulator module" <<< "$listing" && fail "module complaint although the module is installed"
 
 # Without the variable no part of the emulator is loaded.
-loaded=$(cd "$work" && env -u ORVIXSDK_CAMEMU LD_DEBUG=files LD_LIBRARY_PATH="$lib" "$work/prefix/bin/oxcam" list 2>&1)
+loaded=$(cd "$work" && env -u ORVIXSDK_CAMEMU -u LD_LIBRARY_PATH LD_DEBUG=files "$work/prefix/bin/oxcam" list 2>&1)
 if grep "file=.*camemu" <<< "$loaded"; then fail "the emulator was loaded without ORVIXSDK_CAMEMU"; fi
 
 if [[ -e "$configured_libdir/liborvixsdk_camemu.so" ]]; then

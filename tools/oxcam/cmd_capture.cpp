@@ -61,6 +61,7 @@ void Capture(const Options& options, const CaptureArgs& args) {
 
 void AddCaptureCommand(CLI::App& app, Options& options) {
   static CaptureArgs args;
+  args = {};  // a shell registers the commands again for each line
   auto* cmd = app.add_subcommand("capture", "Stream and save the last frame (PNG, or as received for .jpg/.raw)");
   cmd->add_option("index", args.index, "Camera index")->required();
   cmd->add_option("--format", args.format, "Format index from 'oxcam formats'");

@@ -111,6 +111,7 @@ void FromFile(const Options& options, const std::string& path) {
 
 void AddHeaderCommand(CLI::App& app, Options& options) {
   static HeaderArgs args;
+  args = {};  // a shell registers the commands again for each line
   auto* cmd = app.add_subcommand("header", "Show the bootdata header of a camera or of an image file");
   auto* index = cmd->add_option("index", args.index, "Camera index");
   auto* file = cmd->add_option("--file", args.file, "Bootdata image or PAXS firmware image");

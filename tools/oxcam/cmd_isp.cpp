@@ -110,6 +110,7 @@ void Run(const Options& options, const IspArgs& args, bool propertyGiven, bool v
 
 void AddIspCommand(CLI::App& app, Options& options) {
   static IspArgs args;
+  args = {};  // a shell registers the commands again for each line
   auto* cmd = app.add_subcommand("isp", "Read or change an ISP control of an own camera (integers as the API scales them)");
   cmd->add_option("index", args.index, "Camera index")->required();
   cmd->add_option("action", args.action, "get, set, range, defaults or list")

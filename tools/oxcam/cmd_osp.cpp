@@ -47,6 +47,7 @@ void Run(const Options& options, const OspArgs& args, bool valueGiven) {
 
 void AddOspCommand(CLI::App& app, Options& options) {
   static OspArgs args;
+  args = {};  // a shell registers the commands again for each line
   auto* cmd = app.add_subcommand("osp", "Show the profile stored on a camera, read or set its flag, reset it");
   cmd->add_option("index", args.index, "Camera index")->required();
   cmd->add_option("action", args.action, "show, flag or reset")

@@ -45,6 +45,7 @@ void Run(const Options& options, const ProfileArgs& args) {
 
 void AddProfileCommand(CLI::App& app, Options& options) {
   static ProfileArgs args;
+  args = {};  // a shell registers the commands again for each line
   auto* cmd = app.add_subcommand("profile", "Load a profile document into a camera and apply it");
   cmd->add_option("index", args.index, "Camera index")->required();
   cmd->add_option("action", args.action, "load")->required()->check(CLI::IsMember({"load"}));

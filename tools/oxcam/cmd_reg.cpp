@@ -109,6 +109,7 @@ void Run(const Options& options, const RegArgs& args) {
 
 void AddRegCommand(CLI::App& app, Options& options) {
   static RegArgs args;
+  args = {};  // a shell registers the commands again for each line
   auto* cmd = app.add_subcommand("reg", "Read or write AP1302, sensor or I2C registers of an own camera");
   cmd->add_option("index", args.index, "Camera index")->required();
   cmd->add_option("target", args.target, "ap1302, sensor or i2c")

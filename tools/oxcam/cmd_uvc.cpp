@@ -61,6 +61,7 @@ void Run(const Options& options, const UvcArgs& args, bool valueGiven) {
 
 void AddUvcCommand(CLI::App& app, Options& options) {
   static UvcArgs args;
+  args = {};  // a shell registers the commands again for each line
   auto* cmd = app.add_subcommand("uvc", "Read or change a standard UVC control");
   cmd->add_option("index", args.index, "Camera index")->required();
   cmd->add_option("action", args.action, "get, set or range")->required()->check(CLI::IsMember({"get", "set", "range"}));

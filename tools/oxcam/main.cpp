@@ -1,18 +1,19 @@
 // oxcam: the command-line face of OrvixSDK.
 #include <iostream>
+#include <string>
 
 #include "command.h"
 
-int main(int argc, char** argv) {
-  CLI::App app{"oxcam - discover, stream from and control OrvixSDK cameras"};
+namespace {
+
+// The global options and sub-commands of one command line.
+void Configure(CLI::App& app, oxcam::Options& options) {
   app.require_subcommand(1);
   app.fallthrough();  // global options may follow the sub-command
-  oxcam::Options options;
   app.add_flag("--json", options.json, "Print results as JSON");
   app.add_option_function<int>(
       "--log-level", [](int level) { OxSetLogLevel(static_cast<OX_LOG_LEVEL>(level)); },
       "SDK log level: 0 trace .. 6 off (default 4: errors only)");
-  OxSetLogLevel(OX_LOG_ERROR);  // keep the SDK's console quiet unless asked
 
   oxcam::AddListCommand(app, options);
   oxcam::AddInfoCommand(app, options);
@@ -25,9 +26,14 @@ int main(int argc, char** argv) {
   oxcam::AddProfileCommand(app, options);
   oxcam::AddOspCommand(app, options);
   oxcam::AddSensorConfigCommands(app, options);
+  oxcam::AddFx3Command(app, options);
+}
 
+// Parses and runs one command line; its exit status.
+template <typename Parse>
+int Run(CLI::App& app, Parse&& parse) {
   try {
-    app.parse(argc, argv);
+    parse();
   } catch (const CLI::ParseError& e) {
     return app.exit(e);
   } catch (const oxcam::CommandError& e) {
@@ -35,4 +41,35 @@ int main(int argc, char** argv) {
     return 1;
   }
   return 0;
+}
+
+// Commands from standard input, one a line, all in this process: an emulated camera keeps what
+// the earlier lines set, as a real camera keeps it from one process to the next. Blank lines and
+// lines starting with # are skipped; the first failing command ends the run with its status.
+int Shell() {
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    const size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos || line[first] == '#') continue;
+    std::cout << "$ oxcam " << line.substr(first) << std::endl;
+    CLI::App app{"oxcam"};
+    oxcam::Options options;
+    Configure(app, options);
+    if (const int status = Run(app, [&] { app.parse(line, false); }); status != 0) return status;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"oxcam - discover, stream from and control OrvixSDK cameras"};
+  oxcam::Options options;
+  Configure(app, options);
+  int shellStatus = 0;
+  app.add_subcommand("shell", "Run commands read one a line from standard input, in one process")
+      ->callback([&shellStatus] { shellStatus = Shell(); });
+  OxSetLogLevel(OX_LOG_ERROR);  // keep the SDK's console quiet unless asked
+  if (const int status = Run(app, [&] { app.parse(argc, argv); }); status != 0) return status;
+  return shellStatus;
 }

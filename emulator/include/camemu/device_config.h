@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,11 +25,34 @@ struct SensorConfig {
   std::array<uint8_t, 16> fuseId{};  // in the order of its 32-digit text
 };
 
+inline constexpr uint16_t kCypressVendorId = 0x04B4;
+
+// A program the FX3 may be given, known by its entry address and the 32-bit sum of its data
+// words (the boot image's checksum).
+struct Fx3ProgramId {
+  uint32_t entry = 0;
+  uint32_t checksum = 0;
+};
+// The flash programmer image of the FX3 SDK.
+inline constexpr Fx3ProgramId kCypressFlashProgrammer{0x4000BDFC, 0xDD2BA6D0};
+
+// The FX3 bridge's boot memories and what it boots from (its PMODE strapping). Power-up and
+// every power cycle boot the image in `bootSource`; an erased or corrupt one leaves the FX3 in
+// its USB boot loader. The memories start with a camera firmware of the configured version.
+struct Fx3BootConfig {
+  enum class Source { SpiFlash, I2cEeprom } bootSource = Source::SpiFlash;
+  size_t eepromSize = 128 * 1024;
+  size_t spiFlashSize = 1024 * 1024;
+  // Downloads that re-enumerate as the flash programmer (04B4:4720).
+  std::vector<Fx3ProgramId> flashProgrammers{kCypressFlashProgrammer};
+};
+
 struct DeviceConfig {
   Family family = Family::Uvc;
   UsbIdentity identity;
   std::vector<MediaType> mediaTypes;
   std::array<uint8_t, 4> firmware{24, 7, 3, 1};     // FX3 bridge firmware version bytes
+  Fx3BootConfig fx3;
   std::array<uint8_t, 4> mcuFirmware{24, 7, 1, 1};  // PAXS micro-controller application
   SensorConfig sensor;
   HeaderKind header = HeaderKind::V3;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "camemu/status.h"
 
@@ -21,6 +22,7 @@ class UsbBootDevice {
   virtual ~UsbBootDevice() = default;
   virtual uint16_t VendorId() const = 0;
   virtual uint16_t ProductId() const = 0;
+  virtual std::string ProductName() const = 0;  // its product string descriptor
   virtual bool Present() const = 0;
   // `data` has wLength bytes; `transferred` receives the bytes actually moved.
   virtual Status ControlTransfer(const ControlSetup& setup, std::span<uint8_t> data,

@@ -5,12 +5,15 @@
 #include <stdexcept>
 
 #include "ap1302/ap1302.h"
+#include "camemu/fx3_firmware.h"
 #include "camemu/uvc_protocol.h"
 #include "camera/boot_images.h"
 #include "eeprom/bootdata_eeprom.h"
 #include "eeprom/profile_flag.h"
 #include "fx3/fx3_bridge.h"
+#include "frames/device_image_controls.h"
 #include "fx3boot/fx3_boot_devices.h"
+#include "fx3boot/fx3_storage.h"
 #include "mcu/paxs_mcu.h"
 #include "sensor/ar_sensor.h"
 #include "sensor/sensor_chips.h"
@@ -36,23 +39,10 @@ uint8_t OutputFormatCode(PixelFormat format) {
   return 0;
 }
 
-// A Cypress utility firmware (the flash programmer) carries a USB device descriptor with
-// Cypress's vendor ID; a camera firmware carries the camera's own.
-bool IsCypressUtility(const Fx3Program& program) {
-  for (const Fx3Section& section : program.sections) {
-    const auto& d = section.data;
-    for (size_t i = 0; i + 18 <= d.size(); ++i) {
-      if (d[i] == 18 && d[i + 1] == 1 && (d[i + 8] | d[i + 9] << 8) == kCypressVendorId) {
-        return true;
-      }
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
-EmulatedCamera::EmulatedCamera(const DeviceConfig& config, std::shared_ptr<UsbBus> bus)
+EmulatedCamera::EmulatedCamera(const DeviceConfig& config, std::shared_ptr<UsbBus> bus,
+                               const std::string& statePrefix)
     : config_(config),
       usbBus_(std::move(bus)),
       controls_(config.controls),
@@ -83,9 +73,26 @@ EmulatedCamera::EmulatedCamera(const DeviceConfig& config, std::shared_ptr<UsbBu
     if (config.faults.sidCheckBusy) mcu_->SetSidCheckBusyReads(PaxsMcu::kForever);
     i2c_.Attach(PaxsMcu::kI2cAddress, mcu_.get());
   }
-  BridgeHost& host = *this;
-  bridge_ = std::make_unique<Fx3Bridge>(config.firmware, i2c_, sensor_.get(), mcu_.get(), host);
+  // The board leaves the factory with a camera firmware of the configured version.
+  Fx3Storage::Config storage;
+  storage.eepromSize = config.fx3.eepromSize;
+  storage.spiFlashSize = config.fx3.spiFlashSize;
+  auto& factory = config.fx3.bootSource == Fx3BootConfig::Source::SpiFlash ? storage.spiFlash
+                                                                           : storage.eeprom;
+  factory = BuildCameraFirmwareImage(config.firmware);
+  storage.statePrefix = statePrefix;
+  try {
+    fx3Storage_ = std::make_shared<Fx3Storage>(std::move(storage));
+  } catch (const std::invalid_argument& e) {
+    throw std::runtime_error(std::string("FX3 boot memory: ") + e.what());
+  }
   for (const TransferFault& fault : config.faults.failTransfers) transfers_.Arm(fault);
+}
+
+void EmulatedCamera::PowerOn() {
+  if (!fx3Storage_) return;
+  std::lock_guard lock(mutex_);
+  BootFx3Locked();
 }
 
 EmulatedCamera::~EmulatedCamera() = default;
@@ -198,7 +205,7 @@ FrameResult EmulatedCamera::ReadFrame(std::span<uint8_t> dst, std::chrono::milli
     if (!stream_.Active()) return {Status::NotStreaming};
     auto now = Clock::now();
     if (auto sequence = stream_.Ready(now)) {
-      std::span<const uint8_t> frame = stream_.Render(*sequence);
+      std::span<const uint8_t> frame = stream_.Render(*sequence, CurrentImageControls());
       if (frame.empty()) return {Status::Stall};
       if (dst.size() < frame.size()) return {Status::TooSmall, frame.size(), *sequence};
       std::memcpy(dst.data(), frame.data(), frame.size());
@@ -212,6 +219,14 @@ FrameResult EmulatedCamera::ReadFrame(std::span<uint8_t> dst, std::chrono::milli
   }
 }
 
+// The picture follows the controls where the camera keeps them: the ISP or the
+// micro-controller of the own families, the standard controls of any other camera.
+frames::ImageControls EmulatedCamera::CurrentImageControls() const {
+  if (isp_) return frames::Ap1302ImageControls(*isp_);
+  if (mcu_) return frames::PaxsMcuImageControls(*mcu_);
+  return frames::UvcImageControls(controls_);
+}
+
 void EmulatedCamera::LeaveBus() {
   StopLocked();
   streamOpen_ = false;
@@ -220,6 +235,10 @@ void EmulatedCamera::LeaveBus() {
 
 void EmulatedCamera::EnterProgramMode() {
   LeaveBus();
+  AttachBootLoaderLocked();
+}
+
+void EmulatedCamera::AttachBootLoaderLocked() {
   programMode_ = true;
   // A fresh boot loader each time: the ROM starts with empty RAM.
   std::weak_ptr<EmulatedCamera> self = weak_from_this();
@@ -232,19 +251,57 @@ void EmulatedCamera::EnterProgramMode() {
   usbBus_->Attach(bootLoader_);
 }
 
+void EmulatedCamera::DetachBootDevicesLocked() {
+  if (bootLoader_) usbBus_->Detach(bootLoader_.get());
+  if (flashProgrammer_) {
+    flashProgrammer_->SetPresent(false);
+    usbBus_->Detach(flashProgrammer_.get());
+  }
+  bootLoader_.reset();
+  flashProgrammer_.reset();
+}
+
 void EmulatedCamera::OnBootLoaderJump(const Fx3Program& program) {
   std::lock_guard lock(mutex_);
   if (!programMode_ || !bootLoader_) return;
   // The boot loader stays alive: the jump is reported from inside one of its transfers.
   usbBus_->Detach(bootLoader_.get());
-  if (!IsCypressUtility(program)) {
-    programMode_ = false;  // a camera firmware: the camera enumerates again
+  RunFx3ProgramLocked(program);
+}
+
+void EmulatedCamera::BootFx3Locked() {
+  LeaveBus();
+  DetachBootDevicesLocked();
+  const Fx3Memory memory = config_.fx3.bootSource == Fx3BootConfig::Source::SpiFlash
+                               ? Fx3Memory::SpiFlash
+                               : Fx3Memory::I2cEeprom;
+  // The ROM checks the whole image and falls back to USB boot when it is not valid.
+  const auto image = Fx3BootImage::Parse(fx3Storage_->Bytes(memory), nullptr);
+  if (!image) {
+    AttachBootLoaderLocked();
     return;
   }
-  if (!flashProgrammer_)
-    flashProgrammer_ = std::make_shared<Fx3FlashProgrammer>(Fx3FlashProgrammer::Config{});
-  flashProgrammer_->SetPresent(true);
-  usbBus_->Attach(flashProgrammer_);
+  RunFx3ProgramLocked(image->program);
+}
+
+void EmulatedCamera::RunFx3ProgramLocked(const Fx3Program& program) {
+  programMode_ = true;  // off the bus unless the program comes up as something
+  const Fx3ProgramIdentity identity = IdentifyFx3Program(program, config_.fx3.flashProgrammers);
+  switch (identity.kind) {
+    case Fx3ProgramIdentity::Kind::FlashProgrammer:
+      flashProgrammer_ = std::make_shared<Fx3FlashProgrammer>(fx3Storage_);
+      usbBus_->Attach(flashProgrammer_);
+      break;
+    case Fx3ProgramIdentity::Kind::CameraFirmware: {
+      BridgeHost& host = *this;
+      bridge_ = std::make_unique<Fx3Bridge>(identity.version, i2c_, sensor_.get(), mcu_.get(),
+                                            host);
+      programMode_ = false;  // the camera enumerates with this firmware
+      break;
+    }
+    case Fx3ProgramIdentity::Kind::Unknown:
+      break;  // runs, but nothing the emulator knows comes up on the bus
+  }
 }
 
 void EmulatedCamera::Reenumerate() { LeaveBus(); }

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "camemu/camera.h"
 #include "camemu/device_config.h"
@@ -24,6 +25,7 @@ class BootdataEeprom;
 class Fx3BootLoader;
 class Fx3Bridge;
 class Fx3FlashProgrammer;
+class Fx3Storage;
 class PaxsMcu;
 class UsbBus;
 struct Fx3Program;
@@ -32,9 +34,13 @@ class EmulatedCamera final : public Camera,
                              private BridgeHost,
                              public std::enable_shared_from_this<EmulatedCamera> {
  public:
-  // Throws std::runtime_error when the configuration cannot be built.
-  EmulatedCamera(const DeviceConfig& config, std::shared_ptr<UsbBus> bus);
+  // Throws std::runtime_error when the configuration cannot be built. `statePrefix`, when set,
+  // names the files that keep the FX3 boot memories across processes.
+  EmulatedCamera(const DeviceConfig& config, std::shared_ptr<UsbBus> bus,
+                 const std::string& statePrefix = {});
   ~EmulatedCamera() override;
+  // Power-up after construction (it needs the shared owner): the FX3 boots from its memory.
+  void PowerOn();
 
   const UsbIdentity& Identity() const override { return config_.identity; }
   bool Present() const override;
@@ -65,7 +71,13 @@ class EmulatedCamera final : public Camera,
   void LeaveBus();
   void SyncFrames(Clock::time_point now);
   void OnBootLoaderJump(const Fx3Program& program);
+  // What the FX3 does at power-up: boot the image in its boot memory, or its USB boot loader.
+  void BootFx3Locked();
+  void RunFx3ProgramLocked(const Fx3Program& program);
+  void AttachBootLoaderLocked();
+  void DetachBootDevicesLocked();
   bool BootdataPresent() const;
+  frames::ImageControls CurrentImageControls() const;
 
   const DeviceConfig config_;
   const std::shared_ptr<UsbBus> usbBus_;
@@ -83,6 +95,7 @@ class EmulatedCamera final : public Camera,
   TransferLog transfers_;
   Inspector inspector_{*this};
 
+  std::shared_ptr<Fx3Storage> fx3Storage_;
   std::shared_ptr<Fx3BootLoader> bootLoader_;
   std::shared_ptr<Fx3FlashProgrammer> flashProgrammer_;
 

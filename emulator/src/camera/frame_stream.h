@@ -29,7 +29,11 @@ class FrameStream {
   Clock::time_point DueTime(uint64_t sequence) const;
   // The frame the next read gets when one is ready by `now`.
   std::optional<uint64_t> Ready(Clock::time_point now) const;
-  std::span<const uint8_t> Render(uint64_t sequence) { return source_->Frame(sequence); }
+  // The frame with the camera's image controls as they stand now.
+  std::span<const uint8_t> Render(uint64_t sequence, const frames::ImageControls& controls) {
+    source_->SetControls(controls);
+    return source_->Frame(sequence);
+  }
   void Delivered(uint64_t sequence) { next_ = sequence + 1; }
 
  private:

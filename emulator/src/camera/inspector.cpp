@@ -110,13 +110,8 @@ void Inspector::SetFreeRunning(bool freeRunning) {
 void Inspector::PowerCycle() {
   std::lock_guard lock(camera_.mutex_);
   camera_.LeaveBus();
-  if (camera_.bootLoader_) camera_.usbBus_->Detach(camera_.bootLoader_.get());
-  if (camera_.flashProgrammer_) {
-    camera_.flashProgrammer_->SetPresent(false);
-    camera_.usbBus_->Detach(camera_.flashProgrammer_.get());
-  }
-  camera_.bootLoader_.reset();
   camera_.programMode_ = false;
+  if (camera_.fx3Storage_) camera_.BootFx3Locked();
   if (camera_.isp_) camera_.isp_->Boot(camera_.BootdataPresent());
   if (camera_.mcu_) camera_.mcu_->SetBootMode(0);
 }

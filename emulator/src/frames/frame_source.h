@@ -6,6 +6,7 @@
 #include <span>
 
 #include "camemu/media.h"
+#include "frames/image_controls.h"
 
 namespace camemu {
 
@@ -18,6 +19,10 @@ class FrameSource {
   // most MaxFrameBytes, and is empty should the compression fail.
   // Not thread-safe: one caller at a time.
   virtual std::span<const uint8_t> Frame(uint64_t sequence) = 0;
+  // The camera's image controls as they stand; frames from the next call on show them. Costs
+  // nothing while they stay as they are, one full redraw (a ring of them, free-running) when
+  // they change.
+  virtual void SetControls(const frames::ImageControls& controls) = 0;
   virtual const MediaType& Type() const = 0;
 };
 

@@ -16,9 +16,19 @@ size_t FreeRunningFrameSource::RingSize(const MediaType& type) {
   return std::clamp(kRingBudgetBytes / MaxFrameBytes(type), size_t{2}, kRingFrames);
 }
 
-FreeRunningFrameSource::FreeRunningFrameSource(const MediaType& type) : type_(type) {
-  PacedFrameSource renderer(type);
-  const size_t count = RingSize(type);
+FreeRunningFrameSource::FreeRunningFrameSource(const MediaType& type) : type_(type) { Render(); }
+
+void FreeRunningFrameSource::SetControls(const ImageControls& controls) {
+  if (controls == controls_) return;
+  controls_ = controls;
+  Render();
+}
+
+void FreeRunningFrameSource::Render() {
+  PacedFrameSource renderer(type_);
+  renderer.SetControls(controls_);
+  const size_t count = RingSize(type_);
+  ring_.clear();
   ring_.reserve(count);
   for (size_t i = 0; i < count; ++i) {
     std::span<const uint8_t> frame = renderer.Frame(i);

@@ -17,10 +17,14 @@ class FreeRunningFrameSource final : public FrameSource {
   static size_t RingSize(const MediaType& type);
 
   std::span<const uint8_t> Frame(uint64_t sequence) override { return ring_[sequence % ring_.size()]; }
+  void SetControls(const ImageControls& controls) override;
   const MediaType& Type() const override { return type_; }
 
  private:
+  void Render();
+
   MediaType type_;
+  ImageControls controls_;
   std::vector<std::vector<uint8_t>> ring_;
 };
 

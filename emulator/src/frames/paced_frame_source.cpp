@@ -13,6 +13,13 @@ PacedFrameSource::PacedFrameSource(const MediaType& type)
   }
 }
 
+void PacedFrameSource::SetControls(const ImageControls& controls) {
+  if (controls == pattern_.Controls()) return;
+  pattern_.SetControls(controls);
+  pattern_.DrawBackground(layout_, background_);
+  picture_ = background_;
+}
+
 std::span<const uint8_t> PacedFrameSource::Frame(uint64_t sequence) {
   layout_.Copy(picture_, background_, pattern_.Box(shownSequence_));
   pattern_.DrawMoving(layout_, picture_, sequence);

@@ -17,6 +17,7 @@ class PacedFrameSource final : public FrameSource {
   explicit PacedFrameSource(const MediaType& type);  // expects IsRenderable(type)
 
   std::span<const uint8_t> Frame(uint64_t sequence) override;
+  void SetControls(const ImageControls& controls) override;
   const MediaType& Type() const override { return type_; }
 
  private:

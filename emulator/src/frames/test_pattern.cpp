@@ -29,6 +29,17 @@ Rect TestPattern::Bar(int index) const {
   return {x0, 0, x1 - x0, height_};
 }
 
+Rect TestPattern::GreyStep(int index) const {
+  const Rect column = Bar(index);
+  const int y0 = Even(height_ * 11 / 16);
+  return {column.x, y0, column.width, Even(height_ * 13 / 16) - y0};
+}
+
+Rgb TestPattern::GreyStepColour(int index) {
+  const auto level = static_cast<uint8_t>(255 * index / (kGreySteps - 1));
+  return {level, level, level};
+}
+
 Rect TestPattern::CounterPanel() const {
   return {2 * cell_, 2 * cell_, (kDigitCount * kGlyphAdvance + 1) * cell_, (kGlyphRows + 2) * cell_};
 }
@@ -43,20 +54,27 @@ Rect TestPattern::DigitCell(int digit, int row, int column) const {
   return {counter.x + (digit * kGlyphAdvance + column) * cell_, counter.y + row * cell_, cell_, cell_};
 }
 
-Rect TestPattern::Box(uint64_t sequence) const {
+Rect TestPattern::SceneBox(uint64_t sequence) const {
   const int x = int(sequence % boxPositions_) * boxStep_;
   return {x, Even((height_ - boxSide_) / 2), boxSide_, boxSide_};
 }
 
+Rect TestPattern::Box(uint64_t sequence) const { return controls_.Place(SceneBox(sequence), width_, height_); }
+
 uint64_t TestPattern::CounterValue(uint64_t sequence) { return sequence % Power10(kDigitCount); }
 
+void TestPattern::FillScene(const FrameLayout& layout, std::span<uint8_t> frame, Rect rect, Rgb colour) const {
+  layout.Fill(frame, controls_.Place(rect, width_, height_), controls_.Apply(colour));
+}
+
 void TestPattern::DrawBackground(const FrameLayout& layout, std::span<uint8_t> frame) const {
-  for (int i = 0; i < kBarCount; ++i) layout.Fill(frame, Bar(i), kBarColours[i]);
+  for (int i = 0; i < kBarCount; ++i) FillScene(layout, frame, Bar(i), kBarColours[i]);
+  for (int i = 0; i < kGreySteps; ++i) FillScene(layout, frame, GreyStep(i), GreyStepColour(i));
   layout.Fill(frame, CounterPanel(), kPanelColour);
 }
 
 void TestPattern::DrawMoving(const FrameLayout& layout, std::span<uint8_t> frame, uint64_t sequence) const {
-  layout.Fill(frame, Box(sequence), kBoxColour);
+  FillScene(layout, frame, SceneBox(sequence), kBoxColour);
   layout.Fill(frame, Counter(), kPanelColour);
   uint64_t value = CounterValue(sequence);
   for (int digit = kDigitCount - 1; digit >= 0; --digit, value /= 10) {

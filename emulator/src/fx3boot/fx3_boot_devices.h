@@ -2,19 +2,22 @@
 // (program mode) and the flash programmer firmware that writes the boot EEPROM or SPI flash.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "camemu/device_config.h"
 #include "camemu/usb_boot_device.h"
+#include "fx3boot/fx3_storage.h"
 
 namespace camemu {
 
-inline constexpr uint16_t kCypressVendorId = 0x04B4;
 inline constexpr uint16_t kFx3BootLoaderProductId = 0x00F3;
 inline constexpr uint16_t kFx3BootLoaderAltProductId = 0x0053;
 inline constexpr uint16_t kFx3FlashProgrammerProductId = 0x4720;
@@ -31,12 +34,26 @@ struct Fx3Program {
   std::vector<Fx3Section> sections;
 };
 
+// The 32-bit sum of a program's data words, as the boot image's checksum covers them.
+uint32_t Fx3Checksum(const Fx3Program& program);
+
+// What a program does once the FX3 runs it.
+struct Fx3ProgramIdentity {
+  enum class Kind { FlashProgrammer, CameraFirmware, Unknown } kind = Kind::Unknown;
+  std::array<uint8_t, 4> version{};  // camera firmware: the version its bridge reports
+};
+// Recognises the flash programmer by its entry and checksum among `flashProgrammers`, and a
+// camera firmware by its identity record (see camemu/fx3_firmware.h).
+Fx3ProgramIdentity IdentifyFx3Program(const Fx3Program& program,
+                                      std::span<const Fx3ProgramId> flashProgrammers);
+
 // The FX3 boot image: "CY", control byte, type byte, sections of (length in 32-bit words,
 // load address, data), a zero-length section carrying the entry address, and a 32-bit sum of
 // all data words. Returns nothing for a malformed image; `error` then says why.
 struct Fx3BootImage {
   uint8_t control = 0;
   uint8_t type = 0;
+  uint32_t checksum = 0;
   Fx3Program program;
   static std::optional<Fx3BootImage> Parse(std::span<const uint8_t> bytes, std::string* error);
 };
@@ -52,6 +69,7 @@ class Fx3BootLoader : public UsbBootDevice {
 
   uint16_t VendorId() const override { return kCypressVendorId; }
   uint16_t ProductId() const override { return productId_; }
+  std::string ProductName() const override { return "Cypress FX3 USB BootLoader Device"; }
   bool Present() const override;
   Status ControlTransfer(const ControlSetup& setup, std::span<uint8_t> data,
                          size_t& transferred) override;
@@ -79,38 +97,28 @@ class Fx3BootLoader : public UsbBootDevice {
   std::vector<std::pair<uint32_t, uint32_t>> written_;  // downloaded [begin, end), merged
 };
 
-// Flash programmer firmware: 0xBA/0xBB I2C EEPROM write/read (wValue selects the 64 KiB
-// device block, wIndex the address inside it), 0xC2/0xC3 SPI flash write/read (wIndex = 256-byte
-// page), 0xC4 SPI sector erase (wValue non-zero, wIndex = 64 KiB sector) or write-in-progress
-// poll (wValue 0, one byte IN). Requests carry at most 4 KiB.
+// Flash programmer firmware, writing the camera's boot memories: 0xBA/0xBB I2C EEPROM
+// write/read (wValue selects the 64 KiB device block, wIndex the address inside it), 0xC2/0xC3
+// SPI flash write/read (wIndex = 256-byte page), 0xC4 SPI sector erase (wValue non-zero,
+// wIndex = 64 KiB sector) or write-in-progress poll (wValue 0, one byte IN). Requests carry at
+// most 4 KiB.
 class Fx3FlashProgrammer : public UsbBootDevice {
  public:
-  struct Config {
-    size_t eepromSize = 128 * 1024;
-    size_t spiFlashSize = 1024 * 1024;
-    std::vector<uint8_t> eeprom;    // initial content; erased (0xFF) where shorter
-    std::vector<uint8_t> spiFlash;  // initial content; erased (0xFF) where shorter
-  };
-
-  // Throws std::invalid_argument for sizes the requests cannot address (EEPROM above 512 KiB,
-  // SPI flash above 16 MiB) or initial content larger than its memory.
-  explicit Fx3FlashProgrammer(Config config);
+  explicit Fx3FlashProgrammer(std::shared_ptr<Fx3Storage> storage);
 
   uint16_t VendorId() const override { return kCypressVendorId; }
   uint16_t ProductId() const override { return kFx3FlashProgrammerProductId; }
+  std::string ProductName() const override { return "Cypress FX3 Flash Programmer"; }
   bool Present() const override;
   Status ControlTransfer(const ControlSetup& setup, std::span<uint8_t> data,
                          size_t& transferred) override;
 
   void SetPresent(bool present);
-  std::vector<uint8_t> Eeprom() const;
-  std::vector<uint8_t> SpiFlash() const;
 
  private:
   mutable std::mutex mutex_;
   bool present_ = true;
-  std::vector<uint8_t> eeprom_;
-  std::vector<uint8_t> spiFlash_;
+  std::shared_ptr<Fx3Storage> storage_;
 };
 
 }  // namespace camemu

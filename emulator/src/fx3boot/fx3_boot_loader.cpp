@@ -100,8 +100,11 @@ Status Fx3BootLoader::ControlTransfer(const ControlSetup& setup, std::span<uint8
   const uint32_t address = uint32_t(setup.wIndex) << 16 | setup.wValue;
   const bool in = setup.bmRequestType & kDirectionIn;
   if (!in && data.empty()) {
-    // Jump: only into RAM; the boot loader is gone once its program runs.
-    if (Map(address, 4).empty()) return Status::Stall;
+    // Jump: only into downloaded code; the boot loader is gone once its program runs.
+    const bool loaded = std::any_of(written_.begin(), written_.end(), [&](const auto& range) {
+      return range.first <= address && address < range.second;
+    });
+    if (!loaded) return Status::Stall;
     const Fx3Program program = LoadedProgram(address);
     present_ = false;
     const JumpHandler onJump = onJump_;

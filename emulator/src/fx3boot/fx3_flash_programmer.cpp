@@ -1,6 +1,5 @@
 #include <algorithm>
-#include <stdexcept>
-#include <string>
+#include <utility>
 
 #include "fx3boot/fx3_boot_devices.h"
 
@@ -24,31 +23,10 @@ constexpr size_t kEepromBlockSize = 0x10000;  // one I2C device select
 constexpr size_t kSpiPageSize = 256;
 constexpr size_t kSpiSectorSize = 0x10000;
 
-// Largest memories the requests can address: eight I2C device selects, 256 SPI sectors.
-constexpr size_t kMaxEepromSize = 8 * kEepromBlockSize;
-constexpr size_t kMaxSpiFlashSize = 256 * kSpiSectorSize;
-
-std::vector<uint8_t> Sized(std::vector<uint8_t> bytes, size_t size, size_t maxSize,
-                           const char* what) {
-  if (size > maxSize || bytes.size() > size) {
-    throw std::invalid_argument(std::string(what) + " size out of range");
-  }
-  bytes.resize(size, 0xFF);
-  return bytes;
-}
-
-// `memory[address, address + size)` when it lies inside the memory, else empty.
-std::span<uint8_t> Range(std::vector<uint8_t>& memory, size_t address, size_t size) {
-  if (address > memory.size() || size > memory.size() - address) return {};
-  return std::span(memory).subspan(address, size);
-}
-
 }  // namespace
 
-Fx3FlashProgrammer::Fx3FlashProgrammer(Config config)
-    : eeprom_(Sized(std::move(config.eeprom), config.eepromSize, kMaxEepromSize, "EEPROM")),
-      spiFlash_(Sized(std::move(config.spiFlash), config.spiFlashSize, kMaxSpiFlashSize,
-                      "SPI flash")) {}
+Fx3FlashProgrammer::Fx3FlashProgrammer(std::shared_ptr<Fx3Storage> storage)
+    : storage_(std::move(storage)) {}
 
 bool Fx3FlashProgrammer::Present() const {
   std::lock_guard lock(mutex_);
@@ -58,16 +36,6 @@ bool Fx3FlashProgrammer::Present() const {
 void Fx3FlashProgrammer::SetPresent(bool present) {
   std::lock_guard lock(mutex_);
   present_ = present;
-}
-
-std::vector<uint8_t> Fx3FlashProgrammer::Eeprom() const {
-  std::lock_guard lock(mutex_);
-  return eeprom_;
-}
-
-std::vector<uint8_t> Fx3FlashProgrammer::SpiFlash() const {
-  std::lock_guard lock(mutex_);
-  return spiFlash_;
 }
 
 Status Fx3FlashProgrammer::ControlTransfer(const ControlSetup& setup, std::span<uint8_t> data,
@@ -80,17 +48,19 @@ Status Fx3FlashProgrammer::ControlTransfer(const ControlSetup& setup, std::span<
     return Status::Stall;
   }
   const bool in = setup.bmRequestType & kDirectionIn;
-  std::span<uint8_t> memory;
+  Fx3Memory memory = Fx3Memory::SpiFlash;
+  size_t address = 0;
   switch (setup.bRequest) {
     case kI2cEepromWrite:
     case kI2cEepromRead:
       // A transfer stays inside one device: EEPROMs do not carry over to the next select.
       if (setup.wIndex + data.size() > kEepromBlockSize) return Status::Stall;
-      memory = Range(eeprom_, setup.wValue * kEepromBlockSize + setup.wIndex, data.size());
+      memory = Fx3Memory::I2cEeprom;
+      address = setup.wValue * kEepromBlockSize + setup.wIndex;
       break;
     case kSpiFlashWrite:
     case kSpiFlashRead:
-      memory = Range(spiFlash_, setup.wIndex * kSpiPageSize, data.size());
+      address = setup.wIndex * kSpiPageSize;
       break;
     case kSpiFlashErasePoll:
       if (setup.wValue == 0) {
@@ -101,23 +71,24 @@ Status Fx3FlashProgrammer::ControlTransfer(const ControlSetup& setup, std::span<
         return Status::Ok;
       }
       if (in || !data.empty()) return Status::Stall;
-      memory = Range(spiFlash_, (setup.wIndex & 0xFF) * kSpiSectorSize, kSpiSectorSize);
-      if (memory.empty()) return Status::Stall;
-      std::fill(memory.begin(), memory.end(), 0xFF);
-      return Status::Ok;
+      return storage_->Erase(memory, (setup.wIndex & 0xFF) * kSpiSectorSize, kSpiSectorSize)
+                 ? Status::Ok
+                 : Status::Stall;
     default:
       return Status::Stall;
   }
   const bool readRequest = setup.bRequest == kI2cEepromRead || setup.bRequest == kSpiFlashRead;
-  if (in != readRequest || memory.size() != data.size()) return Status::Stall;
+  if (in != readRequest) return Status::Stall;
+  bool done;
   if (in) {
-    std::copy(memory.begin(), memory.end(), data.begin());
-  } else if (setup.bRequest == kSpiFlashWrite) {
+    done = storage_->Read(memory, address, data);
+  } else if (memory == Fx3Memory::SpiFlash) {
     // NOR flash programming only clears bits; the host erases the sector first.
-    for (size_t i = 0; i < data.size(); ++i) memory[i] &= data[i];
+    done = storage_->Program(memory, address, data);
   } else {
-    std::copy(data.begin(), data.end(), memory.begin());
+    done = storage_->Write(memory, address, data);
   }
+  if (!done) return Status::Stall;
   transferred = data.size();
   return Status::Ok;
 }

@@ -131,6 +131,12 @@ const UvcControls::Control* UvcControls::FindByName(std::string_view name) const
   return nullptr;
 }
 
+std::optional<int64_t> UvcControls::Current(std::string_view name, int field) const {
+  const Control* control = FindByName(name);
+  if (!control || field < 0 || field >= control->def->fieldCount) return std::nullopt;
+  return control->cur[field];
+}
+
 bool UvcControls::DisabledByAuto(const Control& control) const {
   for (const AutoRule& rule : kAutoRules) {
     if (rule.control != control.def->name) continue;

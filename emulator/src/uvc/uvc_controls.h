@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -39,6 +40,8 @@ class UvcControls {
   explicit UvcControls(const std::vector<std::string>& names);
 
   Status Request(uint8_t request, uint8_t unit, uint8_t selector, std::span<uint8_t> data);
+  // The current value of one field of a control the camera has, for the picture it takes.
+  std::optional<int64_t> Current(std::string_view name, int field = 0) const;
 
  private:
   struct Control {

@@ -1,6 +1,8 @@
 #include "camemu/world.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <exception>
 #include <mutex>
 #include <stdexcept>
@@ -14,6 +16,19 @@ namespace camemu {
 
 namespace {
 
+// With ORVIXSDK_CAMEMU_STATE set, the boot memories of the camera at bus position `index` live in
+// that directory, named by position and USB identity so that another device list does not boot
+// this one's firmware.
+std::string StatePrefix(size_t index, const DeviceConfig& device) {
+  const char* dir = std::getenv("ORVIXSDK_CAMEMU_STATE");
+  if (!dir || !*dir) return {};
+  std::filesystem::create_directories(dir);
+  char name[64];
+  std::snprintf(name, sizeof name, "camera%zu-%04x-%04x", index, device.identity.vendorId,
+                device.identity.productId);
+  return (std::filesystem::path(dir) / name).string();
+}
+
 class EmulatedWorld final : public World {
  public:
   explicit EmulatedWorld(const std::vector<DeviceConfig>& devices)
@@ -21,7 +36,9 @@ class EmulatedWorld final : public World {
     for (size_t i = 0; i < devices.size(); ++i) {
       try {
         CheckDeviceConfig(devices[i]);
-        cameras_.push_back(std::make_shared<EmulatedCamera>(devices[i], bus_));
+        auto camera = std::make_shared<EmulatedCamera>(devices[i], bus_, StatePrefix(i, devices[i]));
+        camera->PowerOn();
+        cameras_.push_back(std::move(camera));
       } catch (const std::exception& e) {
         throw std::runtime_error("device " + std::to_string(i + 1) + " (" +
                                  devices[i].identity.friendlyName + "): " + e.what());

@@ -3,6 +3,7 @@
 
 #include "camemu/world.h"
 #include "common/logger.h"
+#include "platform/emu/fx3_boot_bus_emu.h"
 #include "platform/emu/module_host.h"
 #include "platform/emu/uvc_camera_streamer_emu.h"
 
@@ -68,11 +69,12 @@ class PlatformCameraListEmu : public PlatformCameraList {
   std::vector<std::shared_ptr<camemu::Camera>> present_;
 };
 
-class BackendEmu : public Backend {
+class BackendEmu : public EmulatorBackend {
  public:
-  std::unique_ptr<PlatformCameraList> CreateCameraList(const orvix::ConfigMap&) override {
+  std::unique_ptr<PlatformCameraList> CreateCameraList() override {
     return std::make_unique<PlatformCameraListEmu>();
   }
+  std::unique_ptr<Fx3BootBus> CreateBootBus() override { return CreateFx3BootBusEmu(); }
 
   // Like a walk of the USB tree: the last present device with the record's IDs gives the speed.
   int UsbSpeed(const CameraDeviceInfo& info) override {
@@ -87,7 +89,8 @@ class BackendEmu : public Backend {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) Backend* OrvixCamemuCreateBackend(const EmulatorModuleHost& host) {
+extern "C" __attribute__((visibility("default"))) EmulatorBackend* OrvixCamemuCreateBackend(
+    const EmulatorModuleHost& host) {
   if (!AcceptHost(host)) return nullptr;
   return new BackendEmu();
 }

@@ -2,6 +2,7 @@
 #include "platform/linux/backend_v4l2.h"
 
 #include "platform/backend_factory.h"
+#include "platform/linux/ox_fx3_firmware_upgrade_libusb.h"
 #include "platform/linux/platform_camera_list_v4l2.h"
 #include "platform/linux/sysfs_usb_device.h"
 
@@ -14,6 +15,9 @@ class BackendV4L2 : public Backend {
   BackendV4L2(fs::path sysfsRoot, fs::path devRoot, std::shared_ptr<VideoDeviceIo> io)
       : sysfsRoot_(std::move(sysfsRoot)), devRoot_(std::move(devRoot)), io_(std::move(io)) {}
 
+  std::unique_ptr<OxFX3FirmwareUpgrade> CreateFX3FirmwareUpgrade() override {
+    return std::make_unique<OxFX3FirmwareUpgradeLibusb>();
+  }
   std::unique_ptr<PlatformCameraList> CreateCameraList(const orvix::ConfigMap& config) override {
     return std::make_unique<PlatformCameraListV4L2>(config, sysfsRoot_, devRoot_, io_);
   }

@@ -1,0 +1,111 @@
+#include "firmware/fx3_download.h"
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include "common/sleep.h"
+#include "firmware/fx3_result.h"
+
+namespace orvix::fx3 {
+namespace {
+
+constexpr uint8_t kVendorOut = 0x40;
+constexpr uint8_t kVendorIn = 0xC0;
+constexpr uint8_t kRequestRam = 0xA0;
+constexpr uint8_t kRequestI2cWrite = 0xBA;
+constexpr uint8_t kRequestSpiWrite = 0xC2;
+constexpr uint8_t kRequestSpiErase = 0xC4;
+constexpr size_t kPiece = 2048;
+constexpr size_t kEepromDeviceMax = 0x10000;  // what one device select addresses
+constexpr size_t kEepromDevices = 8;          // A2..A0
+constexpr size_t kSpiPage = 256;
+constexpr size_t kSpiSector = 0x10000;
+// A sector erase takes up to a few seconds on common SPI parts.
+constexpr int kErasePolls = 300;
+constexpr std::chrono::milliseconds kErasePollInterval{10};
+
+void Report(const Progress& progress, int percent) {
+  if (progress) progress(percent);
+}
+
+// (done / total) × scale, truncated, computed in single precision as the reports always were.
+int Share(size_t done, size_t total, float scale) {
+  return static_cast<int>(static_cast<float>(done) / static_cast<float>(total) * scale);
+}
+
+bool Out(Fx3BootDevice& device, uint8_t request, uint16_t value, uint16_t index, std::span<const uint8_t> data) {
+  // The transfer only reads an OUT buffer.
+  return device.ControlTransfer(kVendorOut, request, value, index,
+                                {const_cast<uint8_t*>(data.data()), data.size()});
+}
+
+}  // namespace
+
+int DownloadToRam(Fx3BootDevice& device, std::span<const uint8_t> file, const Fx3BootImage& image,
+                  const Progress& progress) {
+  std::vector<uint8_t> back(kPiece);
+  for (const Fx3ImageSection& section : image.sections) {
+    for (size_t done = 0; done < section.size; done += kPiece) {
+      const size_t size = std::min(kPiece, section.size - done);
+      const uint32_t address = section.address + static_cast<uint32_t>(done);
+      const auto piece = file.subspan(section.offset + done, size);
+      const auto value = static_cast<uint16_t>(address), index = static_cast<uint16_t>(address >> 16);
+      if (!Out(device, kRequestRam, value, index, piece)) return kFailed;
+      const std::span<uint8_t> readBack(back.data(), size);
+      if (!device.ControlTransfer(kVendorIn, kRequestRam, value, index, readBack) ||
+          !std::equal(piece.begin(), piece.end(), readBack.begin())) {
+        return kFailed;
+      }
+      Report(progress, Share(section.offset + done + size, file.size(), 99.0f));
+    }
+  }
+  // The boot loader leaves the bus as it jumps, often before the status stage: not a failure.
+  Out(device, kRequestRam, static_cast<uint16_t>(image.entry), static_cast<uint16_t>(image.entry >> 16), {});
+  Report(progress, 100);
+  return kSuccess;
+}
+
+int DownloadToI2cEeprom(Fx3BootDevice& device, std::span<const uint8_t> file, const Fx3BootImage& image,
+                        const Progress& progress) {
+  const size_t eepromSize = Fx3EepromSize(image.control);
+  if (eepromSize == 0) return kI2cEepromUnknownSize;
+  const size_t deviceSize = std::min(eepromSize, kEepromDeviceMax);
+  if (file.size() > deviceSize * kEepromDevices) return kIncorrectImageLength;
+  for (size_t done = 0; done < file.size(); done += kPiece) {
+    const size_t size = std::min(kPiece, file.size() - done);
+    // Pieces never straddle devices: every EEPROM size is a multiple of the piece.
+    const auto select = static_cast<uint16_t>(done / deviceSize), address = static_cast<uint16_t>(done % deviceSize);
+    if (!Out(device, kRequestI2cWrite, select, address, file.subspan(done, size))) return kFailed;
+    Report(progress, Share(done + size, file.size(), 99.0f));
+  }
+  Report(progress, 100);
+  return kSuccess;
+}
+
+int DownloadToSpiFlash(Fx3BootDevice& device, std::span<const uint8_t> file, const Progress& progress) {
+  std::vector<uint8_t> padded(file.begin(), file.end());
+  padded.resize((file.size() + kSpiPage - 1) / kSpiPage * kSpiPage, 0xFF);
+  const size_t sectors = (padded.size() + kSpiSector - 1) / kSpiSector;
+  for (size_t sector = 0; sector < sectors; ++sector) {
+    Report(progress, Share(sector, sectors, 30.0f));
+    if (!Out(device, kRequestSpiErase, 1, static_cast<uint16_t>(sector), {})) return kSpiFlashEraseFailed;
+    uint8_t busy = 1;
+    for (int poll = 0; busy != 0; ++poll) {
+      if (poll == kErasePolls || !device.ControlTransfer(kVendorIn, kRequestSpiErase, 0, 0, {&busy, 1})) {
+        return kSpiFlashEraseFailed;
+      }
+      if (busy != 0) Sleep(kErasePollInterval);
+    }
+  }
+  for (size_t done = 0; done < padded.size(); done += kPiece) {
+    const size_t size = std::min(kPiece, padded.size() - done);
+    const auto page = static_cast<uint16_t>(done / kSpiPage);
+    if (!Out(device, kRequestSpiWrite, 0, page, std::span(padded).subspan(done, size))) return kFailed;
+    Report(progress, 30 + Share(done + size, padded.size(), 69.0f));
+  }
+  Report(progress, 100);
+  return kSuccess;
+}
+
+}  // namespace orvix::fx3

@@ -1,0 +1,165 @@
+#include "firmware/ox_fx3_firmware_upgrade.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <vector>
+
+#include "common/logger.h"
+#include "common/sleep.h"
+#include "firmware/fx3_boot_image.h"
+#include "firmware/fx3_download.h"
+#include "firmware/fx3_result.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using orvix::Sleep;
+namespace fx3 = orvix::fx3;
+
+constexpr uint16_t kCypressVendorId = 0x04B4;
+constexpr uint16_t kBootLoaderProductId = 0x00F3;
+constexpr uint16_t kBootLoaderAltProductId = 0x0053;
+constexpr uint16_t kFlashProgrammerProductId = 0x4720;
+constexpr int kSearchAttempts = 10;
+constexpr uint8_t kVendorIn = 0xC0;
+constexpr uint8_t kRequestBootLoader = 0xA0;
+constexpr uint8_t kRequestDone = 0xB1;
+
+bool NeedsFlashProgrammer(OX_FX3_FW_TARGET target) {
+  return target == OX_FX3_TARGET_I2C || target == OX_FX3_TARGET_SPI;
+}
+
+// The boot loader answers its RAM request only while it runs.
+bool BootLoaderRunning(Fx3BootDevice& device) {
+  uint8_t byte = 0;
+  return device.ControlTransfer(kVendorIn, kRequestBootLoader, 0, 0, {&byte, 1});
+}
+
+// The whole file when it is a regular file that can be read; nothing otherwise.
+bool ReadImageFile(const std::string& path, std::vector<uint8_t>& bytes) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return false;
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return false;
+  bytes.assign(std::istreambuf_iterator<char>(file), {});
+  return !file.bad();
+}
+
+}  // namespace
+
+std::unique_ptr<Fx3BootDevice> OxFX3FirmwareUpgrade::FindDevice(OX_FX3_FW_TARGET target, int& result) {
+  for (int attempt = 0; attempt < kSearchAttempts; ++attempt) {
+    auto bus = CreateBootBus();
+    if (!bus) {
+      OX_ERROR("Failed to create USB Device");
+      result = -1;
+      return nullptr;
+    }
+    const int count = bus->DeviceCount();
+    std::cout << "usbDevice->DeviceCount(): " << count << std::endl;
+    for (int i = 0; i < count; ++i) {
+      auto device = bus->Open(i);
+      if (!device) {
+        std::cout << "usbDevice->Open(" << i << "): " << std::endl;
+        continue;
+      }
+      if (device->VendorId() != kCypressVendorId) {
+        OX_DEBUG("VendorID mismatch: {} != {}", device->VendorId(), kCypressVendorId);
+        continue;
+      }
+      const uint16_t product = device->ProductId();
+      if ((product == kBootLoaderProductId || product == kBootLoaderAltProductId) && BootLoaderRunning(*device)) {
+        if (NeedsFlashProgrammer(target)) {
+          OX_INFO("Found FX3 USB BootLoader instead of Flash Programmer");
+          return nullptr;
+        }
+        OX_INFO("Found FX3 USB BootLoader");
+        return device;
+      }
+      if (product == kFlashProgrammerProductId && NeedsFlashProgrammer(target)) {
+        OX_INFO("Found {}", device->FriendlyName());
+        return device;
+      }
+    }
+    Sleep(1000ms);
+  }
+  return nullptr;
+}
+
+int OxFX3FirmwareUpgrade::StartFX3FWUpgrade(OX_FX3_FW_TARGET target, const std::string& path,
+                                            const std::function<void(int)>& progress) {
+  if (path.empty()) {
+    OX_ERROR("Firmware binary or target not specified");
+    return -1;
+  }
+  std::vector<uint8_t> file;
+  if (!ReadImageFile(path, file)) {
+    OX_ERROR("Cannot open firmware file: {}", path);
+    return -1;
+  }
+  // The whole image is checked before the search: a bad file never reaches a device.
+  fx3::Fx3BootImage image;
+  if (const int code = fx3::ParseFx3BootImage(file, image); code != fx3::kSuccess) {
+    OX_ERROR("{}", fmt::format("\nError: Firmware download failed unexpectedly with error code: {}", fx3::ResultName(code)));
+    return code;
+  }
+
+  int result = 0;
+  auto device = FindDevice(target, result);
+  const std::string_view targetName = fx3::TargetName(target);
+  if (!device) {
+    if (result != 0) return result;
+    if (target == OX_FX3_TARGET_RAM) {
+      OX_ERROR("FX3 USB BootLoader Device not found");
+    } else {
+      OX_ERROR("For downloading firmware image to {}, first download Flash Programmer image into RAM", targetName);
+      OX_ERROR("Flash Programmer device is required for downloading image to {}", targetName);
+      OX_ERROR("Flash Programmer image is available in <SuiteUSB Install Path>\\bin directory");
+    }
+    return -1;
+  }
+
+  int code;
+  switch (target) {
+    case OX_FX3_TARGET_RAM:
+      OX_INFO("Downloading firmware image into internal RAM");
+      code = fx3::DownloadToRam(*device, file, image, progress);
+      break;
+    case OX_FX3_TARGET_I2C:
+      OX_INFO("FX3 firmware programming to {} started. Please wait...", targetName);
+      code = fx3::DownloadToI2cEeprom(*device, file, image, progress);
+      break;
+    case OX_FX3_TARGET_SPI:
+      OX_INFO("FX3 firmware programming to {} started. Please wait...", targetName);
+      code = fx3::DownloadToSpiFlash(*device, file, progress);
+      break;
+    default:
+      OX_ERROR("Invalid Media type");
+      return fx3::kFailed;
+  }
+  if (code != fx3::kSuccess) {
+    OX_ERROR("{}", fmt::format("\nError: Firmware download failed unexpectedly with error code: {}", fx3::ResultName(code)));
+    if (target == OX_FX3_TARGET_SPI) {
+      OX_ERROR("Please verify the connection to external SPI device");
+      OX_ERROR("CYUSB3KIT-003 EZ-USB FX3 SuperSpeed Explorer Kit does not have onboard SPI FLASH");
+    }
+    return code;
+  }
+
+  OX_INFO("Downloaded");
+  Sleep(100ms);
+  // The control endpoint is set up field by field, with a pause after the request code, the
+  // value and the index; the one-byte answer is not used.
+  Sleep(100ms);
+  Sleep(100ms);
+  Sleep(100ms);
+  uint8_t answer = 0;
+  device->ControlTransfer(kVendorIn, kRequestDone, 0, 0, {&answer, 1});
+  OX_INFO("Programming to {} completed", targetName);
+  Sleep(10ms);
+  return 0;
+}

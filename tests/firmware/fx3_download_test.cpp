@@ -1,0 +1,156 @@
+// The boot loader and flash programmer protocols against the emulator's device models: progress
+// values, and a transfer failing at every position of each download.
+#include <unistd.h>
+
+#include <memory>
+#include <optional>
+
+#include "camemu/fx3_firmware.h"
+#include "firmware/fx3_download.h"
+#include "firmware/fx3_result.h"
+#include "fx3_test_files.h"
+#include "fx3boot/fx3_boot_devices.h"
+
+namespace orvix::fx3 {
+namespace {
+
+// An emulated boot device whose transfer number `failAt` fails (0: none); with `unplug` every
+// later one fails too, as when the cable is pulled.
+class FaultyDevice : public Fx3BootDevice {
+ public:
+  FaultyDevice(std::shared_ptr<camemu::UsbBootDevice> device, int failAt = 0, bool unplug = false)
+      : device_(std::move(device)), failAt_(failAt), unplug_(unplug) {}
+  uint16_t VendorId() const override { return device_->VendorId(); }
+  uint16_t ProductId() const override { return device_->ProductId(); }
+  std::string FriendlyName() const override { return device_->ProductName(); }
+  bool ControlTransfer(uint8_t type, uint8_t request, uint16_t value, uint16_t index, std::span<uint8_t> data) override {
+    ++count_;
+    if (count_ == failAt_ || (unplug_ && failAt_ != 0 && count_ > failAt_)) return false;
+    size_t moved = 0;
+    return device_->ControlTransfer({type, request, value, index}, data, moved) == camemu::Status::Ok &&
+           moved == data.size();
+  }
+  int Count() const { return count_; }
+
+ private:
+  std::shared_ptr<camemu::UsbBootDevice> device_;
+  int failAt_;
+  bool unplug_;
+  int count_ = 0;
+};
+
+struct Recorder {
+  std::vector<int> values;
+  Progress Callback() {
+    return [this](int v) { values.push_back(v); };
+  }
+};
+
+class Fx3Download : public ::testing::Test {
+ protected:
+  Fx3Download() : file_(camemu::BuildCameraFirmwareImage({25, 1, 0, 0})) {
+    EXPECT_EQ(ParseFx3BootImage(file_, image_), kSuccess);
+  }
+  std::shared_ptr<camemu::Fx3BootLoader> Loader() {
+    return std::make_shared<camemu::Fx3BootLoader>(camemu::kFx3BootLoaderProductId,
+                                                   [this](const camemu::Fx3Program& p) { started_ = p; });
+  }
+  std::shared_ptr<camemu::Fx3FlashProgrammer> Programmer() {
+    return std::make_shared<camemu::Fx3FlashProgrammer>(storage_);
+  }
+  Bytes Memory(camemu::Fx3Memory memory, size_t size) {
+    const Bytes all = storage_->Bytes(memory);
+    return Bytes(all.begin(), all.begin() + std::ptrdiff_t(size));
+  }
+
+  Bytes file_;  // 5024 bytes: one 5000-byte section at file offset 12
+  Fx3BootImage image_;
+  std::optional<camemu::Fx3Program> started_;
+  std::shared_ptr<camemu::Fx3Storage> storage_ = std::make_shared<camemu::Fx3Storage>(camemu::Fx3Storage::Config{});
+};
+
+TEST_F(Fx3Download, ProgressOfEachTarget) {
+  Recorder ram, i2c, spi;
+  FaultyDevice loader(Loader());
+  ASSERT_EQ(DownloadToRam(loader, file_, image_, ram.Callback()), kSuccess);
+  EXPECT_EQ(ram.values, (std::vector<int>{40, 80, 98, 100}));
+  FaultyDevice programmer(Programmer());
+  ASSERT_EQ(DownloadToI2cEeprom(programmer, file_, image_, i2c.Callback()), kSuccess);
+  EXPECT_EQ(i2c.values, (std::vector<int>{40, 80, 99, 100}));
+  // Padded to 5120 bytes: one sector erased, then three pieces.
+  ASSERT_EQ(DownloadToSpiFlash(programmer, file_, spi.Callback()), kSuccess);
+  EXPECT_EQ(spi.values, (std::vector<int>{0, 57, 85, 99, 100}));
+  EXPECT_EQ(Memory(camemu::Fx3Memory::I2cEeprom, file_.size()), file_);
+  EXPECT_EQ(Memory(camemu::Fx3Memory::SpiFlash, file_.size()), file_);
+  EXPECT_EQ(Memory(camemu::Fx3Memory::SpiFlash, 5121).back(), 0xFF);
+  // Without a callback the download runs all the same.
+  FaultyDevice again(Loader());
+  EXPECT_EQ(DownloadToRam(again, file_, image_, {}), kSuccess);
+}
+
+TEST_F(Fx3Download, RamFailureAtEveryTransferNeverStartsAPartialProgram) {
+  FaultyDevice counted(Loader());
+  ASSERT_EQ(DownloadToRam(counted, file_, image_, {}), kSuccess);
+  const int transfers = counted.Count();  // three pieces written and read back, and the jump
+  ASSERT_EQ(transfers, 7);
+  for (bool unplug : {false, true}) {
+    for (int n = 1; n < transfers; ++n) {
+      started_.reset();
+      auto loader = Loader();
+      FaultyDevice device(loader, n, unplug);
+      EXPECT_EQ(DownloadToRam(device, file_, image_, {}), kFailed) << n;
+      EXPECT_FALSE(started_) << n;
+      // The same boot loader takes the whole download afterwards.
+      FaultyDevice retry(loader);
+      ASSERT_EQ(DownloadToRam(retry, file_, image_, {}), kSuccess) << n;
+      ASSERT_TRUE(started_);
+      EXPECT_EQ(started_->entry, image_.entry);
+      EXPECT_EQ(started_->sections.at(0).data, Bytes(file_.begin() + 12, file_.begin() + 5012)) << n;
+    }
+  }
+  // A device that drops off the bus as it jumps has still been given the program.
+  started_.reset();
+  FaultyDevice drops(Loader(), transfers, true);
+  EXPECT_EQ(DownloadToRam(drops, file_, image_, {}), kSuccess);
+}
+
+TEST_F(Fx3Download, FlashFailureAtEveryTransferThenACleanDownload) {
+  const struct {
+    const char* name;
+    camemu::Fx3Memory memory;
+    int transfers;
+    std::vector<int> codes;  // by failing transfer
+  } cases[] = {
+      {"I2C", camemu::Fx3Memory::I2cEeprom, 3, {kFailed, kFailed, kFailed}},
+      {"SPI", camemu::Fx3Memory::SpiFlash, 5,
+       {kSpiFlashEraseFailed, kSpiFlashEraseFailed, kFailed, kFailed, kFailed}},
+  };
+  for (const auto& c : cases) {
+    auto run = [&](Fx3BootDevice& device) {
+      return c.memory == camemu::Fx3Memory::SpiFlash ? DownloadToSpiFlash(device, file_, {})
+                                                     : DownloadToI2cEeprom(device, file_, image_, {});
+    };
+    for (int n = 1; n <= c.transfers; ++n) {
+      FaultyDevice device(Programmer(), n, true);
+      EXPECT_EQ(run(device), c.codes[size_t(n - 1)]) << c.name << " " << n;
+      FaultyDevice clean(Programmer());
+      ASSERT_EQ(run(clean), kSuccess) << c.name << " " << n;
+      EXPECT_EQ(clean.Count(), c.transfers) << c.name;
+      EXPECT_EQ(Memory(c.memory, file_.size()), file_) << c.name << " " << n;
+    }
+  }
+}
+
+TEST_F(Fx3Download, EepromTooSmallOrUnnamed) {
+  FaultyDevice device(Programmer());
+  Fx3BootImage image = image_;
+  image.control = 0x00;
+  EXPECT_EQ(DownloadToI2cEeprom(device, file_, image, {}), kI2cEepromUnknownSize);
+  image.control = 0x04;  // 4 KiB parts: eight of them hold 32 KiB
+  const Bytes big(40000, 0);
+  EXPECT_EQ(DownloadToI2cEeprom(device, big, image, {}), kIncorrectImageLength);
+  EXPECT_EQ(device.Count(), 0);
+}
+
+}  // namespace
+}  // namespace orvix::fx3
