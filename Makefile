@@ -41,5 +41,16 @@ sanitize: deps
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
 
+# libFuzzer targets (clang, ASan+UBSan) in their own build; each runs FUZZ_SECONDS, or only those
+# in FUZZ_TARGETS. Crash inputs go to fuzz/regressions/TARGET, which `make test` replays.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?=
+.PHONY: fuzz
+fuzz: deps
+	@test -f build-fuzz/build.ninja || CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVIXSDK_FUZZ=ON -DORVIXSDK_BUILD_TESTS=OFF -DORVIXSDK_BUILD_BENCH=OFF
+	cmake --build build-fuzz --target fuzzers -j $(JOBS)
+	./fuzz/run.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
 clean:
-	rm -rf $(BUILD_DIR) build-asan
+	rm -rf $(BUILD_DIR) build-asan build-fuzz
