@@ -22,10 +22,11 @@ for target in "${targets[@]}"; do
   options=(-max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -print_final_stats=1
            -artifact_prefix="$artifacts/")
   [[ -f fuzz/dict/$target.dict ]] && options+=(-dict="fuzz/dict/$target.dict")
+  # The growing corpus first (new finds go there), then the seeds and stored regressions.
+  inputs=("$corpus" "fuzz/corpus/$target")
+  [[ -d fuzz/regressions/$target ]] && inputs+=("fuzz/regressions/$target")
   echo "== $target: ${seconds}s"
-  # Seeds and stored regressions first, then the growing corpus.
-  if ! "$binary" "${options[@]}" "$corpus" "fuzz/corpus/$target" "fuzz/regressions/$target" \
-      >"$build/fuzz/$target.log" 2>&1; then
+  if ! "$binary" "${options[@]}" "${inputs[@]}" >"$build/fuzz/$target.log" 2>&1; then
     failed+=("$target")
     tail -n 60 "$build/fuzz/$target.log"
   fi
