@@ -14,6 +14,7 @@ if ((${#targets[@]} == 0)); then
   for binary in "$build"/fuzz/fuzz_*; do targets+=("${binary##*/fuzz_}"); done
 fi
 failed=()
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$PWD/fuzz/ubsan_suppressions.txt"
 for target in "${targets[@]}"; do
   binary="$build/fuzz/fuzz_$target"
   corpus="$build/fuzz/corpus/$target"
