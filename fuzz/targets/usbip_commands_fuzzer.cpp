@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "camemu/usb/usbip_connection.h"
+#include "camemu/usb/uvc_usb_device.h"
 #include "camemu/world.h"
 
 namespace {
