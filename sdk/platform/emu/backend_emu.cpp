@@ -5,12 +5,12 @@
 #include "camera/ox_camera_manager.h"
 #include "common/logger.h"
 #include "platform/backend_factory.h"
+#include "platform/emu/device_monitor_emu.h"
+#include "platform/emu/emu_device_path.h"
 #include "platform/emu/ox_fx3_firmware_upgrade_emu.h"
 #include "platform/emu/uvc_camera_streamer_emu.h"
 
 namespace {
-
-constexpr const char* kPathPrefix = "camemu:";
 
 std::shared_ptr<camemu::World> LoadWorld() {
   try {
@@ -51,7 +51,7 @@ class PlatformCameraListEmu : public PlatformCameraList {
       info.interfaceType = USB;
       info.name = id.friendlyName;
       info.displayName = id.friendlyName;
-      info.path = kPathPrefix + std::to_string(present_.size());
+      info.path = EmuDevicePath(present_.size());
       info.hardwareId = fmt::format("vid_{:04x}&pid_{:04x}", id.vendorId, id.productId);
       info.vendorId = id.vendorId;
       info.productId = id.productId;
@@ -80,6 +80,9 @@ class BackendEmu : public Backend {
   }
   std::unique_ptr<PlatformCameraList> CreateCameraList(const orvix::ConfigMap& config) override {
     return std::make_unique<PlatformCameraListEmu>(config);
+  }
+  std::unique_ptr<DeviceMonitor> CreateDeviceMonitor(DeviceEventSink sink) override {
+    return std::make_unique<DeviceMonitorEmu>(std::move(sink));
   }
 
   // Like a walk of the USB tree: the last present device with the record's IDs gives the speed.
