@@ -58,4 +58,25 @@ uvc $i set gamma 120
 uvc $i set zoom 200" ;;
   esac
 done
+
+# A sensor firmware upgrade of the emulated PAXI camera: a bootdata image for sensor firmware
+# 25.01.02.03 (version-3 header, 4 KiB of content), written with a progress bar, then read back.
+paxi_image() {
+  local product=PAXI-AR0822
+  printf '\x03\x80\x00\x56\x0f'       # header version 3, content offset 0x80, sensor type
+  head -c 16 /dev/zero               # fuse ID: the upgrade stamps the sensor's own
+  printf '%s' "$product"; head -c $((64 - ${#product})) /dev/zero
+  head -c 18 /dev/zero               # lens ID, fixed checksum (stamped by the upgrade)
+  printf '\x19\x01\x02\x00\x03\x00'  # firmware 25.01, vendor 2, custom 3
+  printf '\x19\x0c\x0f\x08\x00\x00'  # built 25-12-15 08:00:00
+  printf '\x00\x00\x00\x10\x00\x00'  # MIPI rate, content length 4096
+  head -c 4 /dev/zero                # content checksum, total checksum
+  head -c 3 /dev/zero                # up to the content offset
+  head -c 4096 /dev/zero | tr '\0' 'O'
+}
+paxi_image > "$out/paxi_bootdata.bin"
+paxi=${DEMO_PAXI_INDEX:-0}  # first in the default camera list
+step "$oxcam" sensor-fw "$paxi" check
+step "$oxcam" sensor-fw "$paxi" upgrade "$out/paxi_bootdata.bin"
+
 printf '\nPictures: %s\n' "$(cd "$out" && pwd)"

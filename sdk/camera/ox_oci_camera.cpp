@@ -71,7 +71,7 @@ bool OxOCICamera::SupportsEhdr() const {
 
 // A bootdata stage other than "none loaded" (0) and "running" (0xFFFF) means the ISP stopped
 // half-way: pulse its reset before the sensor is identified.
-int OxOCICamera::CheckProduct(std::string&, std::string&) {
+int OxOCICamera::CheckProduct(std::string& productName, std::string& colorType) {
   uint16_t stage = 0;
   if (AP1302I2CRead(kBootdataStageRegister, stage) != 0) return -1;
   if (stage != 0x0000 && stage != 0xFFFF) {
@@ -80,8 +80,7 @@ int OxOCICamera::CheckProduct(std::string&, std::string&) {
     SetISPReset(1);
     orvix::Sleep(std::chrono::milliseconds(50));
   }
-  OX_ERROR("Sensor identification is not available in this build");
-  return -1;
+  return sensorFirmware_.CheckProduct(productName, colorType);
 }
 
 // The exposure time becomes one frame period at `fps` (at least 1), in microseconds.

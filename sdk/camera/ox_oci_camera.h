@@ -4,6 +4,7 @@
 #pragma once
 
 #include "camera/ox_orvix_uvc_camera.h"
+#include "firmware/ox_paxi_firmware_upgrade.h"
 #include "profile/paxi_osp_profile.h"
 
 class OxOCICamera : public OxOrvixUVCCamera {
@@ -11,6 +12,10 @@ class OxOCICamera : public OxOrvixUVCCamera {
   explicit OxOCICamera(CameraDeviceInfo info);
 
   int CheckProduct(std::string& productName, std::string& colorType) override;
+  int CleanSensorFW() override { return sensorFirmware_.CleanSensorFW(); }
+  int UpgradeSensorFW(std::string path, std::function<void(int)> progress) override {
+    return sensorFirmware_.UpgradeSensorFW(path, progress);
+  }
 
   uint16_t GetWidthRegister() override { return 0x2000; }
   uint16_t GetHeightRegister() override { return 0x2002; }
@@ -33,5 +38,8 @@ class OxOCICamera : public OxOrvixUVCCamera {
  private:
   int WriteFramePeriod(uint8_t fps);
 
+  OxPAXIFirmwareUpgrade sensorFirmware_{
+      Port(), {[this](uint16_t id, uint16_t reg, uint16_t& value) { return AP1302SensorRegisterRead(id, reg, value); },
+               [this](std::string& uid) { return GetSensorUniqueID(uid); }}};
   PAXIOSPProfile ospProfile_{Port(), Info().interfaceType, [this](std::vector<OxFormat>& formats) { return GetFormatList(formats); }};
 };

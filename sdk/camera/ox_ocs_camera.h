@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "camera/ox_orvix_uvc_camera.h"
+#include "firmware/ox_paxs_firmware_upgrade.h"
 #include "profile/paxs_osp_profile.h"
 
 class OxOCSCamera : public OxOrvixUVCCamera {
@@ -19,6 +20,13 @@ class OxOCSCamera : public OxOrvixUVCCamera {
   int GetPAXSFirmwareVersion(std::string& version) override;
   int GetMCUType(OX_MCU_TYPE& type) override;
   int SetMCUBootMode(uint8_t mode) override;
+  int CheckProduct(std::string& productName, std::string& colorType) override {
+    return sensorFirmware_.CheckProduct(productName, colorType);
+  }
+  int CleanSensorFW() override { return sensorFirmware_.CleanSensorFW(); }
+  int UpgradeSensorFW(std::string path, std::function<void(int)> progress) override {
+    return sensorFirmware_.UpgradeSensorFW(path, progress);
+  }
 
   int SetMaxFPS(uint8_t fps) override;
   int SetExposureMode(int mode) override;
@@ -35,5 +43,6 @@ class OxOCSCamera : public OxOrvixUVCCamera {
   bool SupportsEhdr() const override;
 
  private:
+  OxPAXSFirmwareUpgrade sensorFirmware_{Port()};
   PAXSOSPProfile ospProfile_{Port(), Info().interfaceType, [this](std::vector<OxFormat>& formats) { return GetFormatList(formats); }};
 };

@@ -65,9 +65,8 @@ std::ifstream OpenImage(const std::string& path) { return std::ifstream(path, st
 
 }  // namespace
 
-// The rest of the image, version 3 not found at its start: the header that opens the bootdata
-// section of a PAXS firmware image.
-static int ReadPaxsHeader(const std::string& path, std::unique_ptr<OxHeaderV3>& header) {
+int ReadPaxsHeaderV3FromFile(const std::string& path, std::unique_ptr<OxHeaderV3>& header,
+                             std::optional<std::array<uint8_t, 4>>* binVersion) {
   std::ifstream file = OpenImage(path);
   if (!file) {
     OX_ERROR("Open Bootdata File Fail! binfile path={}", path);
@@ -79,6 +78,7 @@ static int ReadPaxsHeader(const std::string& path, std::unique_ptr<OxHeaderV3>& 
     return -1;
   }
   const BinInfo info = ParseBinInfo(raw);
+  if (binVersion) *binVersion = info.binVersion;
   OX_DEBUG("Bin file version: {}.{}.{}.{}", info.binVersion[0], info.binVersion[1], info.binVersion[2],
            info.binVersion[3]);
 
@@ -156,7 +156,7 @@ int ReadHeaderV3FromFile(const std::string& path, std::unique_ptr<OxHeaderV3>& h
     return 0;
   }
   OX_DEBUG("Not a valid OxHeaderV3, trying PAXS format");
-  return ReadPaxsHeader(path, header);
+  return ReadPaxsHeaderV3FromFile(path, header);
 }
 
 namespace {

@@ -3,8 +3,10 @@
 // checksums.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -45,6 +47,11 @@ int ReadHeaderV2FromFile(const std::string& path, std::unique_ptr<OxHeaderV2>& h
 // As above for version 3, from an ISP-family bootdata image or, through its BinInfo, from a PAXS
 // firmware image.
 int ReadHeaderV3FromFile(const std::string& path, std::unique_ptr<OxHeaderV3>& header);
+// The header that opens the bootdata section of a PAXS firmware image, behind its BinInfo and
+// control section. `header` stays empty when the image is cut before the header's position;
+// `binVersion`, when given, receives the image's version bytes once the BinInfo was read.
+int ReadPaxsHeaderV3FromFile(const std::string& path, std::unique_ptr<OxHeaderV3>& header,
+                             std::optional<std::array<uint8_t, 4>>* binVersion = nullptr);
 
 // The header on the camera, where its port says it is: the version byte, or the whole record.
 Status ReadHeaderVersion(RegisterPort& port, uint8_t& version);

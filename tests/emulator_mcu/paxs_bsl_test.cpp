@@ -188,6 +188,9 @@ TEST_F(BootLoaderTest, RangesOutsideTheFlashAreRefused) {
   EXPECT_EQ(Program(0xFFFFFFFF, Bytes(4, 0)), MessageResponse(0x05));
   EXPECT_EQ(Verify(end - 2, 4), Padded(MessageResponse(0x05)));
   EXPECT_EQ(Verify(1, 0xFFFFFFFF), Padded(MessageResponse(0x05)));
+  // The CRC engine covers at most 64 KiB at a time.
+  EXPECT_EQ(Verify(0, 0x10001), Padded(MessageResponse(0x05)));
+  EXPECT_EQ(Verify(0, 0x10000)[3], 0x32);
   EXPECT_EQ(mcu_.ReadFlash(end - 2, 2), Bytes(2, 0xFF));
 }
 
@@ -196,6 +199,9 @@ TEST_F(BootLoaderTest, MalformedCommandsGetMessages) {
   EXPECT_EQ(Command({0x77}), MessageResponse(0x04));              // unknown command
   EXPECT_EQ(Command({0x20, 0, 0, 0, 0}), MessageResponse(0x06));  // program without data
   EXPECT_EQ(Command({0x26, 0, 0, 0, 0}), MessageResponse(0x06));  // verification, no size
+  const Bytes block = mcu_.ReadFlash(0, 129);
+  EXPECT_EQ(Program(0, Bytes(129, 0)), MessageResponse(0x06));   // more than one write block
+  EXPECT_EQ(mcu_.ReadFlash(0, 129), block);
   EXPECT_EQ(Command({0x15, 0x00}), MessageResponse(0x06));
   EXPECT_EQ(Command({0x40, 0x00}), MessageResponse(0x06));
   EXPECT_TRUE(mcu_.InBootLoader());

@@ -283,17 +283,18 @@ TEST_F(IspFamily, DefaultsIncludeEhdrOnlyWhereSupported) {
 }
 
 TEST_F(IspFamily, ProductCheckPulsesTheResetOfAStalledIsp) {
-  std::string name = "kept", colour = "kept";
+  std::string name, colour;
   SetIsp(0x6002, 0xFFFF);
-  EXPECT_EQ(OxCheckProduct(camera_, name, colour), -1);  // identification comes with the upgrader
+  EXPECT_EQ(OxCheckProduct(camera_, name, colour), 0);
   EXPECT_EQ(ExtensionTransfers(kPaxi, 9), 0u);
   SetIsp(0x6002, 0x1234);
   const auto before = clock_.Elapsed();
-  EXPECT_EQ(OxCheckProduct(camera_, name, colour), -1);
+  name.clear();
+  EXPECT_EQ(OxCheckProduct(camera_, name, colour), 0);
   EXPECT_EQ(ExtensionTransfers(kPaxi, 9), 2u);
   EXPECT_FALSE(Device(kPaxi).IspInReset());
   EXPECT_EQ(clock_.Elapsed() - before, std::chrono::milliseconds(100));
-  EXPECT_EQ(name, "kept");
+  EXPECT_EQ(name, "PAXI-AR0822");
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ g++ -std=c++20 "$source/tests/install/consumer/app.cpp" $(pkg-config --cflags --
 test -f "$work/logs-pc/ozlog.log"
 
 # Only the public API leaves the library.
-if nm -D --defined-only "$libdir/liborvixsdk.so" | c++filt | awk '{print $3}' | grep -v -E '^(Ox|HelloOrvixSDK|ORVIXSDK)'; then
+if nm -D --defined-only "$libdir/liborvixsdk.so" | c++filt | awk '{print $3}' | grep -v -E '^(Ox|HelloOrvixSDK|ORVIXSDK|Oc[A-Z]|OrvixCam::)'; then
   echo "unexpected exports above" >&2
   exit 1
 fi

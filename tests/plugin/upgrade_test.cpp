@@ -70,8 +70,7 @@ TEST_F(Upgrades, ProgramModeCleanAndProductCheck) {
   EXPECT_EQ(check.value, I(-1));
 }
 
-// Waits for the sensor firmware upgrade of the SDK (OxUpgradeSensorFW on PAXI cameras).
-TEST_F(Upgrades, DISABLED_PaxiImageOf300BytesReportsProgressThenTrue) {
+TEST_F(Upgrades, PaxiImageOf300BytesReportsProgressThenTrue) {
   const std::string path = ::testing::TempDir() + "plugin_paxi_300.img";
   {
     std::ofstream image(path, std::ios::binary);

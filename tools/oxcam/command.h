@@ -42,6 +42,7 @@ void AddUvcCommand(CLI::App& app, Options& options);
 void AddIspCommand(CLI::App& app, Options& options);
 void AddRegCommand(CLI::App& app, Options& options);
 void AddHeaderCommand(CLI::App& app, Options& options);
+void AddSensorFwCommand(CLI::App& app, Options& options);
 void AddProfileCommand(CLI::App& app, Options& options);
 void AddOspCommand(CLI::App& app, Options& options);
 void AddSensorConfigCommands(CLI::App& app, Options& options);

@@ -23,6 +23,7 @@ void Configure(CLI::App& app, oxcam::Options& options) {
   oxcam::AddIspCommand(app, options);
   oxcam::AddRegCommand(app, options);
   oxcam::AddHeaderCommand(app, options);
+  oxcam::AddSensorFwCommand(app, options);
   oxcam::AddProfileCommand(app, options);
   oxcam::AddOspCommand(app, options);
   oxcam::AddSensorConfigCommands(app, options);

@@ -33,6 +33,9 @@ class Inspector {
 
   uint64_t TransferCount(TransferKey key) const;
   void FailTransfer(TransferFault fault);
+  // The camera is pulled off the bus as the named transfer arrives: that transfer and every later
+  // one answer Gone until SetUnplugged(false).
+  void UnplugAtTransfer(TransferFault fault);
 
   void SetUnplugged(bool unplugged);
   void SetInUse(bool inUse);

@@ -113,7 +113,13 @@ Status EmulatedCamera::ControlRequest(uint8_t request, uint8_t unitId, uint8_t s
   if (!PresentLocked()) return Status::Gone;
   SyncFrames(Clock::now());
   if (unitId == uvc::kExtensionUnitId && bridge_) {
-    if (!transfers_.Record({TransferKind::ExtensionUnit, selector})) return Status::Stall;
+    const bool answered = transfers_.Record({TransferKind::ExtensionUnit, selector});
+    if (transfers_.UnplugDue({TransferKind::ExtensionUnit, selector})) {
+      LeaveBus();
+      unplugged_ = true;
+      return Status::Gone;
+    }
+    if (!answered) return Status::Stall;
     return bridge_->Request(request, selector, data);
   }
   if (unitId == uvc::kProcessingUnitId || unitId == uvc::kCameraTerminalId) {

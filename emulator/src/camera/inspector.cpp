@@ -70,6 +70,11 @@ void Inspector::FailTransfer(TransferFault fault) {
   camera_.transfers_.Arm(fault);
 }
 
+void Inspector::UnplugAtTransfer(TransferFault fault) {
+  std::lock_guard lock(camera_.mutex_);
+  camera_.transfers_.ArmUnplug(fault);
+}
+
 void Inspector::SetUnplugged(bool unplugged) {
   std::lock_guard lock(camera_.mutex_);
   if (unplugged) camera_.LeaveBus();

@@ -17,4 +17,11 @@ void TransferLog::Arm(TransferFault fault) {
   failing_.insert({fault.key, Count(fault.key) + fault.nth});
 }
 
+void TransferLog::ArmUnplug(TransferFault fault) {
+  if (fault.nth == 0) return;
+  unplugging_.insert({fault.key, Count(fault.key) + fault.nth});
+}
+
+bool TransferLog::UnplugDue(TransferKey key) { return unplugging_.erase({key, Count(key)}) != 0; }
+
 }  // namespace camemu

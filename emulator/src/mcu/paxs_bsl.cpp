@@ -99,7 +99,7 @@ PaxsBsl::Message PaxsBsl::MassErase(std::span<const uint8_t> args, std::vector<u
 }
 
 PaxsBsl::Message PaxsBsl::Program(std::span<const uint8_t> args, std::vector<uint8_t>& flash) {
-  if (args.size() < 5) return kMsgInvalidCommand;
+  if (args.size() < 5 || args.size() > 4 + kMaxProgramBytes) return kMsgInvalidCommand;
   const uint32_t address = Le32(args);
   const auto data = args.subspan(4);
   if (!InFlash(address, data.size(), flash)) return kMsgInvalidMemoryRange;
@@ -112,7 +112,7 @@ void PaxsBsl::Verify(std::span<const uint8_t> args, const std::vector<uint8_t>& 
   if (args.size() != 8) return RespondMessage(kMsgInvalidCommand);
   const uint32_t address = Le32(args);
   const uint32_t size = Le32(args.subspan(4));
-  if (!InFlash(address, size, flash)) return RespondMessage(kMsgInvalidMemoryRange);
+  if (size > kMaxVerifySize || !InFlash(address, size, flash)) return RespondMessage(kMsgInvalidMemoryRange);
   std::vector<uint8_t> response{kRspVerification};
   PutLe32(response, BslCrc32(std::span(flash).subspan(address, size)));
   Respond(response);

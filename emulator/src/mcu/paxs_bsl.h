@@ -34,6 +34,8 @@ class PaxsBsl {
   static constexpr uint8_t kPacketHeader = 0x80;
   static constexpr uint8_t kResponseHeader = 0x08;
   static constexpr size_t kMaxCoreLength = 0x400;  // the loader's receive buffer
+  static constexpr size_t kMaxProgramBytes = 128;  // one flash write block per packet
+  static constexpr uint32_t kMaxVerifySize = 0x10000;  // the CRC engine's range
 
   explicit PaxsBsl(const std::array<uint8_t, 32>& password) : password_(password) {}
 

@@ -1,0 +1,235 @@
+#include <cstdio>
+#include <cwchar>
+#include <exception>
+#include <stdexcept>
+
+#include "common/legacy_logger.h"
+#include "legacy/legacy_camera.h"
+#include "legacy/orvix_cam_state.h"
+#include "legacy/paxi_cam_ctrl.h"
+#include "legacy/paxs_cam_ctrl.h"
+#include "legacy/paxs_products.h"
+#include "legacy/wide_text.h"
+
+namespace {
+
+constexpr int kNoDevice = 255;
+// vid_XXXX&pid_YYYY: the two IDs' positions in the hardware-ID text.
+constexpr size_t kVendorIdAt = 4;
+constexpr size_t kProductIdAt = 13;
+constexpr size_t kIdDigits = 4;
+
+void Enumerate(OrvixCamState& state) {
+  state.names.clear();
+  state.hardwareIds.clear();
+  state.links.clear();
+  try {
+    state.list->Enumerate(state.devices);
+    for (size_t i = 0; i < state.devices.size(); ++i) {
+      const CameraDeviceInfo& info = state.devices[i];
+      const int index = static_cast<int>(i);
+      state.names[index] = orvix::legacy::Widen(info.name);
+      state.hardwareIds[index] = orvix::legacy::Widen(info.hardwareId);
+      state.links[index] = orvix::legacy::Widen(info.path);
+    }
+  } catch (const std::exception& e) {
+    OZ_ERROR("exception %s", e.what());
+  }
+}
+
+uint16_t HexId(const std::wstring& text, size_t at) {
+  if (text.size() < at + kIdDigits) throw std::out_of_range("hardware ID too short: " + orvix::legacy::Narrow(text));
+  const std::wstring digits = text.substr(at, kIdDigits);
+  size_t used = 0;
+  const unsigned long id = std::stoul(digits, &used, 16);
+  if (used != kIdDigits) throw std::invalid_argument("hardware ID not hexadecimal: " + orvix::legacy::Narrow(text));
+  return static_cast<uint16_t>(id);
+}
+
+int CopyWide(const std::wstring& text, wchar_t* out) {
+  if (!out) return -1;
+  std::wmemcpy(out, text.c_str(), text.size() + 1);
+  return 0;
+}
+
+}  // namespace
+
+OrvixCam::OrvixCam() : state_(std::make_unique<OrvixCamState>()) {
+  orvix::ConfigMap config;
+  const std::string path = orvix::FindConfigFile("OxConfig");
+  if (!path.empty() && orvix::ReadConfigFile(path, config) != 0) config.clear();
+  state_->paxsProductIds = orvix::legacy::PaxsProductIds(config);
+  state_->list = CurrentBackend().CreateCameraList(config);
+  Enumerate(*state_);
+}
+
+OrvixCam::OrvixCam(unsigned char index) : OrvixCam() { state_->selected = index; }
+
+OrvixCam::~OrvixCam() {
+  Close();
+  control_.reset();
+}
+
+int OrvixCam::Open(int index) {
+  OrvixCamState& s = *state_;
+  if (index < 0 || static_cast<size_t>(index) >= s.devices.size()) {
+    OZ_ERROR("Device index out of range: %d, count: %d", index, static_cast<int>(s.devices.size()));
+    return -1;
+  }
+  s.selected = index;
+  s.deviceName = s.names[index];
+  s.hardwareId = s.hardwareIds[index];
+  s.vendorId = 0;
+  s.productId = 0;
+  if (!s.hardwareId.empty()) {
+    try {
+      s.vendorId = HexId(s.hardwareId, kVendorIdAt);
+      s.productId = HexId(s.hardwareId, kProductIdAt);
+    } catch (const std::exception& e) {
+      OZ_ERROR("%s", e.what());
+      return -1;
+    }
+  }
+
+  Close();
+  const CameraDeviceInfo& info = s.devices[static_cast<size_t>(index)];
+  const bool paxs = std::find(s.paxsProductIds.begin(), s.paxsProductIds.end(), s.productId) != s.paxsProductIds.end();
+  if (paxs) {
+    auto camera = std::make_shared<LegacyCamera<OxOCSCamera>>(info);
+    control_ = std::make_unique<PaxsCamCtrl>(camera, camera->RegisterPortOf());
+    s.camera = std::move(camera);
+    OZ_DEBUG("Camera is PAXS series");
+  } else {
+    auto camera = std::make_shared<LegacyCamera<OxOCICamera>>(info);
+    control_ = std::make_unique<PaxiCamCtrl>(camera, camera->RegisterPortOf());
+    s.camera = std::move(camera);
+    OZ_DEBUG("Camera is PAXI series");
+  }
+
+  s.camera->SetActivate(s.list->GetActivate(info.index));
+  if (s.camera->Open() != 0) {
+    std::printf("info: Function: %s, %s failed, Error code: 0x%.2x \n", "InitVideoDevice", "Activating video device",
+                0xFFFFFFFFu);
+    OZ_ERROR("ActivateObject Error!");
+    s.camera.reset();
+    return -1;
+  }
+  OX_USB_DEVICE_SPEED speed = OX_USB_LOW_SPEED;
+  s.speedKnown = s.vendorId != 0 && s.productId != 0 && s.camera->GetUSBDeviceSpeed(speed) == 0;
+  if (s.speedKnown) s.speed = static_cast<_USB_DEVICE_SPEED>(speed);
+  int flip = 0;
+  if (control_->GetFlipMode(&flip) == 0) s.flipDefault = flip;
+  s.requestPending = false;
+  OZ_DEBUG("Open Camera %d", index);
+  return 0;
+}
+
+int OrvixCam::Close() {
+  OrvixCamState& s = *state_;
+  if (s.camera) s.camera->Close();
+  s.camera.reset();
+  s.requestPending = false;
+  return 0;
+}
+
+int OrvixCam::GetVideoDeviceList(std::vector<std::wstring>& names) {
+  names.clear();
+  Enumerate(*state_);
+  for (const auto& [index, name] : state_->names) names.push_back(name);
+  return 0;
+}
+
+int OrvixCam::GetVideoDeviceListWithLocation(std::vector<DeviceListData>& devices) {
+  devices.clear();
+  Enumerate(*state_);
+  for (size_t i = 0; i < state_->devices.size(); ++i) {
+    const CameraDeviceInfo& info = state_->devices[i];
+    DeviceListData entry{orvix::legacy::Widen(info.name), orvix::legacy::Widen(info.path),
+                         info.path.empty() ? std::string() : info.serialNumber};
+    OZ_DEBUG("Device: %s - %s - %s", info.name.c_str(), info.path.c_str(), entry.serial.c_str());
+    devices.push_back(std::move(entry));
+  }
+  return 0;
+}
+
+int OrvixCam::GetOrvixCamDeviceName(wchar_t* name) {
+  if (state_->selected == kNoDevice || state_->deviceName.empty()) return -1;
+  return CopyWide(state_->deviceName, name);
+}
+
+int OrvixCam::GetDeviceHardwareID(wchar_t* id) { return CopyWide(state_->hardwareId, id); }
+
+int OrvixCam::GetDeviceSpeed(_USB_DEVICE_SPEED& speed) {
+  speed = state_->speed;
+  return 0;
+}
+
+int OrvixCam::GetCaptureFormatList(std::vector<OzFormat>& formats) {
+  formats.clear();
+  if (!state_->camera) {
+    OZ_ERROR("Camera is not open");
+    return -1;
+  }
+  try {
+    std::vector<OxFormat> listed;
+    if (state_->camera->GetFormatList(listed) != 0) return -1;
+    for (const OxFormat& f : listed) {
+      formats.push_back({f.mediatypeIdx, f.width, f.height, f.framerate, static_cast<int32_t>(f.format)});
+    }
+    return 0;
+  } catch (const std::exception& e) {
+    OZ_ERROR("exception %s", e.what());
+    return -1;
+  }
+}
+
+int OrvixCam::SetCaptureFormat(OzFormat format) {
+  OrvixCamState& s = *state_;
+  s.format = format;
+  if (format.format < OX_FORMAT_YUY2 || format.format > OX_FORMAT_MJPG) return -1;
+  if (!s.camera) {
+    OZ_ERROR("Camera is not open");
+    return -1;
+  }
+  if (s.requestPending) {
+    // A new format needs the stream restarted; the next capture requests frames again.
+    s.camera->StopStreaming();
+    s.requestPending = false;
+  }
+  const OxFormat selected{format.mediatypeIdx, format.width, format.height, format.framerate,
+                          static_cast<OX_IMAGE_FORMAT>(format.format)};
+  return s.camera->SetFormat(selected) == 0 ? 0 : -1;
+}
+
+int OrvixCam::GetRawImageCapture(unsigned char* buffer, int* size, unsigned short timeoutMs) {
+  OrvixCamState& s = *state_;
+  if (!s.camera || !buffer) {
+    OZ_ERROR("GetRawImageCapture Fail! camera open: %d, buffer: %p", s.camera != nullptr, static_cast<void*>(buffer));
+    return -1;
+  }
+  // The caller's buffer holds width x height x 2 bytes of the current format, and no more.
+  const int capacity = s.format.width * s.format.height * 2;
+  if (capacity == 0) {
+    OZ_ERROR("No capture format selected");
+    return -1;
+  }
+  if (!s.requestPending) {
+    const int started = s.camera->StartStreaming();
+    if (started != 0) {
+      std::printf("ReadSample Fail!\n");
+      OZ_ERROR("ReadSample Fail!");
+      return started;
+    }
+    s.requestPending = true;
+  }
+  int length = capacity;
+  const OX_CAPTURE_RESULT result = s.camera->GetImage(buffer, &length, timeoutMs);
+  if (result == OX_CAPTURE_SUCCESS) {
+    s.lastFrameLength = length;
+    OZ_TRACE("Raw data size: %d", length);
+    if (size) *size = length;
+    return 0;
+  }
+  OZ_DEBUG("Wait Sample Image Timeout %d ms", timeoutMs);
+  return result == OX_CAPTURE_DEVICE_BUSY || result == OX_CAPTURE_FAILED ? result : -1;
+}

@@ -1,0 +1,113 @@
+// OrvixCam: the standard UVC controls, the extension-unit commands and the default settings.
+#include <array>
+#include <cstdio>
+
+#include "common/legacy_logger.h"
+#include "legacy/cam_ctrl.h"
+#include "legacy/orvix_cam_state.h"
+#include "legacy/time_stamp.h"
+
+namespace {
+
+constexpr uint8_t kSelectorSensorUid = 4;
+constexpr uint8_t kSelectorTimestamp = 8;
+constexpr uint8_t kCommandOn = 0x01;
+
+}  // namespace
+
+int OrvixCam::GetPropertyValue(CAPTURE_PROPETIES property, long& value, int& flag) {
+  if (!state_->camera) return -1;
+  return state_->camera->GetUVCImageProcessing(static_cast<OX_UVC_IMAGE_PROPERTIES>(property), value, flag);
+}
+
+int OrvixCam::GetPropertyRange(CAPTURE_PROPETIES property, long& min, long& max, long& step, long& def, long& flags) {
+  if (!state_->camera) return -1;
+  const auto prop = static_cast<OX_UVC_IMAGE_PROPERTIES>(property);
+  if (state_->camera->GetUVCImageProcessingRange(prop, min, max, step, def) != 0) return -1;
+  // Whether the control is under automatic control now.
+  long value = 0;
+  int automatic = 0;
+  flags = state_->camera->GetUVCImageProcessing(prop, value, automatic) == 0 ? automatic : 0;
+  return 0;
+}
+
+int OrvixCam::SetPropertyValue(CAPTURE_PROPETIES property, long value, int flag) {
+  if (!state_->camera) return -1;
+  return state_->camera->SetUVCImageProcessing(static_cast<OX_UVC_IMAGE_PROPERTIES>(property), value, flag);
+}
+
+int OrvixCam::GetUSBFirmwareVersion(unsigned char* bytes) {
+  uint8_t version[4] = {};
+  if (!bytes || !control_ || !state_->camera || control_->ReadBridgeVersion(version) != 0) {
+    OZ_ERROR("Get USB Version Fail!");
+    return -1;
+  }
+  std::copy(version, version + 4, bytes);
+  return 0;
+}
+
+int OrvixCam::GetUSBFirmwareVersion(char* text) {
+  unsigned char bytes[4] = {};
+  if (!text || GetUSBFirmwareVersion(bytes) != 0) return -1;
+  std::snprintf(text, 16, "%02d.%02d.%02d.%02d", bytes[0], bytes[1], bytes[2], bytes[3]);
+  OZ_DEBUG("Get USB Version SUCCESS! version=%s", text);
+  return 0;
+}
+
+int OrvixCam::GetSensorUID(unsigned char* id) {
+  std::array<uint8_t, 16> uid{};
+  if (!id || !control_ || !state_->camera ||
+      control_->SetGetExtensionUnit(false, kSelectorSensorUid, uid.data(), uid.size()) != 0) {
+    OZ_ERROR("Get Sensor UID Fail!");
+    return -1;
+  }
+  std::copy(uid.begin(), uid.end(), id);
+  char text[33] = {};
+  for (size_t i = 0; i < uid.size(); ++i) std::snprintf(text + 2 * i, 3, "%02X", uid[i]);
+  OZ_DEBUG("Get Sensor UID SUCCESS! UID=%s", text);
+  return 0;
+}
+
+// One-byte commands: nothing to send to when no video device was listed.
+#define OZ_COMMAND(selectorId, value)                                              \
+  do {                                                                             \
+    if (state_->devices.empty()) return 0;                                         \
+    if (!control_ || !state_->camera) return -1;                                   \
+    uint8_t byte = (value);                                                        \
+    return control_->SetGetExtensionUnit(true, (selectorId), &byte, 1);           \
+  } while (0)
+
+int OrvixCam::GotoProgramMode() { OZ_COMMAND(orvix::selector::kProgramMode, kCommandOn); }
+int OrvixCam::ResetUVC() { OZ_COMMAND(orvix::selector::kResetUvc, kCommandOn); }
+int OrvixCam::GotoSaveOSPProfile(unsigned char flag) { OZ_COMMAND(orvix::selector::kOspFlag, flag); }
+#undef OZ_COMMAND
+
+int OrvixCam::ReadTimeStamp(unsigned int& frameCount, unsigned int& timestamp) {
+  std::array<uint8_t, orvix::legacy::kTimeStampBytes> payload{};
+  if (!control_ || !state_->camera ||
+      control_->SetGetExtensionUnit(false, kSelectorTimestamp, payload.data(), payload.size()) != 0) {
+    OZ_ERROR("Get Time Stamp Fail!");
+    return -1;
+  }
+  const auto stamp = orvix::legacy::ParseTimeStamp(payload);
+  frameCount = stamp.frameCount;
+  timestamp = stamp.timestamp;
+  OZ_DEBUG("Get Time Stamp SUCCESS! frame count=%d, time stamp=%d", frameCount, timestamp);
+  return 0;
+}
+
+int OrvixCam::RecoverDefaultSetting() {
+  if (!control_) return -1;
+  CamCtrl& c = *control_;
+  const uint8_t jpegQuality = state_->speedKnown && state_->speed == UsbSuperSpeed ? 233 : 100;
+  const bool ok = c.SetExposureTime(33333) == 0 && c.SetExposureGain(1) == 0 && c.SetAutoExposureMode(12) == 0 &&
+                  c.SetAutoWhiteBalanceMode(15) == 0 && c.SetTemperature(5000) == 0 && c.SetBrightness(0.0) == 0 &&
+                  c.SetBacklightCompensation(1.0) == 0 && c.SetGamma(2.2) == 0 && c.SetSaturation(1.0) == 0 &&
+                  c.SetContrast(0.0) == 0 && c.SetDenoise(0.0) == 0 && c.SetSharpening(0.0) == 0 &&
+                  c.SetFlipMode(state_->flipDefault) == 0 && c.SetEffectMode(0) == 0 &&
+                  c.SetDigitalZoomType(0x8000) == 0 && c.SetDigitalZoomTarget(1.0) == 0 &&
+                  c.SetDigitalZoom_CT_X(0.5) == 0 && c.SetDigitalZoom_CT_Y(0.5) == 0 && c.SetFlickMode(0) == 0 &&
+                  c.SetJpegQual(jpegQuality) == 0;
+  if (!ok) OZ_ERROR("RecoverDefaultSetting Fail!");
+  return ok ? 0 : -1;
+}

@@ -1,0 +1,81 @@
+// What the legacy tests share: a legacy camera handle over fresh emulated cameras, and what the
+// legacy logger "OzLog" writes meanwhile.
+#pragma once
+
+#include <spdlog/sinks/ringbuffer_sink.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "camemu/device_config.h"
+#include "common/legacy_logger.h"
+#include "emulated_cameras.h"
+#include "mcu/paxs_mcu.h"
+#include "orvixsdk/orvixsdk_legacy.h"
+
+// The legacy logger writes on its own thread: a check waits for the line to arrive.
+class LegacyLogCapture {
+ public:
+  LegacyLogCapture()
+      : sink_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(512)), logger_(orvix::logging::Legacy()) {
+    sink_->set_pattern("%v");
+    logger_->sinks().push_back(sink_);
+  }
+  ~LegacyLogCapture() {
+    Settle();
+    auto& sinks = logger_->sinks();
+    sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
+  }
+  bool Contains(const std::string& text) const {
+    for (int i = 0; i < 100; ++i) {
+      if (Has(text)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  // Everything logged so far has reached the sink.
+  void Settle() const { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }
+  bool Empty() const {
+    Settle();
+    return sink_->last_formatted().empty();
+  }
+
+ private:
+  bool Has(const std::string& text) const {
+    const auto lines = sink_->last_formatted();
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+  }
+  std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_;
+  std::shared_ptr<spdlog::logger> logger_;
+};
+
+class LegacyTest : public EmulatedCameras {
+ protected:
+  void SetUp() override {
+    EmulatedCameras::SetUp();
+    OcSetLogLevel(0);
+  }
+  void TearDown() override {
+    OcReleaseOrvixCamDevice(cam_);
+    cam_ = nullptr;
+    EmulatedCameras::TearDown();
+  }
+  // A new legacy handle over the current devices, opened at `index` (none for -1).
+  OrvixCam* Open(int index) {
+    OcReleaseOrvixCamDevice(cam_);
+    cam_ = OcCreateOrvixCamDevice();
+    if (index >= 0) EXPECT_EQ(OcOpen(cam_, index), 0);
+    return cam_;
+  }
+  // Replaces the devices by edited presets.
+  static void UseDevices(const std::vector<camemu::DeviceConfig>& devices) {
+    camemu::World::SetCurrent(camemu::World::Build(devices));
+  }
+  uint16_t IspRegister(uint16_t reg) { return Device(kPaxi).IspRegister(reg); }
+  uint16_t McuRegister(uint16_t reg) { return Device(kPaxs).Mcu().Register(reg); }
+
+  OrvixCam* cam_ = nullptr;
+  LegacyLogCapture log_;
+};
