@@ -6,6 +6,9 @@
 
 #include "orvixsdk/orvixsdk.h"
 
+// Marker speed of a device whose connection speed could not be found.
+inline constexpr int kUnknownUsbSpeed = 5;
+
 struct CameraDeviceInfo {
   int index = 0;
   OX_CAMERA_INTERFACE_TYPE interfaceType = USB;
@@ -17,4 +20,6 @@ struct CameraDeviceInfo {
   std::string serialNumber;
   uint16_t vendorId = 0;
   uint16_t productId = 0;
+  // USB connection speed (0 low .. 3 super), asked of the backend when a camera is made.
+  int usbSpeed = kUnknownUsbSpeed;
 };

@@ -9,8 +9,8 @@
 namespace {
 
 template <class Camera>
-std::shared_ptr<OxCamera> Create(const CameraDeviceInfo& info) {
-  return std::make_shared<Camera>(info);
+std::shared_ptr<OxCamera> Create(const CameraDeviceInfo& info, std::shared_ptr<PlatformDevice> device) {
+  return std::make_shared<Camera>(info, std::move(device));
 }
 
 constexpr std::array kFamilies = {

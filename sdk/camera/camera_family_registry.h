@@ -10,7 +10,7 @@
 struct CameraFamily {
   std::string_view configSection;  // the configuration section listing the family's products
   OX_CAMERA_PRODUCT_TYPE productType;
-  std::shared_ptr<OxCamera> (*create)(const CameraDeviceInfo& info);
+  std::shared_ptr<OxCamera> (*create)(const CameraDeviceInfo& info, std::shared_ptr<PlatformDevice> device);
 };
 
 std::span<const CameraFamily> CameraFamilies();

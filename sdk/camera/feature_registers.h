@@ -1,10 +1,12 @@
-// How the own camera families store their image features: which register, which encoding,
-// which range. Each family describes its features in one FamilyFeatures table; OxOrvixUVCCamera
-// reads, checks and writes them.
+// How the own camera families store their image features: which register, which encoding, which
+// range message; the range itself is the ISP property's (isp_property_table.h). Each family
+// describes its features in one FamilyFeatures table; OxOrvixUVCCamera reads, checks and writes
+// them.
 #pragma once
 
 #include <cstdint>
 
+#include "protocol/feature_codes.h"
 #include "protocol/fixed_point.h"
 
 // Where a 16-bit register is reached: the AP1302 register window (relayed by the MCU on the MCU
@@ -16,12 +18,15 @@ struct WordRegister {
   RegisterPath path;
 };
 
+// The ISP property whose range a feature is checked against; a feature without one is written
+// unchecked.
+inline constexpr int kNoIspProperty = -1;
+
 // An integer feature: value = (word >> shift) & mask, or the index of that code in `codes`;
 // written as (value or its code) << shift | writeBits. A null range message refuses silently.
 struct IntFeature {
   WordRegister at;
-  int min;
-  int max;
+  int property;
   const char* rangeMessage;
   uint16_t mask = 0xFFFF;
   uint8_t shift = 0;
@@ -35,8 +40,7 @@ struct RealFeature {
   WordRegister at;
   RealEncoding encoding;
   double offset;  // the offset encodings only
-  double min;
-  double max;
+  int property;
   const char* rangeMessage;  // null: refused without a message
 };
 
@@ -45,8 +49,7 @@ struct DwordFeature {
   uint16_t high;
   uint16_t low;
   RegisterPath path;
-  int min = 0;
-  int max = 0;
+  int property = kNoIspProperty;
   const char* rangeMessage = nullptr;
 };
 
@@ -71,15 +74,6 @@ struct CounterReset {
   WordRegister control;
 };
 
-// Register codes of the coded features, by index; both families use the same codes.
-inline constexpr uint16_t kExposureModeCodes[] = {0x0, 0xC, 0x9};  // manual, auto, auto gain
-inline constexpr uint16_t kWhiteBalanceModeCodes[] = {0x7, 0xF};     // manual, auto
-inline constexpr uint16_t kSpecialEffectCodes[] = {0x0, 0x3, 0x6, 0x7, 0xF};
-inline constexpr uint16_t kFlickerCodes[] = {0x0000, 0x3201, 0x3C01, 0x000E};
-inline constexpr orvix::fixed::CodeList kExposureModeList{kExposureModeCodes};
-inline constexpr orvix::fixed::CodeList kWhiteBalanceModeList{kWhiteBalanceModeCodes};
-inline constexpr orvix::fixed::CodeList kSpecialEffectList{kSpecialEffectCodes};
-inline constexpr orvix::fixed::CodeList kFlickerList{kFlickerCodes};
 inline constexpr int kAutoGainIndex = 2;
 
 inline constexpr uint16_t kResetTimestampBit = 0x0100;

@@ -1,11 +1,17 @@
-// Static description of every ISP image property: range, default, scaling and its feature slots.
+// One descriptor per ISP image property: its profile key, public range, default, scaling and the
+// camera feature behind it. Families describe only where and how they store a property
+// (feature_registers.h); its range comes from here.
 #pragma once
 
+#include <string_view>
 #include <unordered_map>
+
+#include "orvixsdk/orvixsdk.h"
 
 class OxOrvixCamera;
 
 struct IspPropertyRange {
+  const char* profileName;  // the key in a profile's "ISPProfiles"; null: not set by profiles
   double min;
   double max;
   double step;
@@ -19,9 +25,17 @@ struct IspPropertyRange {
   // Double-valued feature operations.
   int (OxOrvixCamera::*getDouble)(double&, int&) = nullptr;
   int (OxOrvixCamera::*setDouble)(double) = nullptr;
+
+  int IntMin() const { return static_cast<int>(min); }
+  int IntMax() const { return static_cast<int>(max); }
 };
 
 inline constexpr int kIspValueInteger = 0;
 inline constexpr int kIspValueDouble = 1;
 
 const std::unordered_map<int, IspPropertyRange>& IspPropertyTable();
+
+// The descriptor of `property`; every OX_ISP_* property has one.
+const IspPropertyRange* FindIspProperty(int property);
+// The property a profile key names, or -1.
+int IspPropertyByProfileName(std::string_view name);

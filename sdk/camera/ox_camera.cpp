@@ -2,14 +2,15 @@
 
 #include "common/logger.h"
 
-OxCamera::OxCamera(CameraDeviceInfo info) : info_(std::move(info)) {}
+OxCamera::OxCamera(CameraDeviceInfo info, std::shared_ptr<PlatformDevice> device)
+    : info_(std::move(info)), device_(std::move(device)) {}
 
 OxCamera::~OxCamera() = default;
 
 int OxCamera::Open() {
   std::unique_ptr<CameraStreamer> streamer;
-  if (activate_) {
-    streamer = activate_->CreateStreamer(info_);
+  if (device_) {
+    streamer = device_->CreateStreamer(info_);
     if (streamer && !streamer->Initialized()) streamer.reset();
   }
   streamer_ = std::move(streamer);  // a failed re-open leaves the camera without a streamer

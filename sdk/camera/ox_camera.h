@@ -12,7 +12,8 @@
 
 class OxCamera {
  public:
-  explicit OxCamera(CameraDeviceInfo info);
+  // `device` opens the camera; null for a camera without a platform device.
+  OxCamera(CameraDeviceInfo info, std::shared_ptr<PlatformDevice> device);
   OxCamera(const OxCamera&) = delete;
   OxCamera& operator=(const OxCamera&) = delete;
 
@@ -31,7 +32,6 @@ class OxCamera {
   int Close();
 
   const CameraDeviceInfo& Info() const { return info_; }
-  void SetActivate(std::shared_ptr<PlatformDevice> activate) { activate_ = std::move(activate); }
 
  protected:
   CameraStreamer* Streamer() const { return streamer_.get(); }
@@ -39,7 +39,7 @@ class OxCamera {
 
  private:
   const CameraDeviceInfo info_;
-  std::shared_ptr<PlatformDevice> activate_;
+  const std::shared_ptr<PlatformDevice> device_;
   std::unique_ptr<CameraStreamer> streamer_;
   std::shared_ptr<CameraControl> control_;
 };

@@ -27,11 +27,13 @@ std::shared_ptr<OxCamera> OxPlatformCameraManager::InitialCameraDevice(int index
     OX_ERROR("Device index out of range: {}, size: {}", index, devices_.size());
     return nullptr;
   }
-  const CameraDeviceInfo& info = devices_[static_cast<size_t>(index)];
+  CameraDeviceInfo info = devices_[static_cast<size_t>(index)];
+  if (info.interfaceType == USB && info.vendorId != 0 && info.productId != 0) {
+    info.usbSpeed = CurrentBackend().UsbSpeed(info);
+  }
+  auto device = list_->GetActivate(info.index);
   const CameraFamily* family = FamilyOf(info.productType);
-  std::shared_ptr<OxCamera> camera = family ? family->create(info) : std::make_shared<OxGenericCamera>(info);
-  camera->SetActivate(list_->GetActivate(info.index));
-  return camera;
+  return family ? family->create(info, std::move(device)) : std::make_shared<OxGenericCamera>(info, std::move(device));
 }
 
 OxCameraManager& CameraManager() {

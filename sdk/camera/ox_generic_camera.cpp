@@ -3,7 +3,6 @@
 #include <exception>
 
 #include "common/logger.h"
-#include "platform/platform_camera_list.h"
 
 namespace {
 
@@ -25,12 +24,10 @@ PropertyAddress AddressOf(OX_UVC_IMAGE_PROPERTIES prop) {
 
 }  // namespace
 
-OxGenericCamera::OxGenericCamera(CameraDeviceInfo info) : OxCamera(std::move(info)), usbSpeed_(kUnknownUsbSpeed) {
-  const auto& record = Info();
-  if (record.interfaceType == USB && record.vendorId != 0 && record.productId != 0) {
-    const int speed = CurrentBackend().UsbSpeed(record);
-    if (speed >= OX_USB_LOW_SPEED && speed <= OX_USB_SUPER_SPEED) usbSpeed_ = speed;
-  }
+OxGenericCamera::OxGenericCamera(CameraDeviceInfo info, std::shared_ptr<PlatformDevice> device)
+    : OxCamera(std::move(info), std::move(device)), usbSpeed_(kUnknownUsbSpeed) {
+  const int speed = Info().usbSpeed;
+  if (speed >= OX_USB_LOW_SPEED && speed <= OX_USB_SUPER_SPEED) usbSpeed_ = speed;
 }
 
 int OxGenericCamera::GetFormatList(std::vector<OxFormat>& formats) {

@@ -5,7 +5,7 @@
 
 class OxGenericCamera : public OxCamera {
  public:
-  explicit OxGenericCamera(CameraDeviceInfo info);
+  OxGenericCamera(CameraDeviceInfo info, std::shared_ptr<PlatformDevice> device);
 
   int GetFormatList(std::vector<OxFormat>& formats) override;
   OX_CAPTURE_RESULT GetImage(uint8_t* buffer, int* size, uint16_t timeoutMs) override;

@@ -20,35 +20,35 @@ constexpr uint32_t kMicrosecondsPerSecond = 1000000;
 constexpr WordRegister Window(uint16_t reg) { return {reg, RegisterPath::kWindow}; }
 
 const FamilyFeatures kFeatures = {
-    .exposureMode = {Window(kExposureModeRegister), 0, 2, "[{}][{}] Exposure Mode Range: {} ~ {}", 0x000F, 0, 0x0290,
+    .exposureMode = {Window(kExposureModeRegister), OX_ISP_EXPOSURE_MODE, "[{}][{}] Exposure Mode Range: {} ~ {}", 0x000F, 0, 0x0290,
                      &kExposureModeList},
-    .gain = {Window(0x5006), 1, 64, "[{}][{}] Gain Range: {} ~ {}", 0x00FF, 8},
-    .whiteBalanceMode = {Window(0x5100), 0, 1, "[{}][{}] White Balance Mode Range: {} ~ {}", 0x000F, 0, 0x1150,
+    .gain = {Window(0x5006), OX_ISP_GAIN, "[{}][{}] Gain Range: {} ~ {}", 0x00FF, 8},
+    .whiteBalanceMode = {Window(0x5100), OX_ISP_WHITE_BALANCE_MODE, "[{}][{}] White Balance Mode Range: {} ~ {}", 0x000F, 0, 0x1150,
                          &kWhiteBalanceModeList},
-    .whiteBalanceTemperature = {Window(0x510A), 2300, 15000, "[{}][{}] White Balance Temperature Range: {} ~ {}"},
-    .specialEffects = {Window(0x1016), 0, 4, "[{}][{}] Special Effects Range: {} ~ {}", 0x000F, 0, 0,
+    .whiteBalanceTemperature = {Window(0x510A), OX_ISP_WHITE_BALANCE_TEMPERATURE, "[{}][{}] White Balance Temperature Range: {} ~ {}"},
+    .specialEffects = {Window(0x1016), OX_ISP_SPECIAL_EFFECT, "[{}][{}] Special Effects Range: {} ~ {}", 0x000F, 0, 0,
                        &kSpecialEffectList},
-    .flip = {Window(0x100C), 0, 3, "[{}][{}] Flip Range: {} ~ {}", 0x0003},
-    .jpegQuality = {Window(0x1018), 0, 255, "[{}][{}] JPEG Quality Range: {} ~ {}", 0x00FF, 0, 0x4400},
-    .flickMode = {Window(0x5440), 0, 3, "[{}][{}] Flick Mode Range: {} ~ {}", 0xFFFF, 0, 0, &kFlickerList},
-    .currentGain = {Window(0x0192), 0, 0xFF, nullptr, 0x00FF, 8},
-    .maxFps = {Window(kMaxFpsRegister), 0, 0xFF, nullptr, 0x00FF, 8},
-    .throughput = {Window(0x6132), 0, 0xFFFF, nullptr, 0x03FF, 6},
-    .frameCount = {Window(0x0002), 0, 0xFF, nullptr, 0x00FF, 8},
-    .backlight = {Window(0x501A), RealEncoding::kS7_8, 0, -15.0, 15.0, nullptr},
-    .brightness = {Window(0x7000), RealEncoding::kS3_12, 0, -1.0, 1.0, "[{}][{}] Brightness Range: {} ~ {}"},
-    .gamma = {Window(0x700A), RealEncoding::kS3_12, 0, 0.4, 7.9, "[{}][{}] Gamma Range: {} ~ {}"},
-    .saturation = {Window(0x7006), RealEncoding::kS3_12, 0, 0.0, 5.0, "[{}][{}] Saturation Range: {} ~ {}"},
-    .contrast = {Window(0x7002), RealEncoding::kS3_12, 0, -5.0, 5.0, "[{}][{}] Contrast Range: {} ~ {}"},
-    .sharpness = {Window(0x7010), RealEncoding::kS3_12, 0, -2.0, 2.0, "[{}][{}] Sharpness Range: {} ~ {}"},
-    .denoise = {Window(0x700C), RealEncoding::kS3_12, 0, -2.0, 2.0, "[{}][{}] Denoise Range: {} ~ {}"},
-    .zoom = {Window(0x1010), RealEncoding::kU8_8, 0, 1.0, 8.0, "[{}][{}] Digital Zoom Range: {} ~ {}"},
-    .pan = {Window(0x118C), RealEncoding::kU8_8, 0, 0.0, 1.0, "[{}][{}] Pan Range: {} ~ {}"},
-    .tilt = {Window(0x118E), RealEncoding::kU8_8, 0, 0.0, 1.0, "[{}][{}] Tilt Range: {} ~ {}"},
+    .flip = {Window(0x100C), OX_ISP_FLIP, "[{}][{}] Flip Range: {} ~ {}", 0x0003},
+    .jpegQuality = {Window(0x1018), OX_ISP_JPEG_QUALITY, "[{}][{}] JPEG Quality Range: {} ~ {}", 0x00FF, 0, 0x4400},
+    .flickMode = {Window(0x5440), OX_ISP_FLICK, "[{}][{}] Flick Mode Range: {} ~ {}", 0xFFFF, 0, 0, &kFlickerList},
+    .currentGain = {Window(0x0192), kNoIspProperty, nullptr, 0x00FF, 8},
+    .maxFps = {Window(kMaxFpsRegister), kNoIspProperty, nullptr, 0x00FF, 8},
+    .throughput = {Window(0x6132), kNoIspProperty, nullptr, 0x03FF, 6},
+    .frameCount = {Window(0x0002), kNoIspProperty, nullptr, 0x00FF, 8},
+    .backlight = {Window(0x501A), RealEncoding::kS7_8, 0, OX_ISP_BACKLIGHT_COMPENSATION, nullptr},
+    .brightness = {Window(0x7000), RealEncoding::kS3_12, 0, OX_ISP_BRIGHTNESS, "[{}][{}] Brightness Range: {} ~ {}"},
+    .gamma = {Window(0x700A), RealEncoding::kS3_12, 0, OX_ISP_GAMMA, "[{}][{}] Gamma Range: {} ~ {}"},
+    .saturation = {Window(0x7006), RealEncoding::kS3_12, 0, OX_ISP_SATURATION, "[{}][{}] Saturation Range: {} ~ {}"},
+    .contrast = {Window(0x7002), RealEncoding::kS3_12, 0, OX_ISP_CONTRAST, "[{}][{}] Contrast Range: {} ~ {}"},
+    .sharpness = {Window(0x7010), RealEncoding::kS3_12, 0, OX_ISP_SHARPNESS, "[{}][{}] Sharpness Range: {} ~ {}"},
+    .denoise = {Window(0x700C), RealEncoding::kS3_12, 0, OX_ISP_DENOISE, "[{}][{}] Denoise Range: {} ~ {}"},
+    .zoom = {Window(0x1010), RealEncoding::kU8_8, 0, OX_ISP_ZOOM, "[{}][{}] Digital Zoom Range: {} ~ {}"},
+    .pan = {Window(0x118C), RealEncoding::kU8_8, 0, OX_ISP_PAN, "[{}][{}] Pan Range: {} ~ {}"},
+    .tilt = {Window(0x118E), RealEncoding::kU8_8, 0, OX_ISP_TILT, "[{}][{}] Tilt Range: {} ~ {}"},
     .exposure = {0x500C, 0x500E, RegisterPath::kWindow},
     .currentExposure = {0x00E8, 0x00EA, RegisterPath::kWindow},
-    .exposureMinimum = {0x2024, 0x2026, RegisterPath::kI2C, 1, 1000000, "[{}][{}] Exposure Time Range: {} ~ {}"},
-    .exposureMaximum = {0x2028, 0x202A, RegisterPath::kI2C, 1, 1000000, "[{}][{}] Exposure Time Range: {} ~ {}"},
+    .exposureMinimum = {0x2024, 0x2026, RegisterPath::kI2C, OX_ISP_EXPOSURE_MIN_TIME, "[{}][{}] Exposure Time Range: {} ~ {}"},
+    .exposureMaximum = {0x2028, 0x202A, RegisterPath::kI2C, OX_ISP_EXPOSURE_MAX_TIME, "[{}][{}] Exposure Time Range: {} ~ {}"},
     .timestampRegister = 0x6128,
     // Bit 0x0200 of the system state: the ISP is in standby.
     .counterReset = {Window(0x601A), 0x0200, true, Window(0x6126)},
@@ -56,8 +56,8 @@ const FamilyFeatures kFeatures = {
 
 }  // namespace
 
-OxOCICamera::OxOCICamera(CameraDeviceInfo info)
-    : OxOrvixUVCCamera(std::move(info), 0x0000, 0x3D, 0x54, [](ExtensionUnitTransport& transport,
+OxOCICamera::OxOCICamera(CameraDeviceInfo info, std::shared_ptr<PlatformDevice> device)
+    : OxOrvixUVCCamera(std::move(info), std::move(device), 0x0000, 0x3D, 0x54, [](ExtensionUnitTransport& transport,
                                                              orvix::HeaderLocation header, std::string name) {
         return std::make_unique<OciRegisterPort>(transport, header, std::move(name));
       }) {}

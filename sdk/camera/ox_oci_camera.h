@@ -9,7 +9,7 @@
 
 class OxOCICamera : public OxOrvixUVCCamera {
  public:
-  explicit OxOCICamera(CameraDeviceInfo info);
+  OxOCICamera(CameraDeviceInfo info, std::shared_ptr<PlatformDevice> device);
 
   int CheckProduct(std::string& productName, std::string& colorType) override;
   int CleanSensorFW() override { return sensorFirmware_.CleanSensorFW(); }

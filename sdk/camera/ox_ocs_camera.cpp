@@ -22,36 +22,36 @@ constexpr WordRegister Mcu(uint16_t reg) { return {reg, RegisterPath::kI2C}; }
 // Fixed-point values are stored with an offset that makes them non-negative; coded values as the
 // whole register; one-byte values in the second data byte.
 const FamilyFeatures kFeatures = {
-    .exposureMode = {Mcu(0x3116), 0, 2, "[{}][{}] Exposure Mode Range: {} ~ {}", 0xFFFF, 0, 0, &kExposureModeList},
-    .gain = {Mcu(0x3124), 1, 64, "[{}][{}] Exosure Gain Range: {} ~ {}x.", 0x00FF},
-    .whiteBalanceMode = {Mcu(0x3136), 0, 1, "[{}][{}] White Balance Mode Range: {} ~ {}.", 0xFFFF, 0, 0,
+    .exposureMode = {Mcu(0x3116), OX_ISP_EXPOSURE_MODE, "[{}][{}] Exposure Mode Range: {} ~ {}", 0xFFFF, 0, 0, &kExposureModeList},
+    .gain = {Mcu(0x3124), OX_ISP_GAIN, "[{}][{}] Exosure Gain Range: {} ~ {}x.", 0x00FF},
+    .whiteBalanceMode = {Mcu(0x3136), OX_ISP_WHITE_BALANCE_MODE, "[{}][{}] White Balance Mode Range: {} ~ {}.", 0xFFFF, 0, 0,
                          &kWhiteBalanceModeList},
-    .whiteBalanceTemperature = {Mcu(0x3138), 2300, 15000, "[{}][{}] White Balance Temperature Range: {} ~ {}."},
-    .specialEffects = {Mcu(0x3164), 0, 4, "[{}][{}] Special Effects Range: {} ~ {}.", 0xFFFF, 0, 0,
+    .whiteBalanceTemperature = {Mcu(0x3138), OX_ISP_WHITE_BALANCE_TEMPERATURE, "[{}][{}] White Balance Temperature Range: {} ~ {}."},
+    .specialEffects = {Mcu(0x3164), OX_ISP_SPECIAL_EFFECT, "[{}][{}] Special Effects Range: {} ~ {}.", 0xFFFF, 0, 0,
                        &kSpecialEffectList},
-    .flip = {Mcu(0x3162), 0, 3, "[{}][{}] Flip Range: {} ~ {}."},
-    .jpegQuality = {Mcu(0x3180), 0, 255, "[{}][{}] JPEG Quality Range: {} ~ {}"},
-    .flickMode = {Mcu(0x317C), 0, 3, "[{}][{}] Flick Mode Range: {} ~ {}.", 0xFFFF, 0, 0, &kFlickerList},
-    .currentGain = {Mcu(0x312E), 0, 0xFF, nullptr, 0x00FF},
-    .maxFps = {Mcu(0x310A), 0, 0xFF, nullptr, 0x00FF},
-    .throughput = {Mcu(0x3108), 0, 0xFFFF, nullptr},
-    .frameCount = {Mcu(0x318E), 0, 0xFF, nullptr, 0x00FF, 8},
-    .backlight = {Mcu(0x3130), RealEncoding::kOffsetU8_8, 15, -15.0, 15.0,
+    .flip = {Mcu(0x3162), OX_ISP_FLIP, "[{}][{}] Flip Range: {} ~ {}."},
+    .jpegQuality = {Mcu(0x3180), OX_ISP_JPEG_QUALITY, "[{}][{}] JPEG Quality Range: {} ~ {}"},
+    .flickMode = {Mcu(0x317C), OX_ISP_FLICK, "[{}][{}] Flick Mode Range: {} ~ {}.", 0xFFFF, 0, 0, &kFlickerList},
+    .currentGain = {Mcu(0x312E), kNoIspProperty, nullptr, 0x00FF},
+    .maxFps = {Mcu(0x310A), kNoIspProperty, nullptr, 0x00FF},
+    .throughput = {Mcu(0x3108), kNoIspProperty, nullptr},
+    .frameCount = {Mcu(0x318E), kNoIspProperty, nullptr, 0x00FF, 8},
+    .backlight = {Mcu(0x3130), RealEncoding::kOffsetU8_8, 15, OX_ISP_BACKLIGHT_COMPENSATION,
                   "[{}][{}] Backlight Compensation Range: {} ~ {}."},
-    .brightness = {Mcu(0x313E), RealEncoding::kOffsetU4_12, 1, -1.0, 1.0, "[{}][{}] Brightness Range: {} ~ {}."},
-    .gamma = {Mcu(0x3150), RealEncoding::kOffsetU4_12, 0, 0.4, 7.9, "[{}][{}] Gamma Range: {} ~ {}."},
-    .saturation = {Mcu(0x314A), RealEncoding::kOffsetU4_12, 0, 0.0, 5.0, "[{}][{}] Saturation Range: {} ~ {}."},
-    .contrast = {Mcu(0x3144), RealEncoding::kOffsetU4_12, 5, -5.0, 5.0, "[{}][{}] Contrast Range: {} ~ {}."},
-    .sharpness = {Mcu(0x315C), RealEncoding::kOffsetU4_12, 2, -2.0, 2.0, "[{}][{}] Sharpness Range: {} ~ {}."},
-    .denoise = {Mcu(0x3156), RealEncoding::kOffsetU4_12, 2, -2.0, 2.0, "[{}][{}] Denoise Range: {} ~ {}."},
-    .zoom = {Mcu(0x3168), RealEncoding::kU8_8, 0, 1.0, 8.0, "[{}][{}] Digital Zoom Range: {} ~ {}."},
-    .pan = {Mcu(0x316E), RealEncoding::kU8_8, 0, 0.0, 1.0, "[{}][{}] Pan Range: {} ~ {}"},
-    .tilt = {Mcu(0x3170), RealEncoding::kU8_8, 0, 0.0, 1.0, "[{}][{}] Tilt Range: {} ~ {}"},
+    .brightness = {Mcu(0x313E), RealEncoding::kOffsetU4_12, 1, OX_ISP_BRIGHTNESS, "[{}][{}] Brightness Range: {} ~ {}."},
+    .gamma = {Mcu(0x3150), RealEncoding::kOffsetU4_12, 0, OX_ISP_GAMMA, "[{}][{}] Gamma Range: {} ~ {}."},
+    .saturation = {Mcu(0x314A), RealEncoding::kOffsetU4_12, 0, OX_ISP_SATURATION, "[{}][{}] Saturation Range: {} ~ {}."},
+    .contrast = {Mcu(0x3144), RealEncoding::kOffsetU4_12, 5, OX_ISP_CONTRAST, "[{}][{}] Contrast Range: {} ~ {}."},
+    .sharpness = {Mcu(0x315C), RealEncoding::kOffsetU4_12, 2, OX_ISP_SHARPNESS, "[{}][{}] Sharpness Range: {} ~ {}."},
+    .denoise = {Mcu(0x3156), RealEncoding::kOffsetU4_12, 2, OX_ISP_DENOISE, "[{}][{}] Denoise Range: {} ~ {}."},
+    .zoom = {Mcu(0x3168), RealEncoding::kU8_8, 0, OX_ISP_ZOOM, "[{}][{}] Digital Zoom Range: {} ~ {}."},
+    .pan = {Mcu(0x316E), RealEncoding::kU8_8, 0, OX_ISP_PAN, "[{}][{}] Pan Range: {} ~ {}"},
+    .tilt = {Mcu(0x3170), RealEncoding::kU8_8, 0, OX_ISP_TILT, "[{}][{}] Tilt Range: {} ~ {}"},
     .exposure = {0x3118, 0x311A, RegisterPath::kI2C},
     .currentExposure = {0x312A, 0x312C, RegisterPath::kI2C},
-    .exposureMinimum = {0x310C, 0x310E, RegisterPath::kI2C, 1, 1000000,
+    .exposureMinimum = {0x310C, 0x310E, RegisterPath::kI2C, OX_ISP_EXPOSURE_MIN_TIME,
                         "[{}][{}]Exposure Minimum Time range: {} ~ {} ms."},
-    .exposureMaximum = {0x3110, 0x3112, RegisterPath::kI2C, 1, 1000000,
+    .exposureMaximum = {0x3110, 0x3112, RegisterPath::kI2C, OX_ISP_EXPOSURE_MAX_TIME,
                         "[{}][{}]Exposure Upper Time range: {} ~ {} ms."},
     .timestampRegister = 0x3186,
     // The first data byte of 0x3176 is 0 while the camera is in standby.
@@ -60,8 +60,8 @@ const FamilyFeatures kFeatures = {
 
 }  // namespace
 
-OxOCSCamera::OxOCSCamera(CameraDeviceInfo info)
-    : OxOrvixUVCCamera(std::move(info), 0x4000, 0x48, 0x48, [](ExtensionUnitTransport& transport,
+OxOCSCamera::OxOCSCamera(CameraDeviceInfo info, std::shared_ptr<PlatformDevice> device)
+    : OxOrvixUVCCamera(std::move(info), std::move(device), 0x4000, 0x48, 0x48, [](ExtensionUnitTransport& transport,
                                                              orvix::HeaderLocation header, std::string name) {
         return std::make_unique<OcsRegisterPort>(transport, header, std::move(name), header.device);
       }) {}

@@ -12,7 +12,7 @@
 
 class OxOCSCamera : public OxOrvixUVCCamera {
  public:
-  explicit OxOCSCamera(CameraDeviceInfo info);
+  OxOCSCamera(CameraDeviceInfo info, std::shared_ptr<PlatformDevice> device);
 
   // USB product IDs (four lowercase hexadecimal digits) of the models with eHDR.
   static const std::vector<std::string>& EhdrProductIds();

@@ -26,27 +26,22 @@ int Scaled(double number, const IspPropertyRange& range) {
                                              : static_cast<int>(std::trunc(number * range.scale));
 }
 
-const IspPropertyRange* Lookup(int property) {
-  const auto& table = IspPropertyTable();
-  const auto it = table.find(property);
-  return it == table.end() ? nullptr : &it->second;
-}
-
 bool IsEhdrProperty(int property) {
   return property == OX_ISP_EHDR_MODE || property == OX_ISP_EHDR_MINIMUM || property == OX_ISP_EHDR_MAXIMUM;
 }
 
 }  // namespace
 
-OxOrvixCamera::OxOrvixCamera(CameraDeviceInfo info, uint8_t ispDeviceAddress, uint8_t headerDeviceAddress)
-    : OxGenericCamera(std::move(info)),
+OxOrvixCamera::OxOrvixCamera(CameraDeviceInfo info, std::shared_ptr<PlatformDevice> device, uint8_t ispDeviceAddress,
+                             uint8_t headerDeviceAddress)
+    : OxGenericCamera(std::move(info), std::move(device)),
       ispDeviceAddress_(ispDeviceAddress),
       headerDeviceAddress_(headerDeviceAddress) {}
 
 OxOrvixCamera::~OxOrvixCamera() = default;
 
 int OxOrvixCamera::GetISPImageProcessing(int property, int& value, int& flag) {
-  const IspPropertyRange* range = Lookup(property);
+  const IspPropertyRange* range = FindIspProperty(property);
   if (!range) {
     OX_ERROR("GetISPImageProcessing failed: PropID: {}", property);
     return -1;
@@ -64,7 +59,7 @@ int OxOrvixCamera::GetISPImageProcessing(int property, int& value, int& flag) {
 }
 
 int OxOrvixCamera::SetISPImageProcessing(int property, int value) {
-  const IspPropertyRange* range = Lookup(property);
+  const IspPropertyRange* range = FindIspProperty(property);
   if (!range) {
     OX_ERROR("SetISPImageProcessing failed: PropID: {}", property);
     return -1;
@@ -74,7 +69,7 @@ int OxOrvixCamera::SetISPImageProcessing(int property, int value) {
 }
 
 int OxOrvixCamera::GetISPImageProcessingRange(int property, int& min, int& max, int& step, int& defaultValue) {
-  const IspPropertyRange* range = Lookup(property);
+  const IspPropertyRange* range = FindIspProperty(property);
   if (!range) {
     OX_ERROR("GetISPImageProcessingRange failed: PropID: {}", property);
     return -1;

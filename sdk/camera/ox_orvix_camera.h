@@ -7,12 +7,14 @@
 #include <memory>
 #include <string>
 
+#include "camera/camera_profile_target.h"
 #include "camera/ox_generic_camera.h"
 #include "profile/profile_document_holder.h"
 
 class OxOrvixCamera : public OxGenericCamera {
  public:
-  OxOrvixCamera(CameraDeviceInfo info, uint8_t ispDeviceAddress, uint8_t headerDeviceAddress);
+  OxOrvixCamera(CameraDeviceInfo info, std::shared_ptr<PlatformDevice> device, uint8_t ispDeviceAddress,
+                uint8_t headerDeviceAddress);
   ~OxOrvixCamera() override;
 
   // Feature interface, slots 9..93 in order.
@@ -122,5 +124,6 @@ class OxOrvixCamera : public OxGenericCamera {
   const uint8_t ispDeviceAddress_;
   const uint8_t headerDeviceAddress_;
   int defaultFlip_ = 0;
-  ProfileDocumentHolder profileDocument_{*this};
+  CameraProfileTarget profileTarget_{*this};
+  ProfileDocumentHolder profileDocument_{profileTarget_};
 };

@@ -14,9 +14,10 @@ void LogError(const char* text) { orvix::logging::Current()->error(text); }
 
 }  // namespace
 
-OxOrvixUVCCamera::OxOrvixUVCCamera(CameraDeviceInfo info, uint16_t headerRegister, uint8_t ispDeviceAddress,
-                                   uint8_t headerDeviceAddress, const PortFactory& makePort)
-    : OxOrvixCamera(std::move(info), ispDeviceAddress, headerDeviceAddress),
+OxOrvixUVCCamera::OxOrvixUVCCamera(CameraDeviceInfo info, std::shared_ptr<PlatformDevice> device,
+                                   uint16_t headerRegister, uint8_t ispDeviceAddress, uint8_t headerDeviceAddress,
+                                   const PortFactory& makePort)
+    : OxOrvixCamera(std::move(info), std::move(device), ispDeviceAddress, headerDeviceAddress),
       headerRegister_(headerRegister),
       port_(makePort(transport_, {headerDeviceAddress, headerRegister}, Info().displayName)) {}
 

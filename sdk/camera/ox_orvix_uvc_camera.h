@@ -24,7 +24,7 @@ class OxOrvixUVCCamera : public OxOrvixCamera {
   using PortFactory = std::function<std::unique_ptr<BridgeRegisterPort>(
       ExtensionUnitTransport&, orvix::HeaderLocation, std::string displayName)>;
 
-  OxOrvixUVCCamera(CameraDeviceInfo info, uint16_t headerRegister, uint8_t ispDeviceAddress,
+  OxOrvixUVCCamera(CameraDeviceInfo info, std::shared_ptr<PlatformDevice> device, uint16_t headerRegister, uint8_t ispDeviceAddress,
                    uint8_t headerDeviceAddress, const PortFactory& makePort);
 
   // Generic open, then the bridge firmware version (it decides the I2C payload size) and the

@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdio>
 
+#include "camera/isp_property_table.h"
 #include "camera/ox_orvix_uvc_camera.h"
 #include "protocol/firmware_version.h"
 
@@ -18,10 +19,8 @@ constexpr uint16_t kEhdrModeRegister = 0x52DE;
 constexpr uint16_t kEhdrLimitsRegister = 0x71EA;
 constexpr uint16_t kEhdrModeCodes[] = {0x0001, 0x7FFF};
 constexpr fx::CodeList kEhdrModeList{kEhdrModeCodes};
-const IntFeature kEhdrMode{{kEhdrModeRegister, RegisterPath::kWindow}, 0, 1, "[{}][{}] eHDR Mode Range: {} ~ {}",
-                           0xFFFF, 0, 0, &kEhdrModeList};
-constexpr int kEhdrLimitMin = 1;
-constexpr int kEhdrLimitMax = 4;
+const IntFeature kEhdrMode{{kEhdrModeRegister, RegisterPath::kWindow}, OX_ISP_EHDR_MODE,
+                           "[{}][{}] eHDR Mode Range: {} ~ {}", 0xFFFF, 0, 0, &kEhdrModeList};
 
 // Bits 2..0 hold the minimum number of eHDR exposures, bits 5..3 the maximum.
 int EhdrMinimumOf(uint16_t word) { return word & 0x0007; }
@@ -90,8 +89,9 @@ void OxOrvixUVCCamera::WriteDword(const DwordFeature& feature, uint32_t value) {
 }
 
 bool OxOrvixUVCCamera::InRange(const IntFeature& feature, int value, const CallSite& site) {
-  if (value >= feature.min && value <= feature.max) return true;
-  if (feature.rangeMessage) LogAt(kError, site, feature.rangeMessage, feature.min, feature.max);
+  const IspPropertyRange& range = *FindIspProperty(feature.property);
+  if (value >= range.IntMin() && value <= range.IntMax()) return true;
+  if (feature.rangeMessage) LogAt(kError, site, feature.rangeMessage, range.IntMin(), range.IntMax());
   return false;
 }
 
@@ -159,16 +159,18 @@ int OxOrvixUVCCamera::GetReal(const RealFeature& feature, double& value, int& fl
 }
 
 int OxOrvixUVCCamera::SetReal(const RealFeature& feature, double value, const CallSite& site) {
-  if (!(value >= feature.min && value <= feature.max)) {  // NaN is out of range too
-    if (feature.rangeMessage) LogAt(kError, site, feature.rangeMessage, feature.min, feature.max);
+  const IspPropertyRange& range = *FindIspProperty(feature.property);
+  if (!(value >= range.min && value <= range.max)) {  // NaN is out of range too
+    if (feature.rangeMessage) LogAt(kError, site, feature.rangeMessage, range.min, range.max);
     return -1;
   }
   return WriteWord(feature.at, Encode(feature.encoding, feature.offset, value));
 }
 
 int OxOrvixUVCCamera::SetDword(const DwordFeature& feature, int value, const CallSite& site) {
-  if (value < feature.min || value > feature.max) {
-    LogAt(kError, site, feature.rangeMessage, feature.min, feature.max);
+  const IspPropertyRange& range = *FindIspProperty(feature.property);
+  if (value < range.IntMin() || value > range.IntMax()) {
+    LogAt(kError, site, feature.rangeMessage, range.IntMin(), range.IntMax());
     return -1;
   }
   WriteDword(feature, static_cast<uint32_t>(value));
@@ -224,10 +226,11 @@ int OxOrvixUVCCamera::GetEhdrLimit(EhdrLimit limit, int& value, int& flag, const
 int OxOrvixUVCCamera::SetEhdrLimit(EhdrLimit limit, int value, const CallSite& site) {
   const bool minimum = limit == EhdrLimit::kMinimum;
   if (!EhdrAvailable(minimum ? "Min Number" : "Max Number", site)) return -1;
-  if (value < kEhdrLimitMin || value > kEhdrLimitMax) {
+  const IspPropertyRange& range = *FindIspProperty(minimum ? OX_ISP_EHDR_MINIMUM : OX_ISP_EHDR_MAXIMUM);
+  if (value < range.IntMin() || value > range.IntMax()) {
     LogAt(kError, site,
           minimum ? "[{}][{}] eHDR Exposure Min Number Range: {} ~ {}" : "[{}][{}] eHDR Exposure Max Number Range: {} ~ {}",
-          kEhdrLimitMin, kEhdrLimitMax);
+          range.IntMin(), range.IntMax());
     return -1;
   }
   const WordRegister at{kEhdrLimitsRegister, RegisterPath::kWindow};
@@ -264,15 +267,10 @@ int OxOrvixUVCCamera::GetExposure(int& us, int& flag) {
   return GetGoverned(Features().exposure, Features().exposureMode, kExposureTimeAuto, us, flag);
 }
 
-// Checked against the exposure-time range of the property table.
 int OxOrvixUVCCamera::SetExposure(int us) {
-  int min = 0, max = 0, step = 0, defaultValue = 0;
-  if (GetISPImageProcessingRange(OX_ISP_EXPOSURE_TIME, min, max, step, defaultValue) != 0) {
-    LogAt(kError, FAMILY_SITE, "[{}][{}]Failed to get exposure time range.");
-    return -1;
-  }
-  if (us < min || us > max) {
-    LogAt(kError, FAMILY_SITE, "[{}][{}]Exposure Time range: {} ~ {} ms.", min, max);
+  const IspPropertyRange& range = *FindIspProperty(OX_ISP_EXPOSURE_TIME);
+  if (us < range.IntMin() || us > range.IntMax()) {
+    LogAt(kError, FAMILY_SITE, "[{}][{}]Exposure Time range: {} ~ {} ms.", range.IntMin(), range.IntMax());
     return -1;
   }
   WriteDword(Features().exposure, static_cast<uint32_t>(us));

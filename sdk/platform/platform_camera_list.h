@@ -19,9 +19,6 @@ class PlatformCameraList {
   virtual std::shared_ptr<PlatformDevice> GetActivate(int index) = 0;
 };
 
-// Marker speed of a device whose connection speed could not be found.
-inline constexpr int kUnknownUsbSpeed = 5;
-
 class OxFX3FirmwareUpgrade;
 
 class Backend {

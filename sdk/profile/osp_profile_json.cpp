@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "camera/feature_registers.h"
+#include "protocol/feature_codes.h"
 
 namespace {
 

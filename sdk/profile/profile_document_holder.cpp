@@ -15,7 +15,6 @@
 #include <string_view>
 #include <vector>
 
-#include "camera/ox_orvix_camera.h"
 #include "common/logger.h"
 #include "profile/profile_schema.h"
 
@@ -30,30 +29,6 @@ template <class Property>
 struct NamedProperty {
   std::string_view name;
   Property id;
-};
-
-constexpr NamedProperty<OX_ISP_IMAGE_PROPERTIES> kIspProperties[] = {
-    {"Brightness", OX_ISP_BRIGHTNESS},
-    {"Contrast", OX_ISP_CONTRAST},
-    {"Saturation", OX_ISP_SATURATION},
-    {"WhiteBalanceMode", OX_ISP_WHITE_BALANCE_MODE},
-    {"WhiteBalanceTemperature", OX_ISP_WHITE_BALANCE_TEMPERATURE},
-    {"ExposureMode", OX_ISP_EXPOSURE_MODE},
-    {"ExposureTime", OX_ISP_EXPOSURE_TIME},
-    {"ExposureMinTime", OX_ISP_EXPOSURE_MIN_TIME},
-    {"ExposureMaxTime", OX_ISP_EXPOSURE_MAX_TIME},
-    {"ExposureGain", OX_ISP_GAIN},
-    {"Gamma", OX_ISP_GAMMA},
-    {"Sharpness", OX_ISP_SHARPNESS},
-    {"BacklightCompensation", OX_ISP_BACKLIGHT_COMPENSATION},
-    {"SpecialEffectMode", OX_ISP_SPECIAL_EFFECT},
-    {"Denoise", OX_ISP_DENOISE},
-    {"FlipMode", OX_ISP_FLIP},
-    {"Pan", OX_ISP_PAN},
-    {"Tilt", OX_ISP_TILT},
-    {"Zoom", OX_ISP_ZOOM},
-    {"FlickMode", OX_ISP_FLICK},
-    {"JpegQual", OX_ISP_JPEG_QUALITY},
 };
 
 constexpr NamedProperty<OX_UVC_IMAGE_PROPERTIES> kUvcProperties[] = {
@@ -181,7 +156,7 @@ bool ValidText(const std::string& text, rapidjson::SchemaValidator& validator) {
 
 }  // namespace
 
-ProfileDocumentHolder::ProfileDocumentHolder(OxOrvixCamera& camera) : camera_(camera) {}
+ProfileDocumentHolder::ProfileDocumentHolder(ProfileTarget& target) : target_(target) {}
 
 ProfileDocumentHolder::~ProfileDocumentHolder() = default;
 
@@ -224,7 +199,7 @@ int ProfileDocumentHolder::ActivateProfileStreaming() {
     return -1;
   }
   std::vector<OxFormat> formats;
-  if (camera_.GetFormatList(formats) != 0) {
+  if (target_.GetFormatList(formats) != 0) {
     Log()->error("Get format list failed");
     return -1;
   }
@@ -242,7 +217,7 @@ int ProfileDocumentHolder::ActivateProfileStreaming() {
     Log()->trace("format width: {}, height: {}, format: {}", format.width, format.height,
                  PixelFormatName(format.format));
     if (format.width == *width && format.height == *height && wanted == PixelFormatName(format.format)) {
-      return camera_.SetFormat(format) == 0 ? 0 : -1;
+      return target_.SetFormat(format) == 0 ? 0 : -1;
     }
   }
   Log()->error("Format is not found");
@@ -285,14 +260,14 @@ int ProfileDocumentHolder::ActivateProfileImageProcessing() {
       for (const auto& source : kUvcAutoModes) {
         if (name == source.control) flag = IntMember(*uvcProfiles, source.mode).value_or(0);
       }
-      camera_.SetUVCImageProcessing(*property, member.value.GetInt(), flag);
+      target_.SetUVCImageProcessing(*property, member.value.GetInt(), flag);
       Log()->trace("uvc_profile name: {}, value: {}", name, member.value.GetInt());
     }
   } else if (mode.find("ISP") != std::string_view::npos) {
     for (const auto& member : ispProfiles->GetObject()) {
       const std::string_view name = Name(member.name);
-      const auto property = Find(kIspProperties, name);
-      if (!property) {
+      const int property = target_.IspPropertyNamed(name);
+      if (property < 0) {
         Log()->error("ISP profile name is not found {}", name);
         continue;
       }
@@ -300,7 +275,7 @@ int ProfileDocumentHolder::ActivateProfileImageProcessing() {
         Log()->error("ISP profile value is not an integer {}", name);
         continue;
       }
-      camera_.SetISPImageProcessing(*property, member.value.GetInt());
+      target_.SetISPImageProcessing(property, member.value.GetInt());
       Log()->trace("isp_profile name: {}, value: {}", name, member.value.GetInt());
     }
   }

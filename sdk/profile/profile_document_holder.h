@@ -7,12 +7,12 @@
 #include <memory>
 #include <string>
 
-class OxOrvixCamera;
+#include "profile/profile_target.h"
 
 class ProfileDocumentHolder {
  public:
-  // `camera` owns the holder; formats are listed and set, controls written through it.
-  explicit ProfileDocumentHolder(OxOrvixCamera& camera);
+  // Formats are listed and set, controls written through `target`, which outlives the holder.
+  explicit ProfileDocumentHolder(ProfileTarget& target);
   ~ProfileDocumentHolder();
   ProfileDocumentHolder(const ProfileDocumentHolder&) = delete;
   ProfileDocumentHolder& operator=(const ProfileDocumentHolder&) = delete;
@@ -26,6 +26,6 @@ class ProfileDocumentHolder {
   int ActivateProfileImageProcessing();
 
  private:
-  OxOrvixCamera& camera_;
+  ProfileTarget& target_;
   std::unique_ptr<rapidjson::Document> document_;
 };

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "camera/feature_registers.h"
+#include "protocol/feature_codes.h"
 #include "common/config_file.h"
 #include "common/logger.h"
 #include "profile/sensor_config_file.h"

@@ -12,6 +12,7 @@
 
 #include "camemu/usb/usbip_connection.h"
 #include "usb_test_support.h"
+#include "usbip_host.h"
 
 namespace camemu::usb {
 namespace {
@@ -19,62 +20,29 @@ namespace {
 using namespace usbtest;
 using namespace usbip;
 
-class Host {
+// The test's end of a connection served by a UsbipConnection of its own.
+class Host : public UsbipHost {
  public:
-  explicit Host(std::shared_ptr<UvcUsbDevice> device) {
-    int pair[2];
-    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-    fd_ = pair[0];
-    connection_ = std::make_unique<UsbipConnection>(pair[1], std::move(device));
-    served_ = std::async(std::launch::async, [this] { return connection_->Serve(); });
-  }
+  explicit Host(std::shared_ptr<UsbDevice> device) : Host(Pair(), std::move(device)) {}
   ~Host() {
-    ::close(fd_);
+    Hangup();
     if (served_.valid()) served_.wait();
   }
 
-  void Send(std::span<const uint8_t> bytes) {
-    ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
-  }
-  void Submit(uint32_t seqnum, uint32_t direction, uint32_t ep, uint32_t length,
-              const SetupPacket& setup = {}, std::span<const uint8_t> out = {}) {
-    usbip::Submit s;
-    s.seqnum = seqnum;
-    s.devid = 0x10002;
-    s.direction = direction;
-    s.ep = ep;
-    s.bufferLength = length;
-    s.setup = {setup.requestType, setup.request, uint8_t(setup.value), uint8_t(setup.value >> 8),
-               uint8_t(setup.index), uint8_t(setup.index >> 8), uint8_t(setup.length),
-               uint8_t(setup.length >> 8)};
-    Send(EncodeSubmit(s));
-    if (!out.empty()) Send(out);
-    in_[seqnum] = direction == kDirIn;
-  }
-  // Next reply with its data (IN transfers only); command 0 when the connection closed.
-  std::pair<Return, std::vector<uint8_t>> Receive() {
-    Header h;
-    if (!ReadAll(h)) return {};
-    Return r = DecodeReturn(h);
-    std::vector<uint8_t> data(r.command == kRetSubmit && in_[r.seqnum] ? r.actualLength : 0);
-    if (!ReadAll(data)) return {};
-    return {r, data};
-  }
   std::string Ended() { return served_.get(); }
   UsbipConnection& Connection() { return *connection_; }
 
  private:
-  bool ReadAll(std::span<uint8_t> out) {
-    for (size_t done = 0; done < out.size();) {
-      ssize_t n = ::recv(fd_, out.data() + done, out.size() - done, 0);
-      if (n <= 0) return false;
-      done += size_t(n);
-    }
-    return true;
+  static std::array<int, 2> Pair() {
+    std::array<int, 2> pair{-1, -1};
+    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair.data()), 0);
+    return pair;
+  }
+  Host(std::array<int, 2> pair, std::shared_ptr<UsbDevice> device) : UsbipHost(pair[0]) {
+    connection_ = std::make_unique<UsbipConnection>(pair[1], std::move(device));
+    served_ = std::async(std::launch::async, [this] { return connection_->Serve(); });
   }
 
-  int fd_ = -1;
-  std::map<uint32_t, bool> in_;  // direction of each submitted transfer
   std::unique_ptr<UsbipConnection> connection_;
   std::future<std::string> served_;
 };
@@ -176,7 +144,7 @@ TEST(UsbipConnection, EndsWhenTheCameraLeavesTheBus) {
   host.Submit(1, kDirIn, 1, kMaxPayloadTransferSize);
   cam.camera->Inspect().SetUnplugged(true);
   EXPECT_EQ(host.Receive().first.command, 0u);  // closed without an answer
-  EXPECT_EQ(host.Ended(), "the camera left the bus");
+  EXPECT_EQ(host.Ended(), "the device left the bus");
 }
 
 TEST(UsbipConnection, MalformedOrTruncatedInputEndsOnlyThatConnection) {

@@ -124,7 +124,7 @@ std::vector<uint8_t> ReadFrame(UvcUsbDevice& d, size_t transferSize) {
   std::vector<uint8_t> frame;
   std::vector<uint8_t> buffer(transferSize);
   for (int tries = 0; tries < 10000; ++tries) {
-    auto r = d.VideoIn(buffer, 100ms);
+    auto r = d.BulkIn(buffer, 100ms);
     if (r.status == TransferStatus::Pending) continue;
     EXPECT_EQ(r.status, TransferStatus::Ok);
     if (r.status != TransferStatus::Ok) break;
@@ -140,7 +140,7 @@ TEST(UvcUsbDevice, CommitStreamsWholeFramesUntilHalted) {
   UvcUsbDevice& d = *cam.device;
   std::vector<uint8_t> buffer(kMaxPayloadTransferSize);
   // Nothing committed: the host's transfer waits.
-  EXPECT_EQ(d.VideoIn(buffer, 1ms).status, TransferStatus::Pending);
+  EXPECT_EQ(d.BulkIn(buffer, 1ms).status, TransferStatus::Pending);
 
   StreamingControl proposal;  // format 1, frame 1: YUY2 640x480
   auto set = Encoded(proposal);
@@ -158,12 +158,12 @@ TEST(UvcUsbDevice, CommitStreamsWholeFramesUntilHalted) {
 
   // CLEAR_FEATURE(ENDPOINT_HALT) on the video endpoint stops the stream.
   EXPECT_EQ(d.Control(Request(0x02, 0x01, 0, kVideoEndpoint, 0), {}).status, TransferStatus::Ok);
-  EXPECT_EQ(d.VideoIn(buffer, 1ms).status, TransferStatus::Pending);
+  EXPECT_EQ(d.BulkIn(buffer, 1ms).status, TransferStatus::Pending);
   // A transfer too short for a payload header is refused while streaming.
   ASSERT_EQ(d.Control(StreamingSet(kVsCommitControl), set).status, TransferStatus::Ok);
   std::vector<uint8_t> tiny(3);
   TransferResult r;
-  do r = d.VideoIn(tiny, 100ms);
+  do r = d.BulkIn(tiny, 100ms);
   while (r.status == TransferStatus::Pending);
   EXPECT_EQ(r.status, TransferStatus::Stall);
 }
@@ -183,10 +183,10 @@ TEST(UvcUsbDevice, UnpluggedCameraIsGone) {
   auto set = Encoded({});
   ASSERT_EQ(cam.device->Control(StreamingSet(kVsCommitControl), set).status, TransferStatus::Ok);
   std::vector<uint8_t> first(64);
-  ASSERT_EQ(cam.device->VideoIn(first, 1s).status, TransferStatus::Ok);  // mid-frame
+  ASSERT_EQ(cam.device->BulkIn(first, 1s).status, TransferStatus::Ok);  // mid-frame
   cam.camera->Inspect().SetUnplugged(true);
   std::vector<uint8_t> buffer(kMaxPayloadTransferSize);
-  EXPECT_EQ(cam.device->VideoIn(buffer, 100ms).status, TransferStatus::Gone);
+  EXPECT_EQ(cam.device->BulkIn(buffer, 100ms).status, TransferStatus::Gone);
   std::vector<uint8_t> version(4);
   EXPECT_EQ(cam.device->Control(ControlGet(uvc::kGetCur, uvc::kExtensionUnitId, 1, 4), version)
                 .status,

@@ -102,7 +102,7 @@ CameraDeviceInfo Record(const char* name, OX_CAMERA_PRODUCT_TYPE product) {
 class FakeOrvixCamera : public OxOrvixCamera {
  public:
   explicit FakeOrvixCamera(int headerVersion)
-      : OxOrvixCamera(Record("Fake PAXI", OX_PRODUCT_OCI), 0x3D, 0x54), headerVersion_(headerVersion) {}
+      : OxOrvixCamera(Record("Fake PAXI", OX_PRODUCT_OCI), nullptr, 0x3D, 0x54), headerVersion_(headerVersion) {}
   int GetHeaderVersion(uint8_t& version) override {
     if (headerVersion_ < 0) return -1;
     version = static_cast<uint8_t>(headerVersion_);
@@ -131,7 +131,7 @@ class FakeOrvixCamera : public OxOrvixCamera {
 };
 
 TEST(EntryApi, FeaturesNeedTheRightClass) {
-  const Handle generic = std::make_shared<OxGenericCamera>(Record("Plain Cam", OX_PRODUCT_GENERIC_UVC));
+  const Handle generic = std::make_shared<OxGenericCamera>(Record("Plain Cam", OX_PRODUCT_GENERIC_UVC), nullptr);
   OX_MCU_TYPE mcu;
   std::string text;
   {

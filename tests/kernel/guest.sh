@@ -1,7 +1,7 @@
 #!/bin/bash
 # Runs inside the kernel test's virtual machine, chrooted in the host's root: plugs the emulated
 # paxi, paxs and uvc cameras into vhci_hcd and runs the checks against /dev/videoN with the
-# native backend. Writes PASS/FAIL lines to results.txt in the shared result folder.
+# native backend, then an FX3 firmware download through libusb. Writes PASS/FAIL lines to results.txt in the shared result folder.
 set -u
 out=$1
 source "$out/guest.env"
@@ -74,8 +74,12 @@ if [[ -s "$out/capture.png" ]]; then
   fi
 fi
 
-# Last: the end-to-end program unplugs the generic camera while it streams.
+# The end-to-end program unplugs the generic camera while it streams.
 checks e2e "$BUILD_DIR/tests/kernel/kernel_e2e" "$TMPDIR/camemu-control"
+
+# Last: the PAXI camera's FX3 firmware replaced through its boot loader and flash programmer over
+# libusb, and the camera back after a power cycle.
+checks fx3 "$BUILD_DIR/tests/kernel/kernel_fx3" "$TMPDIR/camemu-control" "$FX3_FLASH_PROGRAMMER"
 
 echo quit > "$TMPDIR/camemu-control"
 wait "$usbip" || fail "camemu-usbip exited with $?"

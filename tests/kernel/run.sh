@@ -8,6 +8,8 @@
 #
 # ORVIXSDK_KERNEL_CACHE: where the kernel and its modules are kept (~/.cache/orvixsdk-kernel).
 # ORVIXSDK_KERNEL_PACKAGE: another Debian kernel package to boot (linux-image-6.12.<n>+deb12-amd64).
+# ORVIXSDK_FX3_FLASH_PROGRAMMER: Cypress's flash programmer image the FX3 download check loads
+# (the test data's fx3/cyfxflashprog.img); without it the guest skips the flash steps.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -72,7 +74,7 @@ fetch_kernel || skip "the Debian kernel package could not be fetched (no package
 say "kernel $(cat "$kit/ready")"
 
 say "building the programs the virtual machine runs"
-cmake --build "$build" --target camemu-usbip kernel_v4l2_check kernel_e2e oxcam >/dev/null
+cmake --build "$build" --target camemu-usbip kernel_v4l2_check kernel_e2e kernel_fx3 oxcam >/dev/null
 # The backend's conformance suite, where its tests build.
 cmake --build "$build" --target linux_backend_tests >/dev/null 2>&1 ||
   say "linux_backend_tests did not build; the guest reports its suite as skipped"
@@ -83,7 +85,12 @@ cp "$kit"/modules/*.ko "$out/initramfs/lib/modules/"
 cp "$here/init.sh" "$out/initramfs/init"
 (cd "$out/initramfs" && find . | cpio -o -H newc 2>/dev/null | gzip -1) > "$out/initramfs.gz"
 rm -rf "$out/initramfs"
-printf 'BUILD_DIR=%q\nSOURCE_DIR=%q\n' "$build" "$repo" > "$out/guest.env"
+# The guest sees the host's root read-only, so files are passed by their host paths.
+flash_programmer=${ORVIXSDK_FX3_FLASH_PROGRAMMER:-$repo/../shared/testdata/fx3/cyfxflashprog.img}
+[[ -f "$flash_programmer" ]] ||
+  say "$flash_programmer is absent: the guest skips the FX3 flash programmer steps"
+printf 'BUILD_DIR=%q\nSOURCE_DIR=%q\nFX3_FLASH_PROGRAMMER=%q\n' "$build" "$repo" \
+  "$flash_programmer" > "$out/guest.env"
 
 # KVM where it can be had, else (or when it fails) TCG.
 accel=(-accel tcg)

@@ -290,7 +290,10 @@ void EmulatedCamera::AttachBootLoaderLocked() {
 }
 
 void EmulatedCamera::DetachBootDevicesLocked() {
-  if (bootLoader_) usbBus_->Detach(bootLoader_.get());
+  if (bootLoader_) {
+    bootLoader_->PowerOff();
+    usbBus_->Detach(bootLoader_.get());
+  }
   if (flashProgrammer_) {
     flashProgrammer_->SetPresent(false);
     usbBus_->Detach(flashProgrammer_.get());

@@ -76,6 +76,8 @@ class Fx3BootLoader : public UsbBootDevice {
 
   // Back on the bus with cleared RAM, as after the next entry into program mode.
   void Reset();
+  // Off the bus without a jump (power cycle): every later transfer finds it gone.
+  void PowerOff();
   std::vector<uint8_t> ReadRam(uint32_t address, size_t size) const;  // empty when unmapped
 
  private:

@@ -38,6 +38,11 @@ void Fx3BootLoader::Reset() {
   written_.clear();
 }
 
+void Fx3BootLoader::PowerOff() {
+  std::lock_guard lock(mutex_);
+  present_ = false;
+}
+
 std::span<const uint8_t> Fx3BootLoader::Map(uint32_t address, size_t size) const {
   for (const RamRegion& region : ram_) {
     if (address < region.base) continue;

@@ -289,6 +289,28 @@ UsbDescriptors BuildDescriptors(const DeviceConfig& config, const VideoFormats& 
   return out;
 }
 
+UsbDescriptors BuildControlOnlyDescriptors(uint16_t vendorId, uint16_t productId,
+                                           const std::string& product) {
+  UsbDescriptors out;
+  const uint8_t productString = StringIndex(out.strings, product);
+  Writer d(out.device);
+  size_t start = d.Begin(kDeviceDescriptor);
+  d.U16(0x0200).U8(0).U8(0).U8(0).U8(64)  // class per interface; 64-byte control endpoint
+      .U16(vendorId).U16(productId).U16(0x0100)
+      .U8(0).U8(productString).U8(0).U8(1);
+  d.End(start);
+
+  Writer c(out.configuration);
+  start = c.Begin(kConfigurationDescriptor);
+  c.U16(0).U8(1).U8(kConfigurationValue).U8(0).U8(0x80).U8(50);  // bus powered, 100 mA
+  c.End(start);
+  size_t i = c.Begin(kInterfaceDescriptor);
+  c.U8(0).U8(0).U8(0).U8(0xFF).U8(0).U8(0).U8(0);  // vendor-specific, endpoint 0 only
+  c.End(i);
+  c.PatchU16(2, out.configuration.size());
+  return out;
+}
+
 std::vector<uint8_t> UsbDescriptors::Find(uint8_t type, uint8_t index, uint16_t languageId) const {
   switch (type) {
     case kDeviceDescriptor:

@@ -13,7 +13,7 @@ namespace camemu::usb {
 
 namespace {
 
-constexpr auto kVideoWait = std::chrono::milliseconds(50);
+constexpr auto kBulkWait = std::chrono::milliseconds(50);
 constexpr size_t kMaxCancelled = 64;
 
 bool ReadAll(int fd, std::span<uint8_t> out) {
@@ -36,7 +36,7 @@ int32_t UrbStatus(TransferStatus status) {
 
 }  // namespace
 
-UsbipConnection::UsbipConnection(int fd, std::shared_ptr<UvcUsbDevice> device)
+UsbipConnection::UsbipConnection(int fd, std::shared_ptr<UsbDevice> device)
     : fd_(fd), device_(std::move(device)) {}
 
 UsbipConnection::~UsbipConnection() { ::close(fd_); }
@@ -80,7 +80,7 @@ void UsbipConnection::Reply(const usbip::Header& header, std::span<const uint8_t
 }
 
 std::string UsbipConnection::Serve() {
-  std::thread video([this] { VideoLoop(); });
+  std::thread bulk([this] { BulkLoop(); });
   std::vector<uint8_t> payload;
   std::string why = "the host closed the connection";
   for (;;) {
@@ -101,7 +101,7 @@ std::string UsbipConnection::Serve() {
     if (!HandleSubmit(submit, payload)) break;
   }
   End(why);
-  video.join();
+  bulk.join();
   std::lock_guard lock(queueMutex_);
   return endReason_;
 }
@@ -114,9 +114,9 @@ bool UsbipConnection::HandleSubmit(const usbip::Submit& submit, std::span<uint8_
     return true;
   }
   const bool in = submit.direction == usbip::kDirIn;
-  if (submit.ep == (kVideoEndpoint & 0x0F) && in && !submit.Isochronous()) {
+  if (submit.ep != 0 && in && !submit.Isochronous() && device_->HasBulkIn(submit.ep)) {
     std::lock_guard lock(queueMutex_);
-    video_.push_back({submit.seqnum, submit.bufferLength});
+    bulk_.push_back({submit.seqnum, submit.bufferLength});
     queueWake_.notify_all();
     return true;
   }
@@ -133,7 +133,7 @@ bool UsbipConnection::HandleSubmit(const usbip::Submit& submit, std::span<uint8_
   }
   TransferResult result = device_->Control(setup, data);
   if (result.status == TransferStatus::Gone) {
-    End("the camera left the bus");
+    End("the device left the bus");
     return false;
   }
   uint32_t length = static_cast<uint32_t>(result.length);
@@ -143,14 +143,14 @@ bool UsbipConnection::HandleSubmit(const usbip::Submit& submit, std::span<uint8_
 }
 
 void UsbipConnection::HandleUnlink(const usbip::Unlink& unlink) {
-  // Under the queue lock, so a video transfer is either still queued (and never answered) or
+  // Under the queue lock, so a bulk transfer is either still queued (and never answered) or
   // already answered (and the unlink comes too late).
   std::lock_guard lock(queueMutex_);
-  auto it = std::find_if(video_.begin(), video_.end(),
-                         [&](const PendingVideo& p) { return p.seqnum == unlink.unlinkSeqnum; });
+  auto it = std::find_if(bulk_.begin(), bulk_.end(),
+                         [&](const PendingBulk& p) { return p.seqnum == unlink.unlinkSeqnum; });
   int32_t status = 0;
-  if (it != video_.end()) {
-    video_.erase(it);
+  if (it != bulk_.end()) {
+    bulk_.erase(it);
     status = -ECONNRESET;
   } else if (static_cast<int32_t>(unlink.unlinkSeqnum - lastSubmit_) > 0) {
     // vhci_hcd may send the unlink of a transfer before its submit: cancel it in advance. A
@@ -163,33 +163,33 @@ void UsbipConnection::HandleUnlink(const usbip::Unlink& unlink) {
   Reply(usbip::EncodeRetUnlink(unlink.seqnum, status));
 }
 
-void UsbipConnection::VideoLoop() {
+void UsbipConnection::BulkLoop() {
   std::vector<uint8_t> buffer;
   for (;;) {
-    PendingVideo next{};
+    PendingBulk next{};
     {
       std::unique_lock lock(queueMutex_);
-      queueWake_.wait_for(lock, kVideoWait, [this] { return ending_ || !video_.empty(); });
+      queueWake_.wait_for(lock, kBulkWait, [this] { return ending_ || !bulk_.empty(); });
       if (ending_) return;
-      if (video_.empty()) {
+      if (bulk_.empty()) {
         lock.unlock();
-        if (!device_->Present()) End("the camera left the bus");
+        if (!device_->Present()) End("the device left the bus");
         continue;
       }
-      next = video_.front();
+      next = bulk_.front();
     }
     buffer.resize(std::max<size_t>(buffer.size(), next.length));
-    TransferResult result = device_->VideoIn(std::span(buffer).first(next.length), kVideoWait);
+    TransferResult result = device_->BulkIn(std::span(buffer).first(next.length), kBulkWait);
     if (result.status == TransferStatus::Gone) {
-      End("the camera left the bus");
+      End("the device left the bus");
       return;
     }
     if (result.status == TransferStatus::Pending) continue;
     std::lock_guard lock(queueMutex_);
-    auto it = std::find_if(video_.begin(), video_.end(),
-                           [&](const PendingVideo& p) { return p.seqnum == next.seqnum; });
-    if (it == video_.end()) continue;  // unlinked while it was being filled
-    video_.erase(it);
+    auto it = std::find_if(bulk_.begin(), bulk_.end(),
+                           [&](const PendingBulk& p) { return p.seqnum == next.seqnum; });
+    if (it == bulk_.end()) continue;  // unlinked while it was being filled
+    bulk_.erase(it);
     Reply(usbip::EncodeRetSubmit(next.seqnum, UrbStatus(result.status),
                                  static_cast<uint32_t>(result.length)),
           std::span(buffer).first(result.length));

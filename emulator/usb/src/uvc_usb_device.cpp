@@ -4,32 +4,12 @@
 #include <cstring>
 #include <thread>
 
+#include "camemu/usb/standard_requests.h"
 #include "camemu/uvc_protocol.h"
 
 namespace camemu::usb {
 
 namespace {
-
-// Standard requests (USB 3.2 table 9-4).
-constexpr uint8_t kGetStatus = 0x00;
-constexpr uint8_t kClearFeature = 0x01;
-constexpr uint8_t kSetFeature = 0x03;
-constexpr uint8_t kSetAddress = 0x05;
-constexpr uint8_t kGetDescriptor = 0x06;
-constexpr uint8_t kGetConfiguration = 0x08;
-constexpr uint8_t kSetConfiguration = 0x09;
-constexpr uint8_t kGetInterface = 0x0A;
-constexpr uint8_t kSetInterface = 0x0B;
-constexpr uint8_t kSetSel = 0x30;
-constexpr uint8_t kSetIsochDelay = 0x31;
-constexpr uint16_t kEndpointHalt = 0;
-
-constexpr uint8_t kTypeMask = 0x60;
-constexpr uint8_t kTypeStandard = 0x00;
-constexpr uint8_t kTypeClass = 0x20;
-constexpr uint8_t kRecipientMask = 0x1F;
-constexpr uint8_t kRecipientInterface = 0x01;
-constexpr uint8_t kRecipientEndpoint = 0x02;
 
 using uvc::kGetCur;
 using uvc::kGetDef;
@@ -43,23 +23,6 @@ constexpr TransferResult kStall{TransferStatus::Stall, 0};
 constexpr TransferResult kGone{TransferStatus::Gone, 0};
 constexpr TransferResult kPending{TransferStatus::Pending, 0};
 
-TransferResult Answer(std::span<uint8_t> data, std::span<const uint8_t> bytes) {
-  size_t n = std::min(data.size(), bytes.size());
-  std::copy_n(bytes.begin(), n, data.begin());
-  return {TransferStatus::Ok, n};
-}
-
-TransferResult FromStatus(Status status, size_t length) {
-  switch (status) {
-    case Status::Ok:
-      return {TransferStatus::Ok, length};
-    case Status::Gone:
-      return kGone;
-    default:
-      return kStall;
-  }
-}
-
 // The device clock the presentation times count in, wrapping at 32 bits.
 uint32_t DeviceClockNow() {
   auto now = std::chrono::steady_clock::now().time_since_epoch();
@@ -69,11 +32,6 @@ uint32_t DeviceClockNow() {
 }
 
 }  // namespace
-
-SetupPacket SetupPacket::Parse(std::span<const uint8_t, 8> b) {
-  return {b[0], b[1], static_cast<uint16_t>(b[2] | b[3] << 8),
-          static_cast<uint16_t>(b[4] | b[5] << 8), static_cast<uint16_t>(b[6] | b[7] << 8)};
-}
 
 UvcUsbDevice::UvcUsbDevice(std::shared_ptr<Camera> camera, const DeviceConfig& config)
     : camera_(std::move(camera)),
@@ -89,7 +47,7 @@ UvcUsbDevice::~UvcUsbDevice() {
 
 TransferResult UvcUsbDevice::Control(const SetupPacket& setup, std::span<uint8_t> data) {
   data = data.first(std::min<size_t>(data.size(), setup.length));
-  switch (setup.requestType & kTypeMask) {
+  switch (setup.requestType & kRequestTypeMask) {
     case kTypeStandard:
       return Standard(setup, data);
     case kTypeClass:
@@ -104,54 +62,24 @@ TransferResult UvcUsbDevice::Control(const SetupPacket& setup, std::span<uint8_t
 
 TransferResult UvcUsbDevice::Standard(const SetupPacket& setup, std::span<uint8_t> data) {
   if (!Present()) return kGone;
-  const uint8_t recipient = setup.requestType & kRecipientMask;
   std::lock_guard lock(mutex_);
-  switch (setup.request) {
-    case kGetDescriptor: {
-      if (!setup.In()) return kStall;
-      auto bytes = descriptors_.Find(static_cast<uint8_t>(setup.value >> 8),
-                                     static_cast<uint8_t>(setup.value), setup.index);
-      if (bytes.empty()) return kStall;
-      return Answer(data, bytes);
-    }
-    case kGetStatus: {
-      const uint8_t status[2] = {0, 0};  // bus powered, no remote wake-up, endpoints not halted
-      return Answer(data, status);
-    }
-    case kGetConfiguration:
-      return Answer(data, std::span<const uint8_t>(&configuration_, 1));
-    case kSetConfiguration:
-      if (setup.value != 0 && setup.value != kConfigurationValue) return kStall;
-      if (setup.value == 0) StopLocked();
-      configuration_ = static_cast<uint8_t>(setup.value);
-      return {};
-    case kGetInterface: {
-      const uint8_t alternate = 0;
-      return Answer(data, std::span<const uint8_t>(&alternate, 1));
-    }
-    case kSetInterface:
-      // Both interfaces have alternate setting 0 only; selecting it again stops the stream.
-      if (recipient != kRecipientInterface || setup.value != 0 ||
-          setup.index > kStreamingInterface) {
-        return kStall;
-      }
-      if (setup.index == kStreamingInterface) StopLocked();
-      return {};
-    case kClearFeature:
-      // A host stops a bulk video stream with CLEAR_FEATURE(ENDPOINT_HALT) on its endpoint.
-      if (recipient == kRecipientEndpoint && setup.value == kEndpointHalt &&
-          (setup.index & 0xFF) == kVideoEndpoint) {
-        StopLocked();
-      }
-      return {};
-    case kSetFeature:
-    case kSetAddress:
-    case kSetSel:
-    case kSetIsochDelay:
-      return {TransferStatus::Ok, data.size()};
-    default:
-      return kStall;
+  const StandardOutcome outcome = StandardRequest(setup, data, descriptors_, configuration_);
+  // Deconfiguring, selecting the streaming interface's only setting again, and a host clearing
+  // the halt of the bulk video endpoint all stop the stream.
+  switch (outcome.effect) {
+    case StandardEffect::Deconfigured:
+      StopLocked();
+      break;
+    case StandardEffect::InterfaceSelected:
+      if (outcome.target == kStreamingInterface) StopLocked();
+      break;
+    case StandardEffect::HaltCleared:
+      if (outcome.target == kVideoEndpoint) StopLocked();
+      break;
+    case StandardEffect::None:
+      break;
   }
+  return outcome.result;
 }
 
 TransferResult UvcUsbDevice::VideoControl(const SetupPacket& setup, std::span<uint8_t> data) {
@@ -259,7 +187,7 @@ void UvcUsbDevice::StopLocked() {
   ++generation_;
 }
 
-TransferResult UvcUsbDevice::VideoIn(std::span<uint8_t> buffer, std::chrono::milliseconds wait) {
+TransferResult UvcUsbDevice::BulkIn(std::span<uint8_t> buffer, std::chrono::milliseconds wait) {
   if (!Present()) return kGone;  // also in the middle of a frame: the cable is out
   std::unique_lock lock(mutex_);
   if (frameGeneration_ != generation_) {

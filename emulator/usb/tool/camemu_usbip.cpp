@@ -4,8 +4,11 @@
 //   camemu-usbip [--control FIFO] [--ready FILE] [--vhci DIR] CAMERAS
 //
 // CAMERAS is a comma-separated preset list (paxi,paxs,uvc) or a YAML device file. Commands on
-// the control FIFO, one per line: "unplug N" (camera N, from 0, leaves the bus) and "quit".
-// FILE is written once every camera is attached. SIGINT and SIGTERM unplug all and exit.
+// the control FIFO, one per line: "unplug N" (camera N, from 0, leaves the bus), "power-cycle N"
+// (camera N powers off and on, booting what its FX3 boot memory holds) and "quit". FILE is
+// written once every camera is attached. The FX3 boot loader and flash programmer a camera
+// puts on the bus (program mode, a RAM download) are attached as they come and go. SIGINT and
+// SIGTERM unplug all and exit.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -22,8 +25,7 @@
 #include <vector>
 
 #include "camemu/inspector.h"
-#include "camemu/usb/usbip_connection.h"
-#include "camemu/usb/uvc_usb_device.h"
+#include "camemu/usb/usbip_server.h"
 #include "camemu/usb/vhci_attach.h"
 #include "camemu/world.h"
 #include "config/yaml_config.h"
@@ -52,42 +54,11 @@ std::vector<DeviceConfig> Configs(const std::string& spec) {
   return configs;
 }
 
-struct Plugged {
-  std::shared_ptr<camemu::Camera> camera;
-  std::unique_ptr<UsbipConnection> connection;
-  std::thread thread;
-};
-
-void Log(const std::string& text) { std::cerr << "camemu-usbip: " << text << std::endl; }
-
-void Plug(Plugged& p, const DeviceConfig& config, const Options& options, uint32_t devid) {
-  auto device = std::make_shared<UvcUsbDevice>(p.camera, config);
-  int pair[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
-    throw std::runtime_error(std::string("socketpair: ") + std::strerror(errno));
-  }
-  p.connection = std::make_unique<UsbipConnection>(pair[1], device);
-  int speed = KernelSpeed(config.identity.speed);
-  int port = -1;
-  try {
-    port = AttachToVhci(options.vhci, pair[0], devid, speed);
-  } catch (...) {
-    ::close(pair[0]);
-    throw;
-  }
-  ::close(pair[0]);  // the kernel holds its own reference now
-  Log("attached \"" + config.identity.friendlyName + "\" serial \"" +
-      config.identity.serialNumber + "\" to vhci port " + std::to_string(port) + " at speed " +
-      std::to_string(speed));
-  UsbipConnection* connection = p.connection.get();
-  std::string name = config.identity.friendlyName;
-  p.thread = std::thread([connection, name] {
-    Log("\"" + name + "\" detached: " + connection->Serve());
-  });
-}
+void Log(const std::string& text) { std::cerr << "camemu-usbip: " + text << std::endl; }
 
 // Reads control commands until "quit" or end of input, then asks the main thread to finish.
-void ControlLoop(const std::string& path, std::vector<Plugged>& plugged) {
+void ControlLoop(const std::string& path, const std::vector<std::shared_ptr<camemu::Camera>>& cameras,
+                 UsbipServer& server) {
   // Opened for writing too, so the FIFO never reports end of input between writers.
   std::fstream fifo(path, std::ios::in | std::ios::out);
   for (std::string line; std::getline(fifo, line);) {
@@ -96,9 +67,14 @@ void ControlLoop(const std::string& path, std::vector<Plugged>& plugged) {
     size_t index = 0;
     words >> verb;
     if (verb == "quit") break;
-    if (verb == "unplug" && (words >> index) && index < plugged.size()) {
+    const bool known = (verb == "unplug" || verb == "power-cycle") && (words >> index) &&
+                       index < cameras.size();
+    if (known && verb == "unplug") {
       Log("unplugging camera " + std::to_string(index));
-      plugged[index].camera->Inspect().SetUnplugged(true);
+      cameras[index]->Inspect().SetUnplugged(true);
+    } else if (known) {
+      Log("power cycling camera " + std::to_string(index));
+      server.PowerCycle(index);
     } else if (!verb.empty()) {
       Log("unknown control command: " + line);
     }
@@ -139,33 +115,32 @@ int main(int argc, char** argv) {
   sigaddset(&stop, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);
 
-  std::vector<Plugged> plugged;
+  std::vector<std::shared_ptr<camemu::Camera>> cameras;
+  std::unique_ptr<UsbipServer> server;
   try {
     std::vector<DeviceConfig> configs = Configs(options.cameras);
     auto world = camemu::World::Build(configs);
-    auto cameras = world->Cameras();
-    plugged.resize(cameras.size());
-    for (size_t i = 0; i < cameras.size(); ++i) {
-      plugged[i].camera = cameras[i];
-      Plug(plugged[i], configs[i], options, static_cast<uint32_t>(1 << 16 | (i + 2)));
-    }
+    cameras = world->Cameras();
+    auto attach = [&options](int fd, uint32_t devid, int speed) {
+      return AttachToVhci(options.vhci, fd, devid, speed);
+    };
+    server = std::make_unique<UsbipServer>(world, configs, attach, Log);
   } catch (const std::exception& e) {
     Log(e.what());
-    for (Plugged& p : plugged) {
-      if (p.connection) p.connection->Close();
-      if (p.thread.joinable()) p.thread.join();
-    }
     return 1;
   }
-  if (!options.ready.empty()) std::ofstream(options.ready) << plugged.size() << "\n";
+  if (!server->Follow()) return 1;
+  server->Start();
+  if (!options.ready.empty()) std::ofstream(options.ready) << cameras.size() << "\n";
   if (!options.control.empty()) {
-    std::thread([&options, &plugged] { ControlLoop(options.control, plugged); }).detach();
+    std::thread([&options, &cameras, &server] {
+      ControlLoop(options.control, cameras, *server);
+    }).detach();
   }
 
   int signal = 0;
   sigwait(&stop, &signal);
   Log("stopping");
-  for (Plugged& p : plugged) p.connection->Close();
-  for (Plugged& p : plugged) p.thread.join();
+  server->Stop();
   return 0;
 }

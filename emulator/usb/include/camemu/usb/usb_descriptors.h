@@ -62,6 +62,12 @@ struct UsbDescriptors {
 // than 255 formats or frames per format, a pixel format UVC cannot carry).
 UsbDescriptors BuildDescriptors(const DeviceConfig& config, const VideoFormats& formats);
 
+// A device driven by vendor requests on endpoint 0 alone (the FX3 boot loader and flash
+// programmer): USB 2.0, one configuration with one vendor-specific interface and no other
+// endpoint, the product name as its only string.
+UsbDescriptors BuildControlOnlyDescriptors(uint16_t vendorId, uint16_t productId,
+                                           const std::string& product);
+
 // bmControls bit of a processing-unit or camera-terminal control selector; -1 when the unit has
 // no such control.
 int ControlBit(uint8_t unitId, uint8_t selector);

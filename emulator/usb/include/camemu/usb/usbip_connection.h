@@ -1,7 +1,7 @@
-// Serves one UVC USB device over one USB/IP connection: control transfers at once on the
-// receiving thread, bulk video transfers queued and filled by a video thread as frames come,
-// unlinks answered against that queue. A malformed command, a host that hangs up, and a camera
-// that leaves the bus each end the connection (the host then sees the device unplugged).
+// Serves one USB device over one USB/IP connection: control transfers at once on the receiving
+// thread, bulk IN transfers queued and filled by a second thread as data comes (a camera's
+// video), unlinks answered against that queue. A malformed command, a host that hangs up, and a
+// device that leaves the bus each end the connection (the host then sees the device unplugged).
 #pragma once
 
 #include <condition_variable>
@@ -14,14 +14,14 @@
 #include <vector>
 
 #include "camemu/usb/usbip_codec.h"
-#include "camemu/usb/uvc_usb_device.h"
+#include "camemu/usb/usb_device.h"
 
 namespace camemu::usb {
 
 class UsbipConnection {
  public:
   // Takes ownership of `fd`, one end of a connected stream socket.
-  UsbipConnection(int fd, std::shared_ptr<UvcUsbDevice> device);
+  UsbipConnection(int fd, std::shared_ptr<UsbDevice> device);
   ~UsbipConnection();
   UsbipConnection(const UsbipConnection&) = delete;
   UsbipConnection& operator=(const UsbipConnection&) = delete;
@@ -32,23 +32,23 @@ class UsbipConnection {
   void Close();
 
  private:
-  struct PendingVideo {
+  struct PendingBulk {
     uint32_t seqnum;
     uint32_t length;
   };
 
   bool HandleSubmit(const usbip::Submit& submit, std::span<uint8_t> trailing);
   void HandleUnlink(const usbip::Unlink& unlink);
-  void VideoLoop();
+  void BulkLoop();
   void Reply(const usbip::Header& header, std::span<const uint8_t> data = {});
   void End(const std::string& why);
 
   const int fd_;
-  const std::shared_ptr<UvcUsbDevice> device_;
+  const std::shared_ptr<UsbDevice> device_;
   std::mutex writeMutex_;
   std::mutex queueMutex_;  // taken before writeMutex_ where both are held
   std::condition_variable queueWake_;
-  std::deque<PendingVideo> video_;
+  std::deque<PendingBulk> bulk_;
   bool ending_ = false;  // guarded by queueMutex_
   std::string endReason_;
   // Receiving thread only.

@@ -17,51 +17,27 @@
 #include "camemu/usb/payload_writer.h"
 #include "camemu/usb/streaming_control.h"
 #include "camemu/usb/usb_descriptors.h"
+#include "camemu/usb/usb_device.h"
 #include "camemu/usb/video_formats.h"
 
 namespace camemu::usb {
 
-struct SetupPacket {
-  uint8_t requestType = 0;  // bit 7 set: device to host
-  uint8_t request = 0;
-  uint16_t value = 0;
-  uint16_t index = 0;
-  uint16_t length = 0;
-
-  static SetupPacket Parse(std::span<const uint8_t, 8> bytes);
-  bool In() const { return requestType & 0x80; }
-};
-
-enum class TransferStatus {
-  Ok,
-  Stall,    // the device refuses the request
-  Pending,  // nothing to send yet: the host's transfer stays queued
-  Gone,     // the device left the bus
-};
-
-struct TransferResult {
-  TransferStatus status = TransferStatus::Ok;
-  size_t length = 0;  // bytes moved
-};
-
-class UvcUsbDevice {
+class UvcUsbDevice final : public UsbDevice {
  public:
   // Throws std::invalid_argument when the camera's media types cannot be described.
   UvcUsbDevice(std::shared_ptr<Camera> camera, const DeviceConfig& config);
-  ~UvcUsbDevice();
+  ~UvcUsbDevice() override;
   UvcUsbDevice(const UvcUsbDevice&) = delete;
   UvcUsbDevice& operator=(const UvcUsbDevice&) = delete;
 
   const UsbDescriptors& Descriptors() const { return descriptors_; }
   const VideoFormats& Formats() const { return formats_; }
-  bool Present() const { return camera_->Present(); }
+  bool Present() const override { return camera_->Present(); }
 
-  // One control transfer on endpoint 0. `data` holds the host's bytes (OUT) or receives the
-  // answer (IN); it is at most wLength long.
-  TransferResult Control(const SetupPacket& setup, std::span<uint8_t> data);
-  // One bulk IN transfer on the video endpoint: the next payload of the committed stream, or
-  // Pending when no frame came within `wait`. Called from one thread at a time.
-  TransferResult VideoIn(std::span<uint8_t> buffer, std::chrono::milliseconds wait);
+  TransferResult Control(const SetupPacket& setup, std::span<uint8_t> data) override;
+  bool HasBulkIn(uint32_t endpoint) const override { return endpoint == (kVideoEndpoint & 0x0F); }
+  // The next payload of the committed stream, or Pending when no frame came within `wait`.
+  TransferResult BulkIn(std::span<uint8_t> buffer, std::chrono::milliseconds wait) override;
 
  private:
   TransferResult Standard(const SetupPacket& setup, std::span<uint8_t> data);
