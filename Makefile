@@ -5,7 +5,7 @@ PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 DEMO_DIR ?= $(BUILD_DIR)/demo
 # What the demo and an install need; `make build` and `make test` build everything else too.
-PROGRAM_TARGETS := orvixsdk oxcam
+PROGRAM_TARGETS := orvixsdk orvixsdk_camemu oxcam
 
 .PHONY: all deps configure build programs test demo install bench sanitize clean
 
@@ -42,10 +42,35 @@ test-kernel: deps configure
 bench: deps build
 	./scripts/bench.sh $(BUILD_DIR)
 
+# The whole suite under ASan and UBSan; an undefined-behaviour report fails its test.
 sanitize: deps
-	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVIXSDK_SANITIZE=ON
+	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVIXSDK_SANITIZE=ON -DORVIXSDK_BUILD_BENCH=OFF
 	cmake --build build-asan -j $(JOBS)
-	cd build-asan && ctest --output-on-failure -j $(JOBS)
+	cd build-asan && UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+
+# The threaded parts under TSan: streaming, controls, the plugin's camera handles, its upgrade
+# workers, the logger. Only their test programs are built. TSan's shadow memory needs the fixed
+# layout of a process without address randomisation.
+TSAN_TARGETS ?= camera_tests foundation_tests plugin_tests plugin_upgrade_job_tests orvixsdk_plugin
+TSAN_TESTS ?= ^(Streaming|UvcControls|LoggingTest|CameraMethods|Dispatch|FrameExports|Upgrades|UpgradeWorker[A-Za-z]*)\.
+.PHONY: sanitize-thread
+sanitize-thread: deps
+	@test -f build-tsan/build.ninja || cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DORVIXSDK_TSAN=ON -DORVIXSDK_BUILD_BENCH=OFF
+	cmake --build build-tsan --target $(TSAN_TARGETS) -j $(JOBS)
+	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	  setarch $$(uname -m) -R ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
+
+# libFuzzer targets (clang, ASan+UBSan) in their own build; each runs FUZZ_SECONDS, or only those
+# in FUZZ_TARGETS. Crash inputs go to fuzz/regressions/TARGET, which `make test` replays.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?=
+.PHONY: fuzz
+fuzz: deps
+	@test -f build-fuzz/build.ninja || CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DORVIXSDK_FUZZ=ON -DORVIXSDK_BUILD_TESTS=OFF -DORVIXSDK_BUILD_BENCH=OFF
+	cmake --build build-fuzz --target fuzzers -j $(JOBS)
+	./fuzz/run.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 clean:
-	rm -rf $(BUILD_DIR) build-asan
+	rm -rf $(BUILD_DIR) build-asan build-tsan build-fuzz

@@ -25,6 +25,8 @@ install(FILES ${CMAKE_BINARY_DIR}/orvixsdk.pc DESTINATION ${CMAKE_INSTALL_LIBDIR
 
 # The Flutter plugin beside the library it links.
 install(TARGETS orvixsdk_plugin LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+# The emulator module and the device models it serves, beside the library that loads them.
+install(TARGETS camemu orvixsdk_camemu LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 # Into a prefix the dynamic linker searches (/usr, /usr/local) as root: refresh its cache, so
 # that programs built elsewhere find the new library at once. Staged installs (DESTDIR) leave
 # that to the package manager.

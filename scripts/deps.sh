@@ -2,8 +2,8 @@
 # Installs the Debian packages the build and the tests need, skipping what is present.
 set -euo pipefail
 packages=(
-  g++ cmake ninja-build pkg-config make
-  libspdlog-dev libfmt-dev rapidjson-dev nlohmann-json3-dev libyaml-cpp-dev
+  g++ cmake ninja-build pkg-config make clang-14 clang libclang-rt-14-dev
+  libspdlog-dev libfmt-dev rapidjson-dev nlohmann-json3-dev libyaml-cpp-dev libyaml-dev
   libusb-1.0-0-dev libudev-dev libturbojpeg0-dev libpng-dev libyuv-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   netpbm

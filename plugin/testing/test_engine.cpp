@@ -118,7 +118,9 @@ int TestEngine::Deliver(const std::string& channel, std::vector<uint8_t> message
       std::lock_guard state(messenger->state);
       auto found = messenger->callbacks.find(channel);
       if (found != messenger->callbacks.end()) callback = found->second;
-      messenger->handles.push_back(std::make_unique<_FlutterPlatformMessageResponseHandle>(id));
+      // Braces: clang 14 builds no aggregate from parentheses.
+      messenger->handles.push_back(
+          std::make_unique<_FlutterPlatformMessageResponseHandle>(_FlutterPlatformMessageResponseHandle{id}));
       handle = messenger->handles.back().get();
     }
     if (!callback.first) {  // nobody listens: the engine answers empty

@@ -4,8 +4,6 @@
 #include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -22,7 +20,6 @@ constexpr size_t kMaxPath = 255;
 constexpr size_t kMaxBytes = 10485760;
 constexpr size_t kMaxFiles = 3;
 constexpr size_t kQueueSize = 8192;
-constexpr size_t kMessageSize = 4096;
 
 std::shared_ptr<spdlog::logger> Create() {
   spdlog::init_thread_pool(kQueueSize, 1);
@@ -43,15 +40,6 @@ std::shared_ptr<spdlog::logger> Create() {
   return logger;
 }
 
-void Write(spdlog::level::level_enum level, const char* format, va_list args) {
-  // One buffer per thread: concurrent legacy messages never share storage.
-  thread_local char message[kMessageSize];
-  std::vsnprintf(message, sizeof message, format, args);
-  const auto logger = Legacy();
-  logger->log(level, "{}", message);
-  logger->flush();
-}
-
 [[maybe_unused]] const bool kCreatedAtLoad = (Legacy(), true);
 
 }  // namespace
@@ -60,17 +48,5 @@ std::shared_ptr<spdlog::logger> Legacy() {
   static const std::shared_ptr<spdlog::logger> logger = Create();
   return logger;
 }
-
-#define OZ_DEFINE_PRINT(name, level)     \
-  void name(const char* format, ...) {   \
-    va_list args;                        \
-    va_start(args, format);              \
-    Write(level, format, args);          \
-    va_end(args);                        \
-  }
-OZ_DEFINE_PRINT(LegacyTrace, spdlog::level::trace)
-OZ_DEFINE_PRINT(LegacyDebug, spdlog::level::debug)
-OZ_DEFINE_PRINT(LegacyError, spdlog::level::err)
-#undef OZ_DEFINE_PRINT
 
 }  // namespace orvix::logging

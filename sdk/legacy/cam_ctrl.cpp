@@ -394,15 +394,15 @@ int CamCtrl::GetUniqueSensorID(char* id33) {
 }
 
 int CamCtrl::CheckOSPProfile() {
+  const orvix::Transaction transaction = port_.BeginTransaction();
   if (CheckHeaderVer() != 3) return 0;
-  uint8_t device = 0;
-  uint16_t reg = 0;
-  if (!ProfileCheckAt(device, reg)) {
+  orvix::HeaderLocation at{};
+  if (!ProfileRecordAt(at)) {
     OZ_ERROR("Get bootdata header fail");
     return -1;
   }
   uint8_t check = 0;
-  if (!orvix::Ok(port_.ReadByte(device, 2, reg, check))) {
+  if (!orvix::Ok(port_.ReadByte(at.device, 2, at.reg, check))) {
     OZ_ERROR("Check Profile Fail!");
     return -1;
   }
@@ -414,12 +414,4 @@ int CamCtrl::ClearISPBootdata() { return camera_->CleanSensorFW(); }
 int CamCtrl::DownloadBootdata(const char* path) {
   if (!path) return -1;
   return camera_->UpgradeSensorFW(path, nullptr);
-}
-
-int CamCtrl::GetOSPProfileConfig(std::string& config) {
-  if (camera_->GetOSPProfileConfig(config) != 0) {
-    OZ_ERROR("Get OSP fail");
-    return -1;
-  }
-  return 0;
 }

@@ -9,6 +9,7 @@
 
 #include "camera/ox_orvix_uvc_camera.h"
 #include "legacy/legacy_control_map.h"
+#include "orvixsdk/orvixsdk_legacy.h"
 #include "protocol/register_port.h"
 
 class CamCtrl {
@@ -37,13 +38,13 @@ class CamCtrl {
   virtual int ClearISPBootdata();
   virtual int DownloadBootdata(const char* path);
   virtual int DumpBootdata() { return -1; }
-  virtual int GetOSPProfile(void*) { return -1; }
-  virtual int SetOSPProfile(const void*) { return -1; }
+  virtual int GetOSPProfile(OzOSPProfile* profile);
+  virtual int SetOSPProfile(OzOSPProfile profile);
   virtual int CheckOSPProfile();
   virtual int UVC_AP1302_I2C_Read(uint16_t reg, uint16_t* value);
   virtual int UVC_AP1302_I2C_Write(uint16_t reg, uint16_t value);
   virtual int GetOSPProfileConfig(std::string& config);
-  virtual int SetOSPProfileConfig(const std::string&) { return -1; }
+  virtual int SetOSPProfileConfig(const std::string& config);
   virtual int GetThroughPut(uint16_t* value);
   virtual int SetThroughPut(uint16_t value);
   virtual int GetMaxFPS(uint8_t* value);
@@ -112,8 +113,8 @@ class CamCtrl {
   virtual const LegacyControlMap& Map() const = 0;
   // Where the header sits in the bootdata device.
   virtual uint16_t HeaderRegister() const = 0;
-  // Where the profile check byte behind the bootdata content sits.
-  virtual bool ProfileCheckAt(uint8_t& device, uint16_t& reg) = 0;
+  // Where the on-camera profile record (its first byte the check byte) sits.
+  virtual bool ProfileRecordAt(orvix::HeaderLocation& at) = 0;
 
   int GetInt(const LegacyInt& control, int& value);
   int SetInt(const LegacyInt& control, int value);
@@ -136,6 +137,8 @@ class CamCtrl {
   bool BridgeSupportsAutoGain(bool strict, const char* caller);
   // The version-3 header from the camera; false when it cannot be read.
   bool ReadHeaderV3(OxHeaderV3& header);
+  // Header version 3 or higher; logs the refusal for `caller`. -1 when the version cannot be read.
+  int HeaderHoldsProfile(const char* caller);
 
   uint8_t DeviceAddress() const { return deviceAddress_; }
   uint8_t BootdataDeviceAddress() const { return bootdataDeviceAddress_; }

@@ -9,7 +9,8 @@
 template <class Family>
 class LegacyCamera final : public Family {
  public:
-  explicit LegacyCamera(CameraDeviceInfo info) : Family(std::move(info)) {}
+  LegacyCamera(CameraDeviceInfo info, std::shared_ptr<PlatformDevice> device)
+      : Family(std::move(info), std::move(device)) {}
 
   orvix::RegisterPort& RegisterPortOf() { return Family::Port(); }
 };

@@ -131,6 +131,22 @@ int OcClearISPBootdata(OrvixCam* cam) { OC_CONTROL(ClearISPBootdata()); }
 int OcDumpBootdata(OrvixCam* cam) { OC_CONTROL(DumpBootdata()); }
 int OcDownloadBootdata(OrvixCam* cam, const char* path) { OC_CONTROL(DownloadBootdata(path)); }
 int OcCheckOSPProfile(OrvixCam* cam) { OC_CONTROL(CheckOSPProfile()); }
+int OcGetOSPProfile(OrvixCam* cam, OzOSPProfile* profile) { OC_CONTROL(GetOSPProfile(profile)); }
+
+int OcSetOSPProfile(OrvixCam* cam, const OzOSPProfile* profile) {
+  OC_REQUIRE(profile);
+  OC_CONTROL(SetOSPProfile(*profile));
+}
+
+int OcGetOSPProfileConfig(OrvixCam* cam, std::string* config) {
+  OC_REQUIRE(config);
+  OC_CONTROL(GetOSPProfileConfig(*config));
+}
+
+int OcSetOSPProfileConfig(OrvixCam* cam, const char* config) {
+  OC_REQUIRE(config);
+  OC_CONTROL(SetOSPProfileConfig(config));
+}
 
 int OcUVC_AP1302_I2C_Read(OrvixCam* cam, unsigned short reg, unsigned short* value) {
   OC_CONTROL(UVC_AP1302_I2C_Read(reg, value));

@@ -4,11 +4,14 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
 #include "common/legacy_logger.h"
 #include "orvixsdk/orvixsdk_legacy.h"
+#include "firmware/fx3_result.h"
 #include "firmware/ox_fx3_firmware_upgrade.h"
 #include "platform/platform_camera_list.h"
 #include "protocol/bootdata_header.h"
@@ -29,6 +32,25 @@ int CopyOut(const std::unique_ptr<Record>& record, void* out, const char* path, 
   }
   std::memcpy(out, record.get(), sizeof(Record));
   return 0;
+}
+
+// The download's console lines: "Info : " lines to standard output, "Error: " lines to standard
+// error, each logged as well.
+void Info(const std::string& line) {
+  std::fputs(line.c_str(), stdout);
+  std::fflush(stdout);
+  orvix::logging::LegacyDebug("[%s][%d] %s", "OcStartFWDownload", __LINE__, line.c_str());
+}
+
+void Error(const std::string& line) {
+  std::fputs(line.c_str(), stderr);
+  std::fflush(stderr);
+  orvix::logging::LegacyError("[%s][%d] %s", "OcStartFWDownload", __LINE__, line.c_str());
+}
+
+bool Readable(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error) && std::ifstream(path, std::ios::binary).good();
 }
 
 }  // namespace
@@ -78,8 +100,27 @@ void OcSetLogLevel(int level) {
 
 int OcStartFWDownload(int target, const char* path) {
   // The same download as the current API, without progress reports.
+  const std::string file = path ? path : "";
   const auto upgrade = CurrentBackend().CreateFX3FirmwareUpgrade();
-  return upgrade->StartFX3FWUpgrade(static_cast<OX_FX3_FW_TARGET>(target), path ? path : "", {});
+  const int result = upgrade->StartFX3FWUpgrade(static_cast<OX_FX3_FW_TARGET>(target), file, {});
+  const std::string name(orvix::fx3::TargetName(target));
+  const bool flash = target == OX_FX3_TARGET_I2C || target == OX_FX3_TARGET_SPI;
+  if (result == 0) {
+    Info("Info : Programming to " + name + " completed\n");
+  } else if (result > 0) {
+    Error("\nError: Firmware download failed unexpectedly with error code: " +
+          std::string(orvix::fx3::ResultName(result)) + "\n");
+    if (target == OX_FX3_TARGET_SPI) Info("Info : Please verify the connection to external SPI device\n");
+  } else if (Readable(file)) {
+    // A readable image and -1: the search found no device to take it.
+    if (flash) {
+      Error("Error: For downloading firmware image to " + name + " ,first download Flash Programmer image into RAM\n");
+      Info("Info : Flash Programmer device is required for downloading image to " + name + " \n");
+    } else {
+      Error("Error: FX3 USB BootLoader Device not found \n");
+    }
+  }
+  return result;
 }
 
 }  // extern "C"

@@ -1,9 +1,9 @@
 #include <cstdio>
 #include <cwchar>
 #include <exception>
-#include <stdexcept>
 
 #include "common/legacy_logger.h"
+#include "legacy/hardware_id.h"
 #include "legacy/legacy_camera.h"
 #include "legacy/orvix_cam_state.h"
 #include "legacy/paxi_cam_ctrl.h"
@@ -14,10 +14,6 @@
 namespace {
 
 constexpr int kNoDevice = 255;
-// vid_XXXX&pid_YYYY: the two IDs' positions in the hardware-ID text.
-constexpr size_t kVendorIdAt = 4;
-constexpr size_t kProductIdAt = 13;
-constexpr size_t kIdDigits = 4;
 
 void Enumerate(OrvixCamState& state) {
   state.names.clear();
@@ -35,15 +31,6 @@ void Enumerate(OrvixCamState& state) {
   } catch (const std::exception& e) {
     OZ_ERROR("exception %s", e.what());
   }
-}
-
-uint16_t HexId(const std::wstring& text, size_t at) {
-  if (text.size() < at + kIdDigits) throw std::out_of_range("hardware ID too short: " + orvix::legacy::Narrow(text));
-  const std::wstring digits = text.substr(at, kIdDigits);
-  size_t used = 0;
-  const unsigned long id = std::stoul(digits, &used, 16);
-  if (used != kIdDigits) throw std::invalid_argument("hardware ID not hexadecimal: " + orvix::legacy::Narrow(text));
-  return static_cast<uint16_t>(id);
 }
 
 int CopyWide(const std::wstring& text, wchar_t* out) {
@@ -83,8 +70,7 @@ int OrvixCam::Open(int index) {
   s.productId = 0;
   if (!s.hardwareId.empty()) {
     try {
-      s.vendorId = HexId(s.hardwareId, kVendorIdAt);
-      s.productId = HexId(s.hardwareId, kProductIdAt);
+      orvix::legacy::ParseHardwareId(s.hardwareId, s.vendorId, s.productId);
     } catch (const std::exception& e) {
       OZ_ERROR("%s", e.what());
       return -1;
@@ -92,21 +78,23 @@ int OrvixCam::Open(int index) {
   }
 
   Close();
-  const CameraDeviceInfo& info = s.devices[static_cast<size_t>(index)];
+  CameraDeviceInfo info = s.devices[static_cast<size_t>(index)];
+  // The speed comes from the USB topology, found by the IDs of the hardware-ID text.
+  if (s.vendorId != 0 && s.productId != 0) info.usbSpeed = CurrentBackend().UsbSpeed(info);
+  auto device = s.list->GetActivate(info.index);
   const bool paxs = std::find(s.paxsProductIds.begin(), s.paxsProductIds.end(), s.productId) != s.paxsProductIds.end();
   if (paxs) {
-    auto camera = std::make_shared<LegacyCamera<OxOCSCamera>>(info);
+    auto camera = std::make_shared<LegacyCamera<OxOCSCamera>>(info, std::move(device));
     control_ = std::make_unique<PaxsCamCtrl>(camera, camera->RegisterPortOf());
     s.camera = std::move(camera);
     OZ_DEBUG("Camera is PAXS series");
   } else {
-    auto camera = std::make_shared<LegacyCamera<OxOCICamera>>(info);
+    auto camera = std::make_shared<LegacyCamera<OxOCICamera>>(info, std::move(device));
     control_ = std::make_unique<PaxiCamCtrl>(camera, camera->RegisterPortOf());
     s.camera = std::move(camera);
     OZ_DEBUG("Camera is PAXI series");
   }
 
-  s.camera->SetActivate(s.list->GetActivate(info.index));
   if (s.camera->Open() != 0) {
     std::printf("info: Function: %s, %s failed, Error code: 0x%.2x \n", "InitVideoDevice", "Activating video device",
                 0xFFFFFFFFu);
@@ -115,7 +103,7 @@ int OrvixCam::Open(int index) {
     return -1;
   }
   OX_USB_DEVICE_SPEED speed = OX_USB_LOW_SPEED;
-  s.speedKnown = s.vendorId != 0 && s.productId != 0 && s.camera->GetUSBDeviceSpeed(speed) == 0;
+  s.speedKnown = s.camera->GetUSBDeviceSpeed(speed) == 0;
   if (s.speedKnown) s.speed = static_cast<_USB_DEVICE_SPEED>(speed);
   int flip = 0;
   if (control_->GetFlipMode(&flip) == 0) s.flipDefault = flip;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/legacy_logger.h"
+#include "profile/osp_record.h"
 
 namespace {
 
@@ -112,14 +113,8 @@ int PaxiCamCtrl::SetSensorReg(uint16_t sensorId, uint16_t reg, uint16_t value) {
   return 0;
 }
 
-bool PaxiCamCtrl::ProfileCheckAt(uint8_t& device, uint16_t& reg) {
-  OxHeaderV3 header{};
-  if (!ReadHeaderV3(header)) return false;
-  const uint32_t at = uint32_t{header.contentOffset} + header.contentLen;
-  // The EEPROM answers at two addresses, one per 64 KiB half.
-  device = static_cast<uint8_t>(kBootdataDeviceAddress + (at > 0xFFFE ? 1 : 0));
-  reg = static_cast<uint16_t>(at);
-  return true;
+bool PaxiCamCtrl::ProfileRecordAt(orvix::HeaderLocation& at) {
+  return orvix::Ok(orvix::osp::PaxiRecordLocation(Port(), at));
 }
 
 int PaxiCamCtrl::DumpBootdata() {

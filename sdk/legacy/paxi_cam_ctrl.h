@@ -23,5 +23,5 @@ class PaxiCamCtrl : public CamCtrl {
   int WriteRegister(uint16_t reg, uint16_t value) override { return UVC_AP1302_I2C_Write(reg, value); }
   const LegacyControlMap& Map() const override;
   uint16_t HeaderRegister() const override { return 0x0000; }
-  bool ProfileCheckAt(uint8_t& device, uint16_t& reg) override;
+  bool ProfileRecordAt(orvix::HeaderLocation& at) override;
 };

@@ -5,11 +5,11 @@
 #include <cstdio>
 
 #include "common/legacy_logger.h"
+#include "profile/osp_record.h"
 
 namespace {
 
 constexpr uint16_t kFirmwareVersionRegister = 0x3000;
-constexpr uint16_t kProfileCheckRegister = 0x4100;
 constexpr int kAutoGainMode = 9;
 constexpr std::array<uint8_t, 4> kAutoGainMcu{24, 7, 1, 1};
 
@@ -84,8 +84,7 @@ int PaxsCamCtrl::SetAutoExposureMode(int mode) {
   return WriteRegister(Map().autoExposureMode.reg, static_cast<uint16_t>(mode));
 }
 
-bool PaxsCamCtrl::ProfileCheckAt(uint8_t& device, uint16_t& reg) {
-  device = kBootdataDeviceAddress;
-  reg = kProfileCheckRegister;
+bool PaxsCamCtrl::ProfileRecordAt(orvix::HeaderLocation& at) {
+  at = orvix::osp::kPaxsRecordLocation;
   return true;
 }

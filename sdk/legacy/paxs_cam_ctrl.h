@@ -20,7 +20,7 @@ class PaxsCamCtrl : public CamCtrl {
   int WriteRegister(uint16_t reg, uint16_t value) override;
   const LegacyControlMap& Map() const override;
   uint16_t HeaderRegister() const override { return 0x4000; }
-  bool ProfileCheckAt(uint8_t& device, uint16_t& reg) override;
+  bool ProfileRecordAt(orvix::HeaderLocation& at) override;
 
  private:
   bool McuVersion(uint8_t (&bytes)[4]);

@@ -1,64 +1,123 @@
 #include "profile/exposure_table.h"
 
-#include <yaml-cpp/yaml.h>
+#include <yaml.h>
 
-#include <exception>
+#include <charconv>
+#include <cstdio>
+#include <optional>
+#include <string_view>
 
 namespace orvix {
 
 namespace {
 
-// The first key of `map` that occurs in `name`; "" when none does (or `map` is not a map).
-std::string FirstKeyIn(const YAML::Node& map, const std::string& name) {
-  if (!map.IsMap()) return "";
-  for (const auto& entry : map) {
-    if (!entry.first.IsScalar()) continue;
-    const std::string key = entry.first.Scalar();
-    if (name.find(key) != std::string::npos) return key;
+// One YAML document read with libyaml (linked into the library, so applications need no YAML
+// library of their own); empty when the file cannot be read or parsed.
+class YamlDocument {
+ public:
+  explicit YamlDocument(const std::string& path) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return;
+    yaml_parser_t parser;
+    if (yaml_parser_initialize(&parser)) {
+      yaml_parser_set_input_file(&parser, file);
+      loaded_ = yaml_parser_load(&parser, &document_) != 0;
+      yaml_parser_delete(&parser);
+    }
+    std::fclose(file);
   }
-  return "";
-}
+  ~YamlDocument() {
+    if (loaded_) yaml_document_delete(&document_);
+  }
+  YamlDocument(const YamlDocument&) = delete;
+  YamlDocument& operator=(const YamlDocument&) = delete;
 
-ExposureLookupResult Lookup(const std::string& path, const std::string& cameraName,
-                            const std::function<bool(SensorFormat&)>& readFormat) {
+  const yaml_node_t* Root() { return loaded_ ? yaml_document_get_root_node(&document_) : nullptr; }
+  const yaml_node_t* Node(int index) { return yaml_document_get_node(&document_, index); }
+
+  // The text of a scalar node; empty for anything else.
+  std::optional<std::string_view> Scalar(const yaml_node_t* node) {
+    if (!node || node->type != YAML_SCALAR_NODE) return std::nullopt;
+    return std::string_view(reinterpret_cast<const char*>(node->data.scalar.value), node->data.scalar.length);
+  }
+
+  // The value of the first key of mapping `map` that `accept` takes; null when none does or
+  // `map` is not a mapping.
+  template <typename Accept>
+  const yaml_node_t* Find(const yaml_node_t* map, Accept accept) {
+    if (!map || map->type != YAML_MAPPING_NODE) return nullptr;
+    for (auto* pair = map->data.mapping.pairs.start; pair < map->data.mapping.pairs.top; ++pair) {
+      const auto key = Scalar(Node(pair->key));
+      if (key && accept(*key)) return Node(pair->value);
+    }
+    return nullptr;
+  }
+  const yaml_node_t* Value(const yaml_node_t* map, std::string_view key) {
+    return Find(map, [&](std::string_view candidate) { return candidate == key; });
+  }
+  // The value of the first key that occurs in `name`.
+  const yaml_node_t* FirstKeyIn(const yaml_node_t* map, const std::string& name) {
+    return Find(map, [&](std::string_view key) { return name.find(key) != std::string::npos; });
+  }
+
+  // A whole decimal integer; empty for any other value.
+  std::optional<int> Int(const yaml_node_t* node) {
+    const auto text = Scalar(node);
+    if (!text) return std::nullopt;
+    const char* first = text->data();
+    const char* last = first + text->size();
+    if (first != last && *first == '+') ++first;
+    int value = 0;
+    const auto [end, error] = std::from_chars(first, last, value);
+    if (error != std::errc() || end != last || first == last) return std::nullopt;
+    return value;
+  }
+
+ private:
+  yaml_document_t document_{};
+  bool loaded_ = false;
+};
+
+bool IsMap(const yaml_node_t* node) { return node && node->type == YAML_MAPPING_NODE; }
+
+}  // namespace
+
+// Unreadable file, bad YAML, or a number that is not an integer: nothing found, the static
+// defaults stay.
+ExposureLookupResult LookupExposureLimits(const std::string& path, const std::string& cameraName,
+                                          const std::function<bool(SensorFormat&)>& readFormat) {
   const ExposureLookupResult none;
-  const YAML::Node root = YAML::LoadFile(path);
-  if (!root.IsMap()) return none;
-  const YAML::Node product = root[FirstKeyIn(root, cameraName)];
-  if (!product.IsMap()) return none;
-  const YAML::Node sensors = product["sensors"];
-  if (!sensors.IsMap()) return none;
-  const YAML::Node sensor = sensors[FirstKeyIn(sensors, cameraName)];
-  if (!sensor.IsMap()) return none;
+  YamlDocument yaml(path);
+  const yaml_node_t* product = yaml.FirstKeyIn(yaml.Root(), cameraName);
+  if (!IsMap(product)) return none;
+  const yaml_node_t* sensors = yaml.Value(product, "sensors");
+  if (!IsMap(sensors)) return none;
+  const yaml_node_t* sensor = yaml.FirstKeyIn(sensors, cameraName);
+  if (!IsMap(sensor)) return none;
 
   SensorFormat current;
   if (!readFormat(current)) return {ExposureLookup::kFormatUnreadable, {}};
 
-  const YAML::Node formats = sensor["formats"];
-  if (!formats.IsMap()) return none;
-  const YAML::Node format = formats[current.format];
-  if (!format.IsMap()) return none;
-  const YAML::Node ranges = format["ranges"];
-  if (!ranges.IsSequence()) return none;
-  for (const auto& entry : ranges) {
-    if (!entry.IsMap() || !entry["width"] || !entry["height"]) continue;
-    if (entry["width"].as<int>() == current.width && entry["height"].as<int>() == current.height) {
-      return {ExposureLookup::kFound, {entry["min"].as<int>(), entry["max"].as<int>()}};
-    }
+  const yaml_node_t* format = yaml.Value(yaml.Value(sensor, "formats"), current.format);
+  if (!IsMap(format)) return none;
+  const yaml_node_t* ranges = yaml.Value(format, "ranges");
+  if (!ranges || ranges->type != YAML_SEQUENCE_NODE) return none;
+  for (auto* item = ranges->data.sequence.items.start; item < ranges->data.sequence.items.top; ++item) {
+    const yaml_node_t* entry = yaml.Node(*item);
+    if (!IsMap(entry) || !yaml.Value(entry, "width") || !yaml.Value(entry, "height")) continue;
+    // A value that is not an integer spoils the file once it is looked at.
+    const auto width = yaml.Int(yaml.Value(entry, "width"));
+    if (!width) return none;
+    if (*width != current.width) continue;
+    const auto height = yaml.Int(yaml.Value(entry, "height"));
+    if (!height) return none;
+    if (*height != current.height) continue;
+    const auto min = yaml.Int(yaml.Value(entry, "min"));
+    const auto max = yaml.Int(yaml.Value(entry, "max"));
+    if (!min || !max) return none;
+    return {ExposureLookup::kFound, {*min, *max}};
   }
   return none;
-}
-
-}  // namespace
-
-ExposureLookupResult LookupExposureLimits(const std::string& path, const std::string& cameraName,
-                                          const std::function<bool(SensorFormat&)>& readFormat) {
-  try {
-    return Lookup(path, cameraName, readFormat);
-  } catch (const std::exception&) {
-    // Unreadable file, bad YAML, or a number that is not an integer: the static defaults stay.
-    return {};
-  }
 }
 
 }  // namespace orvix

@@ -7,11 +7,10 @@
 #include "common/logger.h"
 #include "common/sleep.h"
 #include "profile/osp_profile_json.h"
+#include "profile/osp_record.h"
 
 namespace {
 
-constexpr size_t kChecksummedBytes = 78;
-constexpr size_t kChecksumAt = 78;
 constexpr uint8_t kFirstProfileHeaderVersion = 3;
 
 }  // namespace
@@ -20,9 +19,8 @@ OSPProfile::OSPProfile(orvix::RegisterPort& port, OX_CAMERA_INTERFACE_TYPE inter
     : port_(port), interfaceType_(interfaceType), listFormats_(std::move(listFormats)) {}
 
 void OSPProfile::CheckChecksum(const OspRecord& record, std::string_view warning, const CallSite& site) {
-  uint32_t computed = 0;  // at most 78 * 255: no wrap
-  for (size_t i = 0; i < kChecksummedBytes; ++i) computed += record[i];
-  const auto stored = static_cast<uint16_t>(record[kChecksumAt] | record[kChecksumAt + 1] << 8);
+  const uint16_t computed = orvix::osp::ComputedChecksum(record);
+  const uint16_t stored = orvix::osp::StoredChecksum(record);
   if (computed != stored) LogAt(spdlog::level::warn, site, warning, computed, stored);
 }
 

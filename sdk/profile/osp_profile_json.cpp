@@ -5,44 +5,12 @@
 
 #include <cmath>
 
+#include "profile/osp_record.h"
 #include "protocol/feature_codes.h"
 
 namespace {
 
-// Where the record keeps each value (multi-byte values little-endian).
-enum Offset : size_t {
-  kWidth = 3,
-  kHeight = 5,
-  kFormat = 7,
-  kThroughput = 9,
-  kFrameRate = 11,
-  kExposureMin = 12,
-  kExposureMax = 16,
-  kExposureMode = 22,
-  kExposureTime = 23,
-  kGain = 27,
-  kBacklight = 28,
-  kWhiteBalanceMode = 30,
-  kWhiteBalanceTemperature = 31,
-  kBrightness = 33,
-  kContrast = 35,
-  kSaturation = 37,
-  kGamma = 39,
-  kDenoise = 41,
-  kSharpness = 43,
-  kFlip = 45,
-  kSpecialEffect = 46,
-  kZoom = 49,
-  kPan = 51,
-  kTilt = 53,
-  kFlicker = 57,
-  kJpegQuality = 59,
-};
-
-constexpr uint8_t kFormatYuv422 = 0x50;
-constexpr uint8_t kFormatMjpg = 0x01;
-constexpr uint8_t kExposureAutoCode = 0x0C;
-constexpr uint8_t kWhiteBalanceAutoCode = 0x0F;
+using namespace orvix::osp;
 
 class Record {
  public:

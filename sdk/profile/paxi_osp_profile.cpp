@@ -1,25 +1,18 @@
 #include "profile/paxi_osp_profile.h"
 
-#include <memory>
-
 #include "common/logger.h"
-#include "protocol/bootdata_header.h"
+#include "profile/osp_record.h"
 
 namespace {
 
-// The 128 KiB EEPROM answers in two 64 KiB blocks.
-constexpr uint8_t kEepromLowerBlock = 0x54;
-constexpr uint8_t kEepromUpperBlock = 0x55;
-constexpr uint32_t kLastLowerAddress = 0xFFFE;
 constexpr uint8_t kRegisterWidth = 2;
 
 }  // namespace
 
 bool PAXIOSPProfile::RecordLocation(Location& location) {
-  auto header = std::make_unique<OxHeaderV3>();
-  if (!orvix::Ok(orvix::bootdata::ReadHeaderV3(port_, *header))) return false;
-  const uint64_t address = uint64_t{header->contentOffset} + header->contentLen;
-  location = {address > kLastLowerAddress ? kEepromUpperBlock : kEepromLowerBlock, static_cast<uint16_t>(address)};
+  orvix::HeaderLocation at{};
+  if (!orvix::Ok(orvix::osp::PaxiRecordLocation(port_, at))) return false;
+  location = {at.device, at.reg};
   return true;
 }
 

@@ -2,11 +2,12 @@
 
 #include "common/logger.h"
 #include "common/sleep.h"
+#include "profile/osp_record.h"
 
 namespace {
 
-constexpr uint8_t kMcu = 0x48;
-constexpr uint16_t kRecordRegister = 0x4100;
+constexpr uint8_t kMcu = orvix::osp::kPaxsRecordLocation.device;
+constexpr uint16_t kRecordRegister = orvix::osp::kPaxsRecordLocation.reg;
 constexpr uint8_t kRegisterWidth = 2;
 
 }  // namespace

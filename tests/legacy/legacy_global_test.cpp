@@ -4,7 +4,11 @@
 #include <fstream>
 #include <vector>
 
+#include "camemu/fx3_firmware.h"
+#include "firmware_test_support.h"
+#include "legacy/hardware_id.h"
 #include "legacy/time_stamp.h"
+#include "legacy/wide_text.h"
 #include "legacy_fixture.h"
 
 namespace {
@@ -23,6 +27,36 @@ class LegacyGlobalTest : public LegacyTest {
   }
   std::vector<std::filesystem::path> files_;
 };
+
+TEST(LegacyHardwareId, IdsAtTheirPlacesOrAnError) {
+  struct Case {
+    const wchar_t* text;
+    bool parses;
+    uint16_t vendor;
+    uint16_t product;
+  };
+  const Case cases[] = {
+      {L"vid_1234&pid_ABCD", true, 0x1234, 0xABCD},
+      {L"vid_04b4&pid_00f3&mi_00", true, 0x04B4, 0x00F3},
+      {L"vid_1234&pid_AB", false, 0, 0},  // too short for the product ID
+      {L"vid_", false, 0, 0},
+      {L"vid_12G4&pid_ABCD", false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(orvix::legacy::Narrow(c.text));
+    uint16_t vendor = 0;
+    uint16_t product = 0;
+    if (c.parses) {
+      orvix::legacy::ParseHardwareId(c.text, vendor, product);
+      EXPECT_EQ(vendor, c.vendor);
+      EXPECT_EQ(product, c.product);
+    } else {
+      EXPECT_THROW(orvix::legacy::ParseHardwareId(c.text, vendor, product), std::logic_error);
+      EXPECT_EQ(vendor, 0);
+      EXPECT_EQ(product, 0);
+    }
+  }
+}
 
 TEST(LegacyTimeStamp, BigEndianFrameCountThenTimestamp) {
   struct Case {
@@ -92,6 +126,43 @@ TEST_F(LegacyGlobalTest, HeaderFilesFillTheRecordAndZeroWhatIsMissing) {
   std::memset(&v3, 0xEE, sizeof v3);
   EXPECT_EQ(OcGetPAXSBootdataHeaderV3FromFile(&v3, WriteFile("cut", image).c_str()), -1);
   EXPECT_EQ(v3.headerVersion, 0xEE);  // untouched
+}
+
+TEST_F(LegacyGlobalTest, FirmwareDownloadReportsOnTheConsole) {
+  using testing::internal::CaptureStderr;
+  using testing::internal::CaptureStdout;
+  using testing::internal::GetCapturedStderr;
+  using testing::internal::GetCapturedStdout;
+  VirtualClock clock;  // the search's pauses
+  const std::string image = WriteFile("camera.img", camemu::BuildCameraFirmwareImage({25, 1, 0, 0}));
+  struct Case {
+    int target;
+    bool programMode;
+    int result;
+    const char* out;
+    const char* err;
+  };
+  const Case cases[] = {
+      {OZ_FW_TARGET_RAM, false, -1, "", "Error: FX3 USB BootLoader Device not found \n"},
+      {OZ_FW_TARGET_I2C, true, -1, "Info : Flash Programmer device is required for downloading image to I2C \n",
+       "Error: For downloading firmware image to I2C ,first download Flash Programmer image into RAM\n"},
+      {OZ_FW_TARGET_RAM, true, 0, "Info : Programming to RAM completed\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    UseDevices({camemu::PresetConfig("paxi")});
+    if (c.programMode) {
+      EXPECT_EQ(OcGotoProgramMode(Open(0)), 0);
+      OcClose(cam_);
+    }
+    CaptureStdout();
+    CaptureStderr();
+    EXPECT_EQ(OcStartFWDownload(c.target, image.c_str()), c.result);
+    const std::string out = GetCapturedStdout();
+    const std::string err = GetCapturedStderr();
+    EXPECT_NE(out.find(c.out), std::string::npos) << out;
+    EXPECT_EQ(err, c.err);
+  }
 }
 
 TEST_F(LegacyGlobalTest, FirmwareDownloadAnswersTheDownloadsResult) {

@@ -63,6 +63,16 @@ typedef enum CAPTURE_PROPETIES {
 typedef enum _USB_DEVICE_SPEED { UsbLowSpeed = 0, UsbFullSpeed, UsbHighSpeed, UsbSuperSpeed } USB_DEVICE_SPEED;
 #endif
 
+/* The on-camera profile record: capture format and ISP register values the camera applies by
+ * itself. Byte 0 the flag, 3..4 width, 5..6 height, 7 format (0x50 YUV 4:2:2, 1 MJPG), 11 frame
+ * rate, 22 exposure mode, 23..26 exposure time, 27 gain, 28..29 backlight (s7.8), 30 white balance
+ * mode, 31..32 temperature, 33..44 brightness, contrast, saturation, gamma, denoise, sharpness
+ * (s3.12), 45 flip, 46 effect, 49..54 zoom, pan, tilt (s7.8), 57..58 flicker mode, 59 JPEG quality;
+ * 78..79 the sum of bytes 0..77. Multi-byte values are little-endian. */
+typedef struct OzOSPProfile {
+  uint8_t bytes[80];
+} OzOSPProfile;
+
 /* Firmware download targets of OcStartFWDownload. */
 enum { OZ_FW_TARGET_RAM = 1, OZ_FW_TARGET_I2C = 2, OZ_FW_TARGET_SPI = 3 };
 
@@ -133,6 +143,7 @@ class ORVIXSDK_LEGACY_API OrvixCam {
 #  define OZ_WSTRING_LIST std::vector<std::wstring>
 #  define OZ_DEVICE_LIST std::vector<DeviceListData>
 #  define OZ_FORMAT_LIST std::vector<OzFormat>
+#  define OZ_STRING std::string
 extern "C" {
 #else
 typedef struct OrvixCam OrvixCam;
@@ -140,6 +151,7 @@ typedef struct OrvixCam OrvixCam;
 #  define OZ_WSTRING_LIST void
 #  define OZ_DEVICE_LIST void
 #  define OZ_FORMAT_LIST void
+#  define OZ_STRING void
 #endif
 
 /* Without a camera. */
@@ -194,6 +206,12 @@ ORVIXSDK_LEGACY_API int OcClearISPBootdata(OrvixCam* cam);
 ORVIXSDK_LEGACY_API int OcDumpBootdata(OrvixCam* cam);
 ORVIXSDK_LEGACY_API int OcDownloadBootdata(OrvixCam* cam, const char* path);
 ORVIXSDK_LEGACY_API int OcCheckOSPProfile(OrvixCam* cam);
+ORVIXSDK_LEGACY_API int OcGetOSPProfile(OrvixCam* cam, OzOSPProfile* profile);
+ORVIXSDK_LEGACY_API int OcSetOSPProfile(OrvixCam* cam, const OzOSPProfile* profile);
+/* The on-camera profile as a legacy profile document under the root "OTPProfile" (C++ callers). */
+ORVIXSDK_LEGACY_API int OcGetOSPProfileConfig(OrvixCam* cam, OZ_STRING* config);
+/* Writes the format and the "ISPProfiles" of such a document into the on-camera profile. */
+ORVIXSDK_LEGACY_API int OcSetOSPProfileConfig(OrvixCam* cam, const char* config);
 ORVIXSDK_LEGACY_API int OcUVC_AP1302_I2C_Read(OrvixCam* cam, unsigned short reg, unsigned short* value);
 ORVIXSDK_LEGACY_API int OcUVC_AP1302_I2C_Write(OrvixCam* cam, unsigned short reg, unsigned short value);
 ORVIXSDK_LEGACY_API int OcGenI2CRead(OrvixCam* cam, unsigned char device, unsigned char regWidth, unsigned int reg,
@@ -246,5 +264,6 @@ ORVIXSDK_LEGACY_API int OcGetCurrentExposureGain(OrvixCam* cam, unsigned char* v
 #undef OZ_WSTRING_LIST
 #undef OZ_DEVICE_LIST
 #undef OZ_FORMAT_LIST
+#undef OZ_STRING
 
 #endif /* ORVIXSDK_LEGACY_H */

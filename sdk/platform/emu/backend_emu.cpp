@@ -2,15 +2,15 @@
 #include <memory>
 
 #include "camemu/world.h"
-#include "camera/ox_camera_manager.h"
 #include "common/logger.h"
-#include "platform/backend_factory.h"
 #include "platform/emu/device_monitor_emu.h"
 #include "platform/emu/emu_device_path.h"
-#include "platform/emu/ox_fx3_firmware_upgrade_emu.h"
+#include "platform/emu/fx3_boot_bus_emu.h"
+#include "platform/emu/module_host.h"
 #include "platform/emu/uvc_camera_streamer_emu.h"
 
 namespace {
+
 
 std::shared_ptr<camemu::World> LoadWorld() {
   try {
@@ -36,10 +36,9 @@ class PlatformDeviceEmu : public PlatformDevice {
   std::shared_ptr<camemu::Camera> camera_;
 };
 
+// Records as the devices describe themselves; the library classifies them by product.
 class PlatformCameraListEmu : public PlatformCameraList {
  public:
-  explicit PlatformCameraListEmu(orvix::ConfigMap config) : config_(std::move(config)) {}
-
   int Enumerate(std::vector<CameraDeviceInfo>& out) override {
     out.clear();
     present_.clear();
@@ -56,7 +55,6 @@ class PlatformCameraListEmu : public PlatformCameraList {
       info.vendorId = id.vendorId;
       info.productId = id.productId;
       info.serialNumber = id.serialNumber;
-      info.productType = ProductTypeOf(info.displayName, config_);
       out.push_back(std::move(info));
       present_.push_back(camera);
     }
@@ -69,18 +67,15 @@ class PlatformCameraListEmu : public PlatformCameraList {
   }
 
  private:
-  orvix::ConfigMap config_;
   std::vector<std::shared_ptr<camemu::Camera>> present_;
 };
 
-class BackendEmu : public Backend {
+class BackendEmu : public EmulatorBackend {
  public:
-  std::unique_ptr<OxFX3FirmwareUpgrade> CreateFX3FirmwareUpgrade() override {
-    return std::make_unique<OxFX3FirmwareUpgradeEmu>();
+  std::unique_ptr<PlatformCameraList> CreateCameraList() override {
+    return std::make_unique<PlatformCameraListEmu>();
   }
-  std::unique_ptr<PlatformCameraList> CreateCameraList(const orvix::ConfigMap& config) override {
-    return std::make_unique<PlatformCameraListEmu>(config);
-  }
+  std::unique_ptr<Fx3BootBus> CreateBootBus() override { return CreateFx3BootBusEmu(); }
   std::unique_ptr<DeviceMonitor> CreateDeviceMonitor(DeviceEventSink sink) override {
     return std::make_unique<DeviceMonitorEmu>(std::move(sink));
   }
@@ -98,4 +93,8 @@ class BackendEmu : public Backend {
 
 }  // namespace
 
-std::unique_ptr<Backend> CreateEmulatorBackend() { return std::make_unique<BackendEmu>(); }
+extern "C" __attribute__((visibility("default"))) EmulatorBackend* OrvixCamemuCreateBackend(
+    const EmulatorModuleHost& host) {
+  if (!AcceptHost(host)) return nullptr;
+  return new BackendEmu();
+}

@@ -1,4 +1,4 @@
-#include "platform/emu/ox_fx3_firmware_upgrade_emu.h"
+#include "platform/emu/fx3_boot_bus_emu.h"
 
 #include <exception>
 #include <vector>
@@ -43,7 +43,7 @@ class Fx3BootBusEmu : public Fx3BootBus {
 
 }  // namespace
 
-std::unique_ptr<Fx3BootBus> OxFX3FirmwareUpgradeEmu::CreateBootBus() {
+std::unique_ptr<Fx3BootBus> CreateFx3BootBusEmu() {
   try {
     const auto world = camemu::World::Current();
     return std::make_unique<Fx3BootBusEmu>(world ? world->BootDevices() : std::vector<std::shared_ptr<camemu::UsbBootDevice>>{});

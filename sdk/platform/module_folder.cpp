@@ -1,0 +1,5 @@
+#include "platform/emulator_module.h"
+
+// Compiled per target: the installed library looks in the install path, the build tree's core
+// in the build tree.
+const char* ModuleFolder() { return ORVIXSDK_MODULE_FOLDER; }

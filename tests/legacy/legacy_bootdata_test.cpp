@@ -1,0 +1,97 @@
+// Bootdata through the legacy C functions, end to end on the emulated cameras: the PAXI EEPROM
+// written, dumped to "bootdata.bin" and erased; the PAXS flash erased and programmed.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <numeric>
+
+#include "firmware_test_support.h"
+#include "legacy_fixture.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr size_t kEepromSize = 128 * 1024;
+constexpr uint32_t kPaxsBootdataAddr = 0x10000;
+
+void PutLe16(Bytes& b, size_t at, uint16_t v) {
+  b[at] = static_cast<uint8_t>(v);
+  b[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+
+// A version-3 bootdata image for sensor firmware 25.01.02.03 whose fuse ID and checksums are
+// those the download stamps: the memory must end up equal to it.
+Bytes BootdataImage(size_t size, const std::array<uint8_t, 16>& fuse) {
+  Bytes image = Pattern(size, 3);
+  std::fill(image.begin() + 1, image.begin() + 125, 0);
+  PutLe16(image, 1, 0x80);
+  std::copy(fuse.begin(), fuse.end(), image.begin() + 5);
+  image[103] = 25;
+  image[104] = 1;
+  PutLe16(image, 105, 2);
+  PutLe16(image, 107, 3);
+  PutLe16(image, 101, std::accumulate(image.begin(), image.begin() + 101, 0u) % 65535);
+  PutLe16(image, 123, std::accumulate(image.begin(), image.begin() + 122, 0u) % 65535);
+  return image;
+}
+
+// BinInfo (version 25.01.02.03, control at 0, bootdata at 0x10000) and both sections.
+Bytes PaxsImage(const Bytes& control, const Bytes& bootdata) {
+  Bytes file = {25, 1, 2, 3};
+  for (uint32_t value : {0u, static_cast<uint32_t>(control.size()), kPaxsBootdataAddr,
+                         static_cast<uint32_t>(bootdata.size())}) {
+    for (int i = 0; i < 4; ++i) file.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  }
+  file.insert(file.end(), control.begin(), control.end());
+  file.insert(file.end(), bootdata.begin(), bootdata.end());
+  return file;
+}
+
+class LegacyBootdataTest : public LegacyTest {
+ protected:
+  ImageFolder folder_;
+  VirtualClock clock_;
+};
+
+TEST_F(LegacyBootdataTest, PaxiDownloadDumpAndClear) {
+  OrvixCam* cam = Open(kPaxi);
+  const Bytes image = BootdataImage(300, camemu::PresetConfig("paxi").sensor.fuseId);
+  ASSERT_EQ(OcDownloadBootdata(cam, folder_.Write("paxi.bin", image).c_str()), 0);
+  EXPECT_EQ(Device(kPaxi).EepromBytes(0, image.size()), image);
+
+  // The dump goes to the current folder.
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(folder_.Path());
+  const int dumped = OcDumpBootdata(cam);
+  std::filesystem::current_path(previous);
+  ASSERT_EQ(dumped, 0);
+  std::ifstream file(std::filesystem::path(folder_.Path()) / "bootdata.bin", std::ios::binary);
+  const Bytes dump{std::istreambuf_iterator<char>(file), {}};
+  EXPECT_EQ(dump, Device(kPaxi).EepromBytes(0, kEepromSize));
+
+  ASSERT_EQ(OcClearISPBootdata(cam), 0);
+  EXPECT_EQ(Device(kPaxi).EepromBytes(0, kEepromSize), Bytes(kEepromSize, 0xFF));
+  EXPECT_EQ(OcDownloadBootdata(cam, (folder_.Path() + "/missing.bin").c_str()), -1);
+  EXPECT_EQ(OcDownloadBootdata(cam, nullptr), -1);
+}
+
+TEST_F(LegacyBootdataTest, PaxsClearThenDownload) {
+  OrvixCam* cam = Open(kPaxs);
+  Bytes control = Pattern(300, 0x20);
+  const Bytes version = {25, 1, 2, 3};
+  std::copy(version.begin(), version.end(), control.begin() + 0xC0);
+  const Bytes bootdata = BootdataImage(0x300, {});
+
+  ASSERT_EQ(OcClearISPBootdata(cam), 0);
+  EXPECT_TRUE(Device(kPaxs).Mcu().InBootLoader());
+  ASSERT_EQ(OcDownloadBootdata(cam, folder_.Write("paxs.bin", PaxsImage(control, bootdata)).c_str()), 0);
+  EXPECT_FALSE(Device(kPaxs).Mcu().InBootLoader());
+  EXPECT_EQ(Device(kPaxs).Mcu().ReadFlash(kPaxsBootdataAddr, bootdata.size()), bootdata);
+  char text[16] = {};
+  EXPECT_EQ(OcGetPAXSFirmwareVersion(cam, text), 0);
+  EXPECT_STREQ(text, "25.01.02.03");
+  EXPECT_EQ(OcDumpBootdata(cam), -1);  // the family keeps its bootdata in flash
+}
+
+}  // namespace
