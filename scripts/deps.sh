@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config make clang-14 clang libclang-rt-14-dev
   libspdlog-dev libfmt-dev rapidjson-dev nlohmann-json3-dev libyaml-cpp-dev libyaml-dev
-  libusb-1.0-0-dev libturbojpeg0-dev libpng-dev libyuv-dev libcli11-dev
+  libusb-1.0-0-dev libudev-dev libturbojpeg0-dev libpng-dev libyuv-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   netpbm
   qemu-system-x86 busybox-static cpio kmod xz-utils

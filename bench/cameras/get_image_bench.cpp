@@ -1,5 +1,7 @@
-// OxGetImage on free-running emulated streams, beside a plain memcpy of the same frame size.
-// The SDK's frame path should run at the memcpy rate (one copy) and allocate nothing per frame.
+// OxGetImage on free-running emulated streams, beside a plain memcpy of the same frame size, and
+// frames read in place (OxBorrowImage/OxReturnImage). The copying path should run at the memcpy
+// rate (one copy), the borrowed path in a time that does not grow with the frame size, and neither
+// should allocate per frame.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -75,6 +77,32 @@ void BM_OxGetImage(benchmark::State& state) {
   camemu::World::SetCurrent(nullptr);
 }
 
+// Each frame read in place: no copy, so the time per frame is the same at any size. The reader
+// touches the frame's last byte, to keep the loop honest without copying.
+void BM_OxBorrowImage(benchmark::State& state) {
+  const Size size{static_cast<uint16_t>(state.range(0)), static_cast<uint16_t>(state.range(1))};
+  auto camera = StreamingCamera(size);
+  if (!camera) {
+    state.SkipWithError("no emulated camera");
+    return;
+  }
+  const uint64_t before = allocations.load();
+  for (auto _ : state) {
+    OxBorrowedFrame frame;
+    if (OxBorrowImage(camera, frame, 1000, 1000) != OX_CAPTURE_SUCCESS) {
+      state.SkipWithError("frame lost");
+      break;
+    }
+    benchmark::DoNotOptimize(frame.data[frame.size - 1]);
+    OxReturnImage(camera, frame);
+  }
+  state.counters["allocs_per_frame"] =
+      benchmark::Counter(static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
+  state.SetItemsProcessed(state.iterations());
+  OxStopStreaming(camera);
+  camemu::World::SetCurrent(nullptr);
+}
+
 // The baseline copies from a ring of as many frames as the emulated device keeps, so that both
 // read frames that are not already in the cache, as frames from a device never are.
 void BM_Memcpy(benchmark::State& state) {
@@ -94,6 +122,7 @@ void BM_Memcpy(benchmark::State& state) {
 
 BENCHMARK(BM_Memcpy)->Args({1920, 1080})->Args({3840, 2160})->UseRealTime();
 BENCHMARK(BM_OxGetImage)->Args({1920, 1080})->Args({3840, 2160})->UseRealTime();
+BENCHMARK(BM_OxBorrowImage)->Args({1920, 1080})->Args({3840, 2160})->UseRealTime();
 
 }  // namespace
 

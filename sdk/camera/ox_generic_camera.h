@@ -13,6 +13,11 @@ class OxGenericCamera : public OxCamera {
   int StartStreaming() override;
   int StopStreaming() override;
 
+  // Frames with their metadata, and frames read in place.
+  OX_CAPTURE_RESULT GetImageWithMetadata(uint8_t* buffer, int* size, uint16_t timeoutMs, OxFrameMetadata& metadata);
+  OX_CAPTURE_RESULT BorrowImage(OxBorrowedFrame& frame, uint16_t timeoutMs, uint16_t holdMs);
+  int ReturnImage(uint64_t token);
+
   int GetUVCImageProcessing(OX_UVC_IMAGE_PROPERTIES prop, long& value, int& flag);
   int GetUVCImageProcessingRange(OX_UVC_IMAGE_PROPERTIES prop, long& min, long& max, long& step, long& def);
   int SetUVCImageProcessing(OX_UVC_IMAGE_PROPERTIES prop, long value, int flag);

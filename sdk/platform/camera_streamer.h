@@ -18,6 +18,12 @@ class CameraStreamer {
   virtual int SetFormat(OxFormat format) = 0;
   virtual int StartStreaming() = 0;
   virtual int StopStreaming() = 0;
+  // GetImage that also describes the frame (`metadata` may be null).
+  virtual OX_CAPTURE_RESULT GetImageWithMetadata(uint8_t* buffer, int* size, uint16_t timeoutMs,
+                                                 OxFrameMetadata* metadata) = 0;
+  // The newest frame in the backend's own buffer, lent until ReturnImage or `holdMs`.
+  virtual OX_CAPTURE_RESULT BorrowImage(OxBorrowedFrame& frame, uint16_t timeoutMs, uint16_t holdMs) = 0;
+  virtual int ReturnImage(uint64_t token) = 0;
 
   // False when the video device could not be initialised; the camera then drops the streamer.
   virtual bool Initialized() const = 0;

@@ -13,7 +13,7 @@
 inline constexpr const char* kEmulatorModuleFile = "liborvixsdk_camemu.so";
 inline constexpr const char* kEmulatorModuleEntry = "OrvixCamemuCreateBackend";
 // Raised whenever what crosses the entry changes; a module of another build is refused.
-inline constexpr int kEmulatorModuleInterface = 1;
+inline constexpr int kEmulatorModuleInterface = 2;
 
 // What the library lends the module: its loggers, so that the module's messages land where the
 // library's do, at the level the application set.
@@ -34,6 +34,8 @@ class EmulatorBackend {
   virtual int UsbSpeed(const CameraDeviceInfo& info) = 0;
   // The emulated FX3 boot devices; null when emulation is not available.
   virtual std::unique_ptr<Fx3BootBus> CreateBootBus() = 0;
+  // Arrivals and removals of emulated devices; null when emulation is not available.
+  virtual std::unique_ptr<DeviceMonitor> CreateDeviceMonitor(DeviceEventSink sink) = 0;
 };
 
 // The entry: a new backend the caller owns, or null when the module refuses the host.

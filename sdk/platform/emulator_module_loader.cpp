@@ -73,6 +73,9 @@ class BackendEmu : public Backend {
   std::unique_ptr<OxFX3FirmwareUpgrade> CreateFX3FirmwareUpgrade() override {
     return std::make_unique<FX3FirmwareUpgradeEmu>(*devices_);
   }
+  std::unique_ptr<DeviceMonitor> CreateDeviceMonitor(DeviceEventSink sink) override {
+    return devices_->CreateDeviceMonitor(std::move(sink));
+  }
 
  private:
   std::unique_ptr<EmulatorBackend> devices_;
@@ -93,6 +96,7 @@ class NoEmulatedDevices : public EmulatorBackend {
   std::unique_ptr<PlatformCameraList> CreateCameraList() override { return std::make_unique<EmptyCameraList>(); }
   int UsbSpeed(const CameraDeviceInfo&) override { return kUnknownUsbSpeed; }
   std::unique_ptr<Fx3BootBus> CreateBootBus() override { return nullptr; }
+  std::unique_ptr<DeviceMonitor> CreateDeviceMonitor(DeviceEventSink) override { return nullptr; }
 };
 
 // The module's devices, or null with `problem` saying why.

@@ -6,6 +6,7 @@
 
 #include "camera/camera_device_info.h"
 #include "common/config_file.h"
+#include "platform/device_monitor.h"
 #include "platform/platform_device.h"
 
 class PlatformCameraList {
@@ -28,6 +29,8 @@ class Backend {
   virtual int UsbSpeed(const CameraDeviceInfo& info) = 0;
   // The FX3 firmware download over this platform's USB boot devices.
   virtual std::unique_ptr<OxFX3FirmwareUpgrade> CreateFX3FirmwareUpgrade() = 0;
+  // Starts watching for cameras arriving and leaving; null when this platform cannot.
+  virtual std::unique_ptr<DeviceMonitor> CreateDeviceMonitor(DeviceEventSink sink) = 0;
 };
 
 // The backend of this process, chosen once: the emulator when ORVIXSDK_CAMEMU is set, else native.

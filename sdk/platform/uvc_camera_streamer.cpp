@@ -54,6 +54,7 @@ int UVCCameraStreamer::GetFormatList(std::vector<OxFormat>& formats) {
 }
 
 int UVCCameraStreamer::SetFormat(OxFormat format) {
+  SettleLoan();  // a new format may free the buffers
   format_ = format;
   if (format.format < OX_FORMAT_YUY2 || format.format > OX_FORMAT_MJPG) return -1;
   OX_DEBUG("ConfigureDecoder: format: {}", FormatName(format.format));
@@ -97,6 +98,7 @@ int UVCCameraStreamer::StartStreaming() {
     if (GetNativeMediaType(0, type) == kStatusOk) maxFrameBytes_ = type.maxFrameBytes;
   }
   streaming_ = true;
+  lastSequence_.reset();
   const PlatformStatus request = RequestFrames();
   if (request != kStatusOk) {
     OX_ERROR("ReadSample failed, errMsg = {}", StatusMessage(request));
@@ -108,7 +110,10 @@ int UVCCameraStreamer::StartStreaming() {
     return static_cast<int>(request);
   }
   const FrameWait first = WaitFrame(nullptr, 0, kFirstFrameTimeoutMs);
-  if (first.kind == FrameWait::Kind::Frame) return 0;
+  if (first.kind == FrameWait::Kind::Frame) {
+    lastSequence_ = first.sequence;
+    return 0;
+  }
   OX_ERROR("Wait for sample failed or EOS reached");
   streaming_ = false;
   if (first.kind == FrameWait::Kind::EndOfStream) return 0x00000001;  // only end of stream: non-negative
@@ -116,6 +121,10 @@ int UVCCameraStreamer::StartStreaming() {
 }
 
 OX_CAPTURE_RESULT UVCCameraStreamer::GetImage(uint8_t* buffer, int* size, uint16_t timeoutMs) {
+  return GetImageWithMetadata(buffer, size, timeoutMs, nullptr);
+}
+
+OX_CAPTURE_RESULT UVCCameraStreamer::ReadyToRead(uint16_t timeoutMs) {
   if (!initialized_) {
     OX_ERROR("VideoReader is NULL in ProcessSamples");
     return OX_CAPTURE_FAILED;
@@ -126,6 +135,17 @@ OX_CAPTURE_RESULT UVCCameraStreamer::GetImage(uint8_t* buffer, int* size, uint16
     OX_TRACE("Wait Sample Image Timeout {} ms", timeoutMs);
     return OX_CAPTURE_NO_FRAME;
   }
+  ReclaimExpiredLoan();
+  if (loan_.Out()) {
+    OX_ERROR("Frame {} is still borrowed: return it before reading the next", loan_.Token());
+    return OX_CAPTURE_FAILED;
+  }
+  return OX_CAPTURE_SUCCESS;
+}
+
+OX_CAPTURE_RESULT UVCCameraStreamer::GetImageWithMetadata(uint8_t* buffer, int* size, uint16_t timeoutMs,
+                                                          OxFrameMetadata* metadata) {
+  if (const OX_CAPTURE_RESULT ready = ReadyToRead(timeoutMs); ready != OX_CAPTURE_SUCCESS) return ready;
   if (!buffer) {
     OX_ERROR("GetImage FAILED, buffer is NULL");
     return OX_CAPTURE_FAILED;
@@ -146,7 +166,58 @@ OX_CAPTURE_RESULT UVCCameraStreamer::GetImage(uint8_t* buffer, int* size, uint16
   }
   OX_TRACE("Raw data size: {}", wait.size);
   if (size) *size = static_cast<int>(wait.size);
+  const OxFrameMetadata described = MetadataOf(wait);
+  if (metadata) *metadata = described;
   return OX_CAPTURE_SUCCESS;
+}
+
+OX_CAPTURE_RESULT UVCCameraStreamer::BorrowImage(OxBorrowedFrame& frame, uint16_t timeoutMs, uint16_t holdMs) {
+  if (const OX_CAPTURE_RESULT ready = ReadyToRead(timeoutMs); ready != OX_CAPTURE_SUCCESS) return ready;
+  const FrameWait wait = BorrowFrame(timeoutMs);
+  const OX_CAPTURE_RESULT result = Classify(wait, timeoutMs);
+  if (result != OX_CAPTURE_SUCCESS) {
+    OX_DEBUG("BorrowImage FAILED, ret = {}", static_cast<int>(result));
+    return result;
+  }
+  frame.data = wait.data;
+  frame.size = static_cast<int>(wait.size);
+  frame.metadata = MetadataOf(wait);
+  frame.token = loan_.Lend(std::chrono::milliseconds(holdMs));
+  return OX_CAPTURE_SUCCESS;
+}
+
+int UVCCameraStreamer::ReturnImage(uint64_t token) {
+  if (!loan_.Return(token)) {
+    OX_ERROR("Frame {} is not out: never lent, already returned or taken back", token);
+    return -1;
+  }
+  ReturnFrame();
+  return 0;
+}
+
+void UVCCameraStreamer::ReclaimExpiredLoan() {
+  if (!loan_.ReclaimExpired()) return;
+  OX_WARN("Borrowed frame {} not returned within {} ms: taken back", loan_.Token(), loan_.Hold().count());
+  ReturnFrame();
+}
+
+void UVCCameraStreamer::SettleLoan() {
+  if (!loan_.Settle()) return;
+  OX_WARN("Borrowed frame {} not returned within {} ms: taken back", loan_.Token(), loan_.Hold().count());
+  ReturnFrame();
+}
+
+OxFrameMetadata UVCCameraStreamer::MetadataOf(const FrameWait& frame) {
+  OxFrameMetadata metadata;
+  metadata.sequence = frame.sequence;
+  metadata.hostTimestampUs = frame.hostTimeUs;
+  metadata.hasDeviceTimestamp = frame.deviceTimeUs.has_value();
+  metadata.deviceTimestampUs = frame.deviceTimeUs.value_or(0);
+  if (lastSequence_ && frame.sequence > *lastSequence_ + 1) {
+    metadata.droppedFrames = static_cast<uint32_t>(frame.sequence - *lastSequence_ - 1);
+  }
+  lastSequence_ = frame.sequence;
+  return metadata;
 }
 
 OX_CAPTURE_RESULT UVCCameraStreamer::Classify(const FrameWait& wait, uint16_t timeoutMs) {
@@ -184,8 +255,10 @@ OX_CAPTURE_RESULT UVCCameraStreamer::Classify(const FrameWait& wait, uint16_t ti
 }
 
 int UVCCameraStreamer::StopStreaming() {
+  SettleLoan();
   std::lock_guard lock(control_->Mutex());
   streaming_ = false;
+  lastSequence_.reset();
   format_ = {};
   maxFrameBytes_ = 0;
   CloseDevice();

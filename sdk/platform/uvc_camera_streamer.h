@@ -4,9 +4,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/camera_streamer.h"
+#include "platform/frame_loan.h"
 #include "platform/platform_status.h"
 
 // One native media type as the device lists it.
@@ -33,6 +35,11 @@ struct FrameWait {
   Kind kind = Kind::Timeout;
   PlatformStatus status = kStatusOk;
   size_t size = 0;
+  // Of a frame:
+  uint64_t sequence = 0;                    // the stream's frame number
+  uint64_t hostTimeUs = 0;                  // monotonic clock at capture
+  std::optional<uint64_t> deviceTimeUs;     // where the device stamps its frames
+  const uint8_t* data = nullptr;            // BorrowFrame: the frame in place
 };
 
 class UVCCameraStreamer : public CameraStreamer {
@@ -45,6 +52,10 @@ class UVCCameraStreamer : public CameraStreamer {
   int SetFormat(OxFormat format) override;
   int StartStreaming() override;
   int StopStreaming() override;
+  OX_CAPTURE_RESULT GetImageWithMetadata(uint8_t* buffer, int* size, uint16_t timeoutMs,
+                                         OxFrameMetadata* metadata) override;
+  OX_CAPTURE_RESULT BorrowImage(OxBorrowedFrame& frame, uint16_t timeoutMs, uint16_t holdMs) override;
+  int ReturnImage(uint64_t token) override;
   bool Initialized() const override { return initialized_; }
 
  protected:
@@ -65,9 +76,20 @@ class UVCCameraStreamer : public CameraStreamer {
   // Waits for a frame newer than the last one and copies it once into `dst`; a null `dst` only
   // consumes the frame.
   virtual FrameWait WaitFrame(uint8_t* dst, size_t capacity, uint16_t timeoutMs) = 0;
+  // As WaitFrame, but keeps the frame in the device's buffer (FrameWait::data) until ReturnFrame.
+  virtual FrameWait BorrowFrame(uint16_t timeoutMs) = 0;
+  virtual void ReturnFrame() = 0;
+
+  // Derived destructors call this before they let go of their buffers: a lent frame is never
+  // freed under its reader before its time is over.
+  void SettleLoan();
 
  private:
   OX_CAPTURE_RESULT Classify(const FrameWait& wait, uint16_t timeoutMs);
+  // The checks before a frame is read; OX_CAPTURE_SUCCESS when one may be.
+  OX_CAPTURE_RESULT ReadyToRead(uint16_t timeoutMs);
+  void ReclaimExpiredLoan();
+  OxFrameMetadata MetadataOf(const FrameWait& frame);
   int ConfigureDecoder();
 
   std::shared_ptr<CameraControl> control_;
@@ -75,4 +97,6 @@ class UVCCameraStreamer : public CameraStreamer {
   size_t maxFrameBytes_ = 0;
   bool streaming_ = false;
   bool initialized_ = false;
+  std::optional<uint64_t> lastSequence_;  // of the last frame handed out in this stream
+  FrameLoan loan_;
 };

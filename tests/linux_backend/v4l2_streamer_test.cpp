@@ -324,3 +324,40 @@ TEST_F(StreamerTest, TheNodeClosesWhenStreamerAndControlAreGone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StreamerTest, MetadataAndLentFramesComeFromTheDriversBuffers) {
+  Start();
+  ASSERT_EQ(kernel->Produce(path, 3), 3);
+  kernel->ScriptPolls({{PollStep::Kind::Produce, 0}});
+  OxFrameMetadata metadata;
+  int size = kFrameBytes;
+  ASSERT_EQ(streamer->GetImageWithMetadata(buffer.data(), &size, 100, &metadata), OX_CAPTURE_SUCCESS);
+  EXPECT_EQ(metadata.sequence, 3u);
+  EXPECT_EQ(metadata.droppedFrames, 2u);  // 1 and 2 were overtaken
+  EXPECT_FALSE(metadata.hasDeviceTimestamp);
+
+  ASSERT_EQ(kernel->Produce(path, 1), 1);
+  kernel->ScriptPolls({{PollStep::Kind::Produce, 0}});
+  OxBorrowedFrame frame;
+  ASSERT_EQ(streamer->BorrowImage(frame, 100, 1000), OX_CAPTURE_SUCCESS);
+  uint32_t sequence = 0;
+  std::memcpy(&sequence, frame.data, sizeof sequence);
+  EXPECT_EQ(sequence, 4u);  // the driver's own buffer
+  EXPECT_EQ(frame.metadata.sequence, 4u);
+  EXPECT_EQ(frame.metadata.droppedFrames, 0u);
+  EXPECT_EQ(Node().queued.size(), 3u);  // lent, so out of the driver's queue
+  EXPECT_EQ(streamer->ReturnImage(frame.token), 0);
+  EXPECT_EQ(Node().queued.size(), 4u);
+
+  // Lent again, a stop waits for the hold to pass before it unmaps.
+  ASSERT_EQ(kernel->Produce(path, 1), 1);
+  kernel->ScriptPolls({{PollStep::Kind::Produce, 0}});
+  ASSERT_EQ(streamer->BorrowImage(frame, 100, 100), OX_CAPTURE_SUCCESS);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(streamer->StopStreaming(), 0);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(90));
+}
+
+}  // namespace

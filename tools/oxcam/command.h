@@ -47,6 +47,7 @@ void AddProfileCommand(CLI::App& app, Options& options);
 void AddOspCommand(CLI::App& app, Options& options);
 void AddSensorConfigCommands(CLI::App& app, Options& options);
 void AddFx3Command(CLI::App& app, Options& options);
+void AddWatchCommand(CLI::App& app, Options& options);
 
 // Firmware, identity and live values of an own camera; empty for other cameras.
 nlohmann::json OrvixDetails(const std::shared_ptr<OxCamera>& camera);

@@ -28,6 +28,7 @@ void Configure(CLI::App& app, oxcam::Options& options) {
   oxcam::AddOspCommand(app, options);
   oxcam::AddSensorConfigCommands(app, options);
   oxcam::AddFx3Command(app, options);
+  oxcam::AddWatchCommand(app, options);
 }
 
 // Parses and runs one command line; its exit status.

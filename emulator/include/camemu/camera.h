@@ -27,6 +27,13 @@ struct FrameResult {
   Status status = Status::Ok;
   size_t size = 0;          // bytes of the frame (also reported with TooSmall)
   uint64_t sequence = 0;    // frame counter of the source
+  uint64_t deviceTimeUs = 0;  // the frame's start on the device clock (microseconds since power-up)
+};
+
+// A frame read in place (AcquireFrame): the device's own buffer.
+struct FrameView {
+  FrameResult result;
+  std::span<const uint8_t> data;  // empty unless result.status is Ok
 };
 
 class Camera {
@@ -51,6 +58,11 @@ class Camera {
   // Waits up to `timeout` for a frame newer than the last one read and copies it into `dst`
   // (the only copy between the source and the host). Never blocks past the timeout.
   virtual FrameResult ReadFrame(std::span<uint8_t> dst, std::chrono::milliseconds timeout) = 0;
+  // As ReadFrame, but hands out the frame in the device's own buffer instead of copying it. The
+  // buffer stays as it is, and stays allocated even when the stream stops or the camera leaves the
+  // bus, until ReleaseFrame. While a frame of the running stream is held, reads answer Busy.
+  virtual FrameView AcquireFrame(std::chrono::milliseconds timeout) = 0;
+  virtual void ReleaseFrame() = 0;
 
   // Test-side view of the models behind this camera; never used by the host face.
   virtual Inspector& Inspect() = 0;

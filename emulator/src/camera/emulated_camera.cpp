@@ -200,29 +200,61 @@ void EmulatedCamera::SyncFrames(Clock::time_point now) {
   framesSynced_ = produced;
 }
 
-FrameResult EmulatedCamera::ReadFrame(std::span<uint8_t> dst, std::chrono::milliseconds timeout) {
-  std::unique_lock lock(mutex_);
+FrameView EmulatedCamera::WaitFrameLocked(std::unique_lock<std::mutex>& lock,
+                                           std::chrono::milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
-  if (!PresentLocked()) return {Status::Gone};
-  if (!stream_.Active()) return {Status::NotStreaming};
-  if (!transfers_.Record({TransferKind::Frame, 0})) return {Status::Stall};
+  if (!PresentLocked()) return {{Status::Gone}};
+  if (!stream_.Active()) return {{Status::NotStreaming}};
+  // The source renders into the buffer the host holds.
+  if (held_ && held_ == stream_.Source()) return {{Status::Busy}};
+  if (!transfers_.Record({TransferKind::Frame, 0})) return {{Status::Stall}};
   for (;;) {
-    if (!PresentLocked()) return {Status::Gone};
-    if (!stream_.Active()) return {Status::NotStreaming};
+    if (!PresentLocked()) return {{Status::Gone}};
+    if (!stream_.Active()) return {{Status::NotStreaming}};
     auto now = Clock::now();
     if (auto sequence = stream_.Ready(now)) {
       std::span<const uint8_t> frame = stream_.Render(*sequence, CurrentImageControls());
-      if (frame.empty()) return {Status::Stall};
-      if (dst.size() < frame.size()) return {Status::TooSmall, frame.size(), *sequence};
-      std::memcpy(dst.data(), frame.data(), frame.size());
-      stream_.Delivered(*sequence);
-      SyncFrames(now);
-      return {Status::Ok, frame.size(), *sequence};
+      if (frame.empty()) return {{Status::Stall}};
+      const auto start = std::chrono::duration_cast<std::chrono::microseconds>(stream_.DueTime(*sequence) - powerUp_);
+      return {{Status::Ok, frame.size(), *sequence, static_cast<uint64_t>(start.count())}, frame};
     }
-    if (now >= deadline) return {Status::Timeout};
+    if (now >= deadline) return {{Status::Timeout}};
     uint64_t next = stream_.Produced(now);
     frameWake_.wait_until(lock, std::min(deadline, stream_.DueTime(next)));
   }
+}
+
+void EmulatedCamera::DeliveredLocked(uint64_t sequence) {
+  stream_.Delivered(sequence);
+  SyncFrames(Clock::now());
+}
+
+FrameResult EmulatedCamera::ReadFrame(std::span<uint8_t> dst, std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  FrameView view = WaitFrameLocked(lock, timeout);
+  if (view.result.status != Status::Ok) return view.result;
+  if (dst.size() < view.data.size()) return {Status::TooSmall, view.data.size(), view.result.sequence};
+  std::memcpy(dst.data(), view.data.data(), view.data.size());
+  DeliveredLocked(view.result.sequence);
+  return view.result;
+}
+
+FrameView EmulatedCamera::AcquireFrame(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  FrameView view = WaitFrameLocked(lock, timeout);
+  if (view.result.status != Status::Ok) return view;
+  held_ = stream_.Source();
+  DeliveredLocked(view.result.sequence);
+  return view;
+}
+
+void EmulatedCamera::ReleaseFrame() {
+  std::shared_ptr<FrameSource> released;
+  {
+    std::lock_guard lock(mutex_);
+    released = std::move(held_);
+  }
+  frameWake_.notify_all();
 }
 
 // The picture follows the controls where the camera keeps them: the ISP or the

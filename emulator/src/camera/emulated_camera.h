@@ -52,6 +52,8 @@ class EmulatedCamera final : public Camera,
   Status StartStream(size_t mediaTypeIndex) override;
   void StopStream() override;
   FrameResult ReadFrame(std::span<uint8_t> dst, std::chrono::milliseconds timeout) override;
+  FrameView AcquireFrame(std::chrono::milliseconds timeout) override;
+  void ReleaseFrame() override;
   Inspector& Inspect() override { return inspector_; }
 
  private:
@@ -70,6 +72,9 @@ class EmulatedCamera final : public Camera,
   void StopLocked();
   void LeaveBus();
   void SyncFrames(Clock::time_point now);
+  // The newest frame not yet read, rendered but not yet handed out.
+  FrameView WaitFrameLocked(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds timeout);
+  void DeliveredLocked(uint64_t sequence);
   void OnBootLoaderJump(const Fx3Program& program);
   // What the FX3 does at power-up: boot the image in its boot memory, or its USB boot loader.
   void BootFx3Locked();
@@ -100,6 +105,7 @@ class EmulatedCamera final : public Camera,
   std::shared_ptr<Fx3FlashProgrammer> flashProgrammer_;
 
   FrameStream stream_;
+  std::shared_ptr<FrameSource> held_;  // the source of the frame the host reads in place
   size_t mediaTypeIndex_ = 0;
   uint64_t framesSynced_ = 0;  // frames of this stream already counted by the ISP/MCU
   bool freeRunning_;

@@ -21,6 +21,8 @@ class FrameStream {
   // Throws what MakeFrameSource throws for a type it cannot render.
   void Start(const MediaType& type, bool freeRunning, Clock::time_point now);
   void Stop() { source_.reset(); }
+  // The source whose frames a reader may hold on to past Stop (shared ownership, no copy).
+  const std::shared_ptr<FrameSource>& Source() const { return source_; }
   bool Active() const { return source_ != nullptr; }
   const MediaType& Type() const { return source_->Type(); }
 
@@ -37,7 +39,7 @@ class FrameStream {
   void Delivered(uint64_t sequence) { next_ = sequence + 1; }
 
  private:
-  std::unique_ptr<FrameSource> source_;
+  std::shared_ptr<FrameSource> source_;
   bool freeRunning_ = false;
   Clock::time_point start_;
   std::chrono::duration<double> period_{};

@@ -283,3 +283,41 @@ ORVIXSDK_API int OxCheckProduct(std::shared_ptr<OxCamera> camera, std::string& p
 ORVIXSDK_API int OxCleanSensorFW(std::shared_ptr<OxCamera> camera);
 ORVIXSDK_API int OxUpgradeSensorFW(std::shared_ptr<OxCamera> camera, std::string imagePath, std::function<void(int)> progress);
 ORVIXSDK_API int OxUpgradeFX3FW(OX_FX3_FW_TARGET target, std::string imagePath, std::function<void(int)> progress);
+
+// Hot-plug: cameras arriving and leaving, as they happen.
+enum OX_DEVICE_EVENT : int32_t {
+  OX_DEVICE_ARRIVAL = 0,
+  OX_DEVICE_REMOVAL = 1,
+};
+// Called on an SDK thread, one event at a time (not to call OxSetDeviceEventCallback itself); `path`
+// is the one OxGetDevicePath gives.
+using OxDeviceEventCallback = std::function<void(OX_DEVICE_EVENT event, const std::string& name, const std::string& path)>;
+// Starts watching (replacing an earlier callback); an empty callback stops. 0, or -1 when the platform
+// cannot watch for devices.
+ORVIXSDK_API int OxSetDeviceEventCallback(OxDeviceEventCallback callback);
+
+// What is known of one frame besides its pixels.
+struct OxFrameMetadata {
+  uint64_t sequence = 0;           // the stream's frame number; a gap is frames lost
+  uint64_t deviceTimestampUs = 0;  // the device's own clock, when hasDeviceTimestamp
+  uint64_t hostTimestampUs = 0;    // the host's monotonic clock (CLOCK_MONOTONIC) at capture
+  uint32_t droppedFrames = 0;      // frames lost since the previous frame handed out
+  bool hasDeviceTimestamp = false;
+};
+// OxGetImage that also describes the frame; `metadata` is filled on success only.
+ORVIXSDK_API OX_CAPTURE_RESULT OxGetImageWithMetadata(std::shared_ptr<OxCamera> camera, uint8_t* buffer, int* size,
+                                                      uint16_t timeout, OxFrameMetadata& metadata);
+
+// The newest frame, read in place in the backend's own buffer: no copy. One frame may be out at a
+// time; give it back with OxReturnImage within `holdTimeout` ms, after which the SDK takes it back
+// (with a warning in the log) and the memory may be reused.
+struct OxBorrowedFrame {
+  const uint8_t* data = nullptr;
+  int size = 0;
+  OxFrameMetadata metadata;
+  uint64_t token = 0;  // identifies the loan for OxReturnImage
+};
+ORVIXSDK_API OX_CAPTURE_RESULT OxBorrowImage(std::shared_ptr<OxCamera> camera, OxBorrowedFrame& frame, uint16_t timeout,
+                                             uint16_t holdTimeout);
+// 0, or -1 when the frame is not out (never lent, given back, or already taken back).
+ORVIXSDK_API int OxReturnImage(std::shared_ptr<OxCamera> camera, const OxBorrowedFrame& frame);

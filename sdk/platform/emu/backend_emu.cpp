@@ -3,13 +3,14 @@
 
 #include "camemu/world.h"
 #include "common/logger.h"
+#include "platform/emu/device_monitor_emu.h"
+#include "platform/emu/emu_device_path.h"
 #include "platform/emu/fx3_boot_bus_emu.h"
 #include "platform/emu/module_host.h"
 #include "platform/emu/uvc_camera_streamer_emu.h"
 
 namespace {
 
-constexpr const char* kPathPrefix = "camemu:";
 
 std::shared_ptr<camemu::World> LoadWorld() {
   try {
@@ -49,7 +50,7 @@ class PlatformCameraListEmu : public PlatformCameraList {
       info.interfaceType = USB;
       info.name = id.friendlyName;
       info.displayName = id.friendlyName;
-      info.path = kPathPrefix + std::to_string(present_.size());
+      info.path = EmuDevicePath(present_.size());
       info.hardwareId = fmt::format("vid_{:04x}&pid_{:04x}", id.vendorId, id.productId);
       info.vendorId = id.vendorId;
       info.productId = id.productId;
@@ -75,6 +76,9 @@ class BackendEmu : public EmulatorBackend {
     return std::make_unique<PlatformCameraListEmu>();
   }
   std::unique_ptr<Fx3BootBus> CreateBootBus() override { return CreateFx3BootBusEmu(); }
+  std::unique_ptr<DeviceMonitor> CreateDeviceMonitor(DeviceEventSink sink) override {
+    return std::make_unique<DeviceMonitorEmu>(std::move(sink));
+  }
 
   // Like a walk of the USB tree: the last present device with the record's IDs gives the speed.
   int UsbSpeed(const CameraDeviceInfo& info) override {

@@ -1,6 +1,7 @@
 #include "platform/emu/uvc_camera_streamer_emu.h"
 
 #include <chrono>
+#include <optional>
 
 namespace {
 
@@ -14,6 +15,34 @@ OX_IMAGE_FORMAT ToOxFormat(camemu::PixelFormat format) {
   }
 }
 
+uint64_t MonotonicNowUs() {
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
+}
+
+// A frame the camera delivered, as the seam describes it.
+FrameWait Delivered(const camemu::FrameResult& read, const uint8_t* data = nullptr) {
+  FrameWait frame{FrameWait::Kind::Frame, kStatusOk, read.size};
+  frame.sequence = read.sequence;
+  frame.hostTimeUs = MonotonicNowUs();
+  frame.deviceTimeUs = read.deviceTimeUs;
+  frame.data = data;
+  return frame;
+}
+
+// What a read that brought no frame means to the streamer.
+FrameWait Failed(camemu::Status status) {
+  using Kind = FrameWait::Kind;
+  switch (status) {
+    case camemu::Status::Gone: return {Kind::StreamFailed, kStatusDeviceInvalidated, 0};
+    case camemu::Status::Busy: return {Kind::RequestFailed, kStatusAccessDenied, 0};
+    case camemu::Status::Timeout:
+    case camemu::Status::NotStreaming: return {Kind::Timeout, kStatusOk, 0};
+    default: return {Kind::StreamFailed, kStatusFail, 0};
+  }
+}
+
 }  // namespace
 
 UVCCameraStreamerEmu::UVCCameraStreamerEmu(const CameraDeviceInfo& info, std::shared_ptr<camemu::Camera> camera)
@@ -22,7 +51,10 @@ UVCCameraStreamerEmu::UVCCameraStreamerEmu(const CameraDeviceInfo& info, std::sh
   InitializeDevice();
 }
 
-UVCCameraStreamerEmu::~UVCCameraStreamerEmu() { CloseDevice(); }
+UVCCameraStreamerEmu::~UVCCameraStreamerEmu() {
+  SettleLoan();
+  CloseDevice();
+}
 
 PlatformStatus UVCCameraStreamerEmu::OpenDevice() {
   if (!camera_ || !camera_->Present()) return kStatusDeviceInvalidated;
@@ -77,18 +109,23 @@ PlatformStatus UVCCameraStreamerEmu::RequestFrames() {
 FrameWait UVCCameraStreamerEmu::WaitFrame(uint8_t* dst, size_t capacity, uint16_t timeoutMs) {
   using Kind = FrameWait::Kind;
   if (!camera_->Present()) return {Kind::RequestFailed, kStatusDeviceInvalidated, 0};
-  const auto read = camera_->ReadFrame(std::span<uint8_t>(dst, dst ? capacity : 0),
-                                       std::chrono::milliseconds(timeoutMs));
-  switch (read.status) {
-    case camemu::Status::Ok: return {Kind::Frame, kStatusOk, read.size};
-    case camemu::Status::TooSmall:
-      // Without a destination the caller only wanted to know that a frame arrived.
-      return dst ? FrameWait{Kind::TooSmall, kStatusOk, read.size} : FrameWait{Kind::Frame, kStatusOk, read.size};
-    case camemu::Status::Gone: return {Kind::StreamFailed, kStatusDeviceInvalidated, 0};
-    case camemu::Status::Busy: return {Kind::RequestFailed, kStatusAccessDenied, 0};
-    case camemu::Status::Timeout:
-    case camemu::Status::NotStreaming: return {Kind::Timeout, kStatusOk, 0};
-    case camemu::Status::Stall: break;
+  if (!dst) {
+    // Only consume the frame: no need to copy it anywhere.
+    const FrameWait frame = BorrowFrame(timeoutMs);
+    if (frame.kind == Kind::Frame) ReturnFrame();
+    return frame;
   }
-  return {Kind::StreamFailed, kStatusFail, 0};
+  const auto read = camera_->ReadFrame(std::span<uint8_t>(dst, capacity), std::chrono::milliseconds(timeoutMs));
+  if (read.status == camemu::Status::Ok) return Delivered(read);
+  if (read.status == camemu::Status::TooSmall) return {Kind::TooSmall, kStatusOk, read.size};
+  return Failed(read.status);
 }
+
+FrameWait UVCCameraStreamerEmu::BorrowFrame(uint16_t timeoutMs) {
+  if (!camera_->Present()) return {FrameWait::Kind::RequestFailed, kStatusDeviceInvalidated, 0};
+  const auto view = camera_->AcquireFrame(std::chrono::milliseconds(timeoutMs));
+  if (view.result.status == camemu::Status::Ok) return Delivered(view.result, view.data.data());
+  return Failed(view.result.status);
+}
+
+void UVCCameraStreamerEmu::ReturnFrame() { camera_->ReleaseFrame(); }

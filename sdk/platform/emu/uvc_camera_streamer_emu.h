@@ -20,6 +20,8 @@ class UVCCameraStreamerEmu : public UVCCameraStreamer {
   PlatformStatus ProbeDevice() override;
   PlatformStatus RequestFrames() override;
   FrameWait WaitFrame(uint8_t* dst, size_t capacity, uint16_t timeoutMs) override;
+  FrameWait BorrowFrame(uint16_t timeoutMs) override;
+  void ReturnFrame() override;
 
  private:
   std::shared_ptr<camemu::Camera> camera_;

@@ -2,6 +2,7 @@
 #include "platform/linux/backend_v4l2.h"
 
 #include "platform/backend_factory.h"
+#include "platform/linux/device_monitor_linux.h"
 #include "platform/linux/ox_fx3_firmware_upgrade_libusb.h"
 #include "platform/linux/platform_camera_list_v4l2.h"
 #include "platform/linux/sysfs_usb_device.h"
@@ -20,6 +21,14 @@ class BackendV4L2 : public Backend {
   }
   std::unique_ptr<PlatformCameraList> CreateCameraList(const orvix::ConfigMap& config) override {
     return std::make_unique<PlatformCameraListV4L2>(config, sysfsRoot_, devRoot_, io_);
+  }
+
+  // udev when it runs and watches the real device folder, else the folder itself.
+  std::unique_ptr<DeviceMonitor> CreateDeviceMonitor(DeviceEventSink sink) override {
+    auto source = devRoot_ == fs::path(kDefaultDevRoot) ? OpenUdevEventSource() : nullptr;
+    if (!source) source = OpenInotifyEventSource(devRoot_, sysfsRoot_);
+    if (!source) return nullptr;
+    return std::make_unique<DeviceMonitorLinux>(std::move(source), std::move(sink));
   }
 
   // The speed of the USB device behind the record's node, as long as that node still belongs to

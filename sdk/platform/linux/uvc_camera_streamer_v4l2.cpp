@@ -26,6 +26,19 @@ v4l2_buffer CaptureBuffer(uint32_t index) {
   return buffer;
 }
 
+uint64_t Microseconds(const timeval& time) {
+  return static_cast<uint64_t>(time.tv_sec) * 1000000u + static_cast<uint64_t>(time.tv_usec);
+}
+
+// The driver's capture time when it is on the monotonic clock, else the time the frame was taken.
+uint64_t HostTimeUs(const v4l2_buffer& buffer) {
+  if ((buffer.flags & V4L2_BUF_FLAG_TIMESTAMP_MASK) == V4L2_BUF_FLAG_TIMESTAMP_MONOTONIC) {
+    return Microseconds(buffer.timestamp);
+  }
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count());
+}
+
 v4l2_requestbuffers BufferRequest(uint32_t count) {
   v4l2_requestbuffers request{};
   request.count = count;
@@ -43,7 +56,10 @@ UVCCameraStreamerV4L2::UVCCameraStreamerV4L2(const CameraDeviceInfo& info, V4L2N
   InitializeDevice();
 }
 
-UVCCameraStreamerV4L2::~UVCCameraStreamerV4L2() { CloseDevice(); }
+UVCCameraStreamerV4L2::~UVCCameraStreamerV4L2() {
+  SettleLoan();
+  CloseDevice();
+}
 
 PlatformStatus UVCCameraStreamerV4L2::OpenDevice() {
   PlatformStatus status = kStatusOk;
@@ -200,6 +216,7 @@ PlatformStatus UVCCameraStreamerV4L2::StartQueue() {
 }
 
 void UVCCameraStreamerV4L2::StopQueue() {
+  lent_.reset();  // STREAMOFF takes back every buffer
   if (!streamOn_) return;
   int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
   device_->Ioctl(VIDIOC_STREAMOFF, &type);
@@ -207,6 +224,18 @@ void UVCCameraStreamerV4L2::StopQueue() {
 }
 
 FrameWait UVCCameraStreamerV4L2::WaitFrame(uint8_t* dst, size_t capacity, uint16_t timeoutMs) {
+  return Await(dst, capacity, timeoutMs, false);
+}
+
+FrameWait UVCCameraStreamerV4L2::BorrowFrame(uint16_t timeoutMs) { return Await(nullptr, 0, timeoutMs, true); }
+
+void UVCCameraStreamerV4L2::ReturnFrame() {
+  if (!lent_) return;
+  Requeue(*lent_);
+  lent_.reset();
+}
+
+FrameWait UVCCameraStreamerV4L2::Await(uint8_t* dst, size_t capacity, uint16_t timeoutMs, bool lend) {
   if (requeueStatus_ != kStatusOk) return {Kind::RequestFailed, requeueStatus_, 0};
   if (!streamOn_) return {Kind::RequestFailed, kStatusInvalidRequest, 0};
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -221,13 +250,13 @@ FrameWait UVCCameraStreamerV4L2::WaitFrame(uint8_t* dst, size_t capacity, uint16
     }
     if (ready < 0) return {Kind::StreamFailed, V4L2Status(-ready), 0};
     if (ready == 0) return {Kind::Timeout, kStatusOk, 0};
-    const FrameWait taken = TakeNewest(dst, capacity, revents);
+    const FrameWait taken = TakeNewest(dst, capacity, revents, lend);
     // Only spoiled buffers so far: wait on for a good one while time is left.
     if (taken.kind != Kind::Timeout || waitMs == 0) return taken;
   }
 }
 
-FrameWait UVCCameraStreamerV4L2::TakeNewest(uint8_t* dst, size_t capacity, short revents) {
+FrameWait UVCCameraStreamerV4L2::TakeNewest(uint8_t* dst, size_t capacity, short revents, bool lend) {
   std::optional<v4l2_buffer> newest;
   // Every buffer the driver filled since the last wait; a driver that never runs dry is cut off
   // after two rounds of buffers.
@@ -254,12 +283,19 @@ FrameWait UVCCameraStreamerV4L2::TakeNewest(uint8_t* dst, size_t capacity, short
   const MappedBuffer& mapped = buffers_[newest->index];
   const size_t size = std::min<size_t>(newest->bytesused, mapped.length);
   FrameWait result{Kind::Frame, kStatusOk, size};
+  result.sequence = newest->sequence;
+  result.hostTimeUs = HostTimeUs(*newest);
   if (dst && size > capacity) {
     result.kind = Kind::TooSmall;
   } else if (dst) {
     std::memcpy(dst, mapped.data, size);
   }
-  Requeue(newest->index);
+  if (lend) {
+    result.data = mapped.data;
+    lent_ = newest->index;
+  } else {
+    Requeue(newest->index);
+  }
   return result;
 }
 

@@ -23,6 +23,8 @@ class UVCCameraStreamerV4L2 : public UVCCameraStreamer {
   PlatformStatus ProbeDevice() override;
   PlatformStatus RequestFrames() override;
   FrameWait WaitFrame(uint8_t* dst, size_t capacity, uint16_t timeoutMs) override;
+  FrameWait BorrowFrame(uint16_t timeoutMs) override;
+  void ReturnFrame() override;
 
  private:
   struct MappedBuffer {
@@ -35,7 +37,9 @@ class UVCCameraStreamerV4L2 : public UVCCameraStreamer {
   void ReleaseBuffers();
   PlatformStatus StartQueue();
   void StopQueue();
-  FrameWait TakeNewest(uint8_t* dst, size_t capacity, short revents);
+  // A null `dst` with `lend` keeps the newest buffer out of the queue until ReturnFrame.
+  FrameWait Await(uint8_t* dst, size_t capacity, uint16_t timeoutMs, bool lend);
+  FrameWait TakeNewest(uint8_t* dst, size_t capacity, short revents, bool lend);
   void Requeue(uint32_t index);
 
   V4L2Node node_;
@@ -47,6 +51,7 @@ class UVCCameraStreamerV4L2 : public UVCCameraStreamer {
   std::vector<MappedBuffer> buffers_;
   bool buffersRequested_ = false;
   bool streamOn_ = false;
+  std::optional<uint32_t> lent_;  // the buffer a reader has in place
   // Set when giving a buffer back to the driver failed; the next wait reports it.
   PlatformStatus requeueStatus_ = kStatusOk;
 };

@@ -1,0 +1,36 @@
+// The one frame a streamer may have lent out in place: who has it, until when, and the wait of
+// a stop for it to come back.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+class FrameLoan {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // Lends the frame until `hold` has passed; its token.
+  uint64_t Lend(std::chrono::milliseconds hold);
+  bool Out() const;
+  // True when `token` names the frame out, which is then back.
+  bool Return(uint64_t token);
+  // Takes back a frame whose time is over. True when it did: the caller gives the buffer back to
+  // the device.
+  bool ReclaimExpired();
+  // Waits until the frame is back or its time is over; true when it had to be taken back.
+  bool Settle();
+  uint64_t Token() const;
+  std::chrono::milliseconds Hold() const;
+
+ private:
+  bool ReclaimLocked(Clock::time_point now);
+
+  mutable std::mutex mutex_;
+  std::condition_variable returned_;
+  bool out_ = false;
+  uint64_t token_ = 0;
+  std::chrono::milliseconds hold_{0};
+  Clock::time_point due_;
+};
