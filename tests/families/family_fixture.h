@@ -8,21 +8,11 @@
 #include "camemu/device_config.h"
 #include "camemu/world.h"
 #include "common/sleep.h"
+#include "virtual_clock.h"
 #include "emulated_cameras.h"
 #include "log_capture.h"
 #include "mcu/paxs_mcu.h"
 
-// Protocol waits advance a counter instead of the wall clock while it lives.
-class VirtualClock {
- public:
-  VirtualClock() : previous_(orvix::ReplaceSleep([this](std::chrono::milliseconds d) { elapsed_ += d; })) {}
-  ~VirtualClock() { orvix::ReplaceSleep(previous_); }
-  std::chrono::milliseconds Elapsed() const { return elapsed_; }
-
- private:
-  std::chrono::milliseconds elapsed_{0};
-  orvix::SleepFunction previous_;
-};
 
 class FamilyTest : public EmulatedCameras {
  protected:

@@ -13,18 +13,8 @@
 #include <vector>
 
 #include "common/sleep.h"
+#include "virtual_clock.h"
 
-// Protocol waits add up here instead of passing.
-class VirtualClock {
- public:
-  VirtualClock() : previous_(orvix::ReplaceSleep([this](std::chrono::milliseconds d) { elapsed_ += d; })) {}
-  ~VirtualClock() { orvix::ReplaceSleep(previous_); }
-  std::chrono::milliseconds Elapsed() const { return elapsed_; }
-
- private:
-  std::chrono::milliseconds elapsed_{0};
-  orvix::SleepFunction previous_;
-};
 
 // A scratch folder for image files, removed with the object.
 class ImageFolder {
