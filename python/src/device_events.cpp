@@ -1,6 +1,6 @@
 // Cameras arriving and leaving, for Python: a callback, and iterators that queue the events.
 // One SDK watch serves all of them; it runs while anything listens.
-#include <pybind11/functional.h>
+#include <pybind11/stl.h>
 
 #include <atomic>
 #include <chrono>

@@ -152,7 +152,7 @@ void BindFrames(py::class_<Camera>& c, py::module_& m) {
   c.def(
       "get_image",
       [](Camera& camera, uint16_t timeout, std::optional<py::array> out) {
-        return ImageWithMetadata(camera, timeout, std::move(out))[0];
+        return py::object(ImageWithMetadata(camera, timeout, std::move(out))[0]);
       },
       py::arg("timeout") = 1000, py::arg("out") = py::none(),
       "The newest frame, written by the SDK into `out` or a new array");
