@@ -16,6 +16,12 @@ Camera::Camera(int index) : index_(index) {
                     [](const std::shared_ptr<OxCamera>& camera) { return !camera; });
 }
 
+Camera::~Camera() {
+  // The last handle closes the camera, which may wait for the stream to end.
+  py::gil_scoped_release release;
+  handle_.reset();
+}
+
 void Camera::Open() {
   const auto handle = handle_;
   Checked("OxOpen", [&] { return OxOpen(handle); });

@@ -18,6 +18,9 @@ namespace py = pybind11;
 class Camera {
  public:
   explicit Camera(int index);
+  ~Camera();
+  Camera(const Camera&) = delete;
+  Camera& operator=(const Camera&) = delete;
 
   // Empty once released: every call then fails as the SDK fails on an invalid handle.
   const std::shared_ptr<OxCamera>& Handle() const { return handle_; }
