@@ -1,6 +1,7 @@
 #include "log_tail.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -54,19 +55,27 @@ std::string LogTail::ErrorsSince(uint64_t mark) {
   in.read(text.data(), static_cast<std::streamsize>(length));
   text.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
 
+  // An entry starts with its "[date time]"; a message with line breaks continues on lines without.
   std::string errors;
+  bool inError = false;
   size_t start = 0;
   while (start < text.size()) {
     size_t stop = text.find('\n', start);
     if (stop == std::string::npos) stop = text.size();
     const std::string_view line(text.data() + start, stop - start);
-    for (const auto level : kLevels) {
-      if (const auto at = line.find(level); at != std::string_view::npos) {
-        errors += std::string(line.substr(at + level.size())) + '\n';
-        break;
-      }
-    }
     start = stop + 1;
+    if (line.size() > 1 && line[0] == '[' && std::isdigit(static_cast<unsigned char>(line[1]))) {
+      inError = false;
+      for (const auto level : kLevels) {
+        if (const auto at = line.find(level); at != std::string_view::npos) {
+          errors += std::string(line.substr(at + level.size())) + '\n';
+          inError = true;
+          break;
+        }
+      }
+    } else if (inError && !line.empty()) {
+      errors += std::string(line) + '\n';
+    }
   }
   if (!errors.empty()) errors.pop_back();
   return errors;

@@ -76,3 +76,22 @@ def test_wrong_argument_types_raise_type_error():
             camera.set_format(0)
         with pytest.raises(TypeError):
             camera.get_image(timeout=-1)
+
+
+@pytest.mark.parametrize("call, function, text", [
+    # A message the SDK logs over several lines comes whole.
+    (lambda camera, image: orvixsdk.upgrade_fx3_firmware(orvixsdk.Fx3Target.RAM, image),
+     "OxUpgradeFX3FW", "Firmware download failed unexpectedly with error code: INVALID_FWSIGNATURE"),
+    (lambda camera, image: camera.load_profile('{"ProfileName": 1}'),
+     "OxLoadProfileConfig", "Validation of schema failed"),
+    (lambda camera, image: camera.set_isp("exposure_mode", 99), "OxSetISPImageProcessing", "Range: 0 ~ 2"),
+])
+def test_failures_carry_what_the_sdk_logged(tmp_path, call, function, text):
+    image = tmp_path / "not-a-boot-image.img"
+    image.write_bytes(b"\x00" * 64)
+    with orvixsdk.Camera(PAXI) as camera:
+        with pytest.raises(orvixsdk.OrvixError) as failure:
+            call(camera, str(image))
+    assert failure.value.function == function
+    assert failure.value.result != 0
+    assert text in failure.value.log and failure.value.log
