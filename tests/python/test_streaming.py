@@ -89,3 +89,32 @@ def test_waits_run_without_the_gil():
         lent.give_back()
         stopper.join(10)
         assert stopped and stopped[0] - start < 2.0
+
+
+def test_a_frame_kept_past_its_hold_time_is_reported_when_given_back():
+    with orvixsdk.Camera(UVC) as camera:
+        streaming(camera)
+        lent = camera.borrow_image(timeout=2000, hold_timeout=50)
+        time.sleep(0.2)
+        camera.get_image(timeout=2000)  # the stream goes on, and takes the overdue frame back
+        with pytest.raises(orvixsdk.OrvixError) as late:
+            lent.give_back()
+        assert late.value.function == "OxReturnImage"
+        with pytest.raises(BufferError):
+            lent.array
+        camera.stop_streaming()
+
+
+def test_unplugged_mid_stream(emulated_cameras):
+    with orvixsdk.Camera(UVC) as camera:
+        streaming(camera)
+        camera.get_image(timeout=2000)
+        emulated_cameras.set_unplugged(UVC, True)
+        with pytest.raises(orvixsdk.OrvixError) as failure:
+            for _ in range(10):
+                camera.get_image(timeout=2000)
+        assert failure.value.result in (orvixsdk.CaptureResult.FAILED, orvixsdk.CaptureResult.DEVICE_BUSY)
+        with pytest.raises(orvixsdk.OrvixError):
+            camera.borrow_image(timeout=100)
+        with pytest.raises(orvixsdk.OrvixError):
+            camera.set_uvc("brightness", 1)
