@@ -1,5 +1,4 @@
 """Every test starts with a fresh set of emulated cameras: PAXI, PAXS and a plain UVC camera."""
-import numpy as np
 import pytest
 
 import _camemu_probe
@@ -22,7 +21,3 @@ def streaming(camera, fourcc=orvixsdk.ImageFormat.YUY2, width=640):
     camera.start_streaming()
     return chosen
 
-
-def yuy2_luma(frame):
-    """Mean of the Y samples of a (height, width, 2) YUY2 frame."""
-    return float(np.mean(frame[:, :, 0]))
