@@ -168,7 +168,10 @@ class DeviceEvents {
   DeviceEvents(const DeviceEvents&) = delete;
   DeviceEvents& operator=(const DeviceEvents&) = delete;
 
-  std::optional<DeviceEvent> Get(std::optional<double> timeout) { return queue_->Pop(timeout); }
+  std::optional<DeviceEvent> Get(std::optional<double> timeout) {
+    if (closed_) return std::nullopt;
+    return queue_->Pop(timeout);
+  }
 
   DeviceEvent Next() {
     if (closed_) throw py::stop_iteration();
@@ -211,7 +214,11 @@ void BindDeviceEvents(py::module_& m) {
       .def("__enter__", [](py::object self) { return self; })
       .def("__exit__", [](DeviceEvents& events, py::args) { events.Close(); });
   m.def(
-      "set_device_event_callback", [](py::object callback) { EventHub::Instance().SetCallback(std::move(callback)); },
+      "set_device_event_callback",
+      [](py::object callback) {
+        if (!callback.is_none() && !PyCallable_Check(callback.ptr())) throw py::type_error("callback must be callable or None");
+        EventHub::Instance().SetCallback(std::move(callback));
+      },
       py::arg("callback"),
       "Call `callback(event)` on an SDK thread for each camera arriving or leaving; None stops");
   m.def("_shutdown", [] { EventHub::Instance().Shutdown(); });

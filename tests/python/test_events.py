@@ -1,6 +1,9 @@
 import queue
 import sys
 import threading
+import time
+
+import pytest
 
 import orvixsdk
 from conftest import PAXS, UVC
@@ -53,8 +56,11 @@ def test_no_events_once_stopped(emulated_cameras):
     with orvixsdk.DeviceEvents() as events:
         pass
     emulated_cameras.set_unplugged(UVC, True)
-    assert events.get(timeout=0.2) is None
+    time.sleep(0.2)
+    assert events.get() is None  # closed: at once
     assert calls == []
+    with pytest.raises(TypeError):
+        orvixsdk.set_device_event_callback(5)
 
 
 def test_a_failing_callback_does_not_stop_the_events(emulated_cameras):
