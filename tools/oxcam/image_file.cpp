@@ -53,13 +53,16 @@ void FrameConverter::ToBgra(const uint8_t* frame, size_t size, const OxFormat& f
   if (converted != 0) throw ImageError("colour conversion failed");
 }
 
-std::vector<uint8_t> ToRgb(const uint8_t* frame, size_t size, const OxFormat& f) {
-  const int w = f.width, h = f.height;
-  std::vector<uint8_t> bgra(static_cast<size_t>(w) * h * 4);
-  FrameConverter().ToBgra(frame, size, f, bgra.data());
-  std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
-  libyuv::ARGBToRAW(bgra.data(), w * 4, rgb.data(), w * 3, w, h);  // RAW is R, G, B in memory
+std::vector<uint8_t> BgraToRgb(const uint8_t* bgra, int width, int height) {
+  std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+  libyuv::ARGBToRAW(bgra, width * 4, rgb.data(), width * 3, width, height);  // RAW is R, G, B in memory
   return rgb;
+}
+
+std::vector<uint8_t> ToRgb(const uint8_t* frame, size_t size, const OxFormat& f) {
+  std::vector<uint8_t> bgra(static_cast<size_t>(f.width) * f.height * 4);
+  FrameConverter().ToBgra(frame, size, f, bgra.data());
+  return BgraToRgb(bgra.data(), f.width, f.height);
 }
 
 void WritePng(const std::string& path, const std::vector<uint8_t>& rgb, int width, int height) {

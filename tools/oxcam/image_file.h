@@ -36,6 +36,9 @@ class FrameConverter {
 // Converts a frame of `format` to packed RGB (R, G, B per pixel); throws ImageError as above.
 std::vector<uint8_t> ToRgb(const uint8_t* frame, size_t size, const OxFormat& format);
 
+// Packed RGB from 32-bit B, G, R, A pixels.
+std::vector<uint8_t> BgraToRgb(const uint8_t* bgra, int width, int height);
+
 // Writes 8-bit RGB pixels as a PNG file.
 void WritePng(const std::string& path, const std::vector<uint8_t>& rgb, int width, int height);
 
