@@ -104,18 +104,20 @@ bool Script::Begin(const Command& command, App& app, LogPane& log) {
   return true;
 }
 
-bool Script::Finished(const Command& command, App& app) {
+Script::State Script::Progress(const Command& command, App& app) {
   const auto& w = command.words;
   Session& session = app.GetSession();
-  if (!session.Idle()) return false;
+  if (!session.Idle()) return State::kRunning;
+  const auto doneWhen = [](bool done) { return done ? State::kDone : State::kRunning; };
   if (w[0] == "select") {
     auto lock = session.Lock();
-    return session.Stream() != nullptr && app.FramesShown() > framesAtStart_;
+    if (!session.Device().camera) return State::kFailed;  // the log says why
+    return doneWhen(session.Stream() != nullptr && app.FramesShown() > framesAtStart_);
   }
-  if (w[0] == "wait-frames") return app.FramesShown() - framesAtStart_ >= std::stoull(w[1]);
-  if (w[0] == "format") return app.FramesShown() > framesAtStart_;
-  if (w[0] == "screenshot") return screenshot_.empty();  // taken after the frame was drawn
-  return true;
+  if (w[0] == "wait-frames") return doneWhen(app.FramesShown() - framesAtStart_ >= std::stoull(w[1]));
+  if (w[0] == "format") return doneWhen(app.FramesShown() > framesAtStart_);
+  if (w[0] == "screenshot") return doneWhen(screenshot_.empty());  // taken after the frame was drawn
+  return State::kDone;
 }
 
 Script::State Script::Step(App& app, LogPane& log) {
@@ -128,8 +130,10 @@ Script::State Script::Step(App& app, LogPane& log) {
       started_ = true;
       startedAt_ = std::chrono::steady_clock::now();
     }
-    if (!Finished(command, app)) {
-      if (std::chrono::steady_clock::now() - startedAt_ < kCommandTimeout) return State::kRunning;
+    const State state = Progress(command, app);
+    if (state == State::kFailed) return state;
+    if (state == State::kRunning) {
+      if (std::chrono::steady_clock::now() - startedAt_ < kCommandTimeout) return state;
       log.Add(fmt::format("script line {}: not finished after {} s", command.line, kCommandTimeout.count()));
       return State::kFailed;
     }

@@ -38,8 +38,8 @@ class Script {
   };
   // Starts the command; false when it cannot.
   bool Begin(const Command& command, App& app, LogPane& log);
-  // Whether what the command started is over.
-  bool Finished(const Command& command, App& app);
+  // Whether what the command started is over, or failed.
+  State Progress(const Command& command, App& app);
 
   static constexpr std::chrono::seconds kCommandTimeout{20};
   std::vector<Command> commands_;

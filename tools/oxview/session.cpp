@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <utility>
+
 #include "header_fields.h"
 #include "names.h"
 
@@ -68,7 +70,10 @@ Fields IdentityOf(const std::shared_ptr<OxCamera>& camera) {
 
 Session::Session(LogPane& log) : log_(log) {}
 
-Session::~Session() = default;
+Session::~Session() {
+  Close();  // the camera is given back before the program ends
+  worker_.Wait();
+}
 
 std::shared_ptr<OxCamera> Session::Camera() {
   std::lock_guard lock(mutex_);
@@ -107,7 +112,7 @@ void Session::StopStream() {
 
 void Session::Open(int index) {
   worker_.Post([this, index] {
-    StopStream();
+    CloseNow();
     std::vector<std::string> names;
     OxDiscoverCameraDevices(names);
     auto camera = OxInitialCameraDevice(index);
@@ -142,17 +147,17 @@ void Session::Open(int index) {
   ReadDevice();
 }
 
-void Session::Close() {
-  worker_.Post([this] {
-    StopStream();
-    std::shared_ptr<OxCamera> camera;
-    {
-      std::lock_guard lock(mutex_);
-      camera = device_.camera;
-      device_ = {};
-    }
-    if (camera) OxClose(camera);
-  });
+void Session::Close() { worker_.Post([this] { CloseNow(); }); }
+
+void Session::CloseNow() {
+  StopStream();
+  std::shared_ptr<OxCamera> camera;
+  {
+    std::lock_guard lock(mutex_);
+    camera = device_.camera;
+    device_ = {};
+  }
+  if (camera) OxClose(camera);
 }
 
 void Session::StartStream(const OxFormat& format) {
@@ -178,6 +183,7 @@ void Session::ReadControls(const std::shared_ptr<OxCamera>& camera) {
     isp = device_.isp;
   }
   for (auto& c : uvc) {
+    if (std::exchange(c.probed, true) && !c.present) continue;
     int flag = 0;
     c.present = OxGetUVCImageProcessingRange(camera, c.id, c.min, c.max, c.step, c.def) == 0 &&
                 OxGetUVCImageProcessing(camera, c.id, c.value, flag) == 0;
@@ -185,6 +191,7 @@ void Session::ReadControls(const std::shared_ptr<OxCamera>& camera) {
     c.edit = static_cast<int>(c.value);
   }
   for (auto& c : isp) {
+    if (std::exchange(c.probed, true) && !c.present) continue;
     c.present = OxGetISPImageProcessing(camera, c.id, c.value, c.flag) == 0;
     if (c.present && OxGetISPImageProcessingRange(camera, c.id, c.min, c.max, c.step, c.def) != 0) {
       c.min = c.max = c.value;  // shown, not movable

@@ -24,6 +24,7 @@ struct CameraEntry {
 struct UvcControl {
   const char* name;
   OX_UVC_IMAGE_PROPERTIES id;
+  bool probed = false;   // asked once; one the camera lacks is not asked again
   bool present = false;  // the camera answered for it
   long value = 0, min = 0, max = 0, step = 1, def = 0;
   bool automatic = false;
@@ -33,6 +34,7 @@ struct UvcControl {
 struct IspControl {
   const char* name;
   OX_ISP_IMAGE_PROPERTIES id;
+  bool probed = false;
   bool present = false;
   int value = 0, flag = 0, min = 0, max = 0, step = 1, def = 0;
   int edit = 0;
@@ -90,6 +92,7 @@ class Session {
  private:
   void ReadControls(const std::shared_ptr<OxCamera>& camera);  // worker
   void StopStream();                                            // worker
+  void CloseNow();                                              // worker
   void StartStreamNow(const OxFormat& format);                  // worker
   std::shared_ptr<OxCamera> Camera();
 

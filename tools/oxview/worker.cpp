@@ -27,6 +27,11 @@ bool Worker::Idle() const {
   return jobs_.empty() && !running_;
 }
 
+void Worker::Wait() {
+  std::unique_lock lock(mutex_);
+  idle_.wait(lock, [this] { return jobs_.empty() && !running_; });
+}
+
 void Worker::Run() {
   std::unique_lock lock(mutex_);
   for (;;) {
@@ -40,6 +45,7 @@ void Worker::Run() {
     job = nullptr;  // what the job holds goes on this thread, not under the lock
     lock.lock();
     running_ = false;
+    if (jobs_.empty()) idle_.notify_all();
   }
 }
 

@@ -20,12 +20,15 @@ class Worker {
   void Post(std::function<void()> job);
   // Nothing queued and nothing running.
   bool Idle() const;
+  // Blocks until Idle().
+  void Wait();
 
  private:
   void Run();
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;
+  std::condition_variable idle_;
   std::deque<std::function<void()>> jobs_;
   bool running_ = false;
   bool stopping_ = false;
