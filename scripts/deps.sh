@@ -7,6 +7,7 @@ packages=(
   libusb-1.0-0-dev libudev-dev libturbojpeg0-dev libpng-dev libyuv-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   netpbm
+  libimgui-dev libsdl2-dev xvfb xauth
   qemu-system-x86 busybox-static cpio kmod xz-utils
 )
 missing=()

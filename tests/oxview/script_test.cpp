@@ -113,7 +113,7 @@ class OxviewScript : public ::testing::Test {
 TEST_F(OxviewScript, AChangedControlChangesThePreviewOfTheWholeWindow) {
   const std::string before = (dir_ / "before.png").string(), after = (dir_ / "after.png").string();
   const std::string preview = (dir_ / "preview.png").string();
-  ASSERT_EQ(Run("# the emulated PAXI camera\nselect 0\nwait-frames 3\nscreenshot " + before + "\nsnapshot " + preview +
+  ASSERT_EQ(Run("# the emulated PAXI camera\nselect 0  # its preview starts\nwait-frames 3\nscreenshot " + before + "\nsnapshot " + preview +
                 "\nisp flip 1\nwait-frames 3\nscreenshot " + after + "\nquit\n"),
             0)
       << output_;

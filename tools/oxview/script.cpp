@@ -64,8 +64,9 @@ Script::Script(const std::string& path) {
   for (int line = 1; std::getline(file, text); ++line) {
     std::istringstream words(text);
     Command command{{}, line};
-    for (std::string word; words >> word;) command.words.push_back(word);
-    if (command.words.empty() || command.words[0][0] == '#') continue;
+    // A # starts a comment that runs to the end of the line.
+    for (std::string word; words >> word && word[0] != '#';) command.words.push_back(word);
+    if (command.words.empty()) continue;
     if (const std::string problem = Problem(command.words); !problem.empty()) {
       throw std::runtime_error(fmt::format("{} line {}: {}", path, line, problem));
     }

@@ -6,7 +6,7 @@
 //   snapshot FILE             save the previewed frame as PNG
 //   screenshot FILE           save the whole window as PNG
 //   quit
-// Blank lines and lines starting with # are skipped. Each command waits for what it started,
+// Blank lines and what follows a # are skipped. Each command waits for what it started,
 // at most kCommandTimeout.
 #pragma once
 
