@@ -62,6 +62,10 @@ void FirmwarePanel::Draw() {
       return result;
     });
   }
+  // The FX3 takes a download once it has left the camera's firmware for its boot loader.
+  if (ImGui::Button("FX3 program mode")) {
+    Start("switch to FX3 program mode", [](const std::shared_ptr<OxCamera>& camera) { return OxGotoFX3ProgramMode(camera); });
+  }
   ImGui::EndDisabled();
   ImGui::BeginDisabled(busy);
   ImGui::Combo("FX3 target", &fx3Target_, kFx3TargetNames, IM_ARRAYSIZE(kFx3TargetNames));

@@ -90,13 +90,20 @@ void Session::RefreshCameras() {
       auto camera = OxInitialCameraDevice(i);
       if (camera) cameras.push_back(Describe(i, names[static_cast<size_t>(i)], camera));
     }
-    std::lock_guard lock(mutex_);
-    cameras_ = std::move(cameras);
-    // The open camera unplugged: its handle only fails from now on.
-    if (device_.camera) {
-      bool present = false;
-      for (const auto& c : cameras_) present = present || c.path == device_.entry.path;
-      if (!present) log_.Add("the open camera " + device_.entry.name + " was unplugged");
+    std::string gone;
+    {
+      std::lock_guard lock(mutex_);
+      cameras_ = std::move(cameras);
+      if (device_.camera) {
+        bool present = false;
+        for (const auto& c : cameras_) present = present || c.path == device_.entry.path;
+        if (!present) gone = device_.entry.name;
+      }
+    }
+    // An unplugged camera's handle only fails from now on: it is given up.
+    if (!gone.empty()) {
+      log_.Add("the open camera " + gone + " was unplugged");
+      CloseNow();
     }
   });
 }
