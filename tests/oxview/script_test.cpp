@@ -94,7 +94,8 @@ class OxviewScript : public ::testing::Test {
     std::ofstream(dir_ / "script.txt") << script;
     const std::string command =
         std::string("ORVIXSDK_CAMEMU=paxi,paxs,uvc ORVIXSDK_CONFIG_PATH='") + ORVIXSDK_SOURCE_DIR +
-        "/config' SDL_RENDER_DRIVER=software " +
+        "/config' SDL_RENDER_DRIVER=software LSAN_OPTIONS=suppressions='" + ORVIXSDK_SOURCE_DIR +
+        "/tests/oxview/lsan.supp' " +
         (display ? std::string(XVFB_RUN) + " -a -f '" + (dir_ / "Xauthority").string() +
                        "' -s '-screen 0 1400x860x24' "
                  : std::string()) + "'" +
