@@ -32,9 +32,6 @@ class FrameStream {
   FrameStream(const FrameStream&) = delete;
   FrameStream& operator=(const FrameStream&) = delete;
 
-  // Asks the thread to stop without waiting for it.
-  void RequestStop() { stop_ = true; }
-
   const OxFormat& Format() const { return format_; }
   // Tells this stream from the ones before it, even at the same address.
   uint64_t Id() const { return id_; }

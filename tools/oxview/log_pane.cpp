@@ -54,14 +54,6 @@ void LogPane::Poll() {
   partial_.erase(0, start);
 }
 
-bool LogPane::Contains(const std::string& text) const {
-  std::lock_guard lock(mutex_);
-  for (const auto& line : lines_) {
-    if (line.find(text) != std::string::npos) return true;
-  }
-  return false;
-}
-
 void LogPane::Draw() {
   std::lock_guard lock(mutex_);
   if (ImGui::SmallButton("Clear")) lines_.clear();

@@ -20,14 +20,12 @@ class LogPane {
   // Reads what the log file gained since the last call; UI thread.
   void Poll();
   void Draw();
-  // Whether any line holds `text`.
-  bool Contains(const std::string& text) const;
 
  private:
   void Append(const std::string& line);  // with mutex_ held
 
   static constexpr size_t kMaxLines = 2000;
-  mutable std::mutex mutex_;
+  std::mutex mutex_;
   std::deque<std::string> lines_;
   bool scrollToEnd_ = false;
   bool echo_ = false;
