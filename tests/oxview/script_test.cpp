@@ -145,6 +145,19 @@ TEST_F(OxviewScript, AUvcControlOfThePlainCameraAndAnotherFormat) {
   EXPECT_LT(white[0], 230);
 }
 
+TEST_F(OxviewScript, EveryPanelOfEveryFamilyDraws) {
+  std::string script;
+  for (int camera = 0; camera < 3; ++camera) {
+    script += "select " + std::to_string(camera) + "\n";
+    for (const char* tab : {"Device", "Registers", "Firmware", "Controls"}) {
+      script += std::string("tab ") + tab + "\nwait-frames 2\n";
+    }
+  }
+  const std::string shot = (dir_ / "panels.png").string();
+  ASSERT_EQ(Run(script + "screenshot " + shot + "\nquit\n"), 0) << output_;
+  EXPECT_EQ(ReadPng(shot).width, 1400);
+}
+
 TEST_F(OxviewScript, ScriptsThatCannotRunFailWithTheReason) {
   struct Case {
     const char* script;

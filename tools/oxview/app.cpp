@@ -92,22 +92,17 @@ void App::Draw() {
   ImGui::SetNextWindowSize(ImVec2(right, display.y - logHeight));
   ImGui::Begin("Camera", nullptr, kFixed);
   if (ImGui::BeginTabBar("panels")) {
-    if (ImGui::BeginTabItem("Controls")) {
-      DrawControls();
-      ImGui::EndTabItem();
+    const std::pair<const char*, void (App::*)()> tabs[] = {{"Controls", &App::DrawControls},
+                                                            {"Device", &App::DrawDevice},
+                                                            {"Registers", &App::DrawRegisters},
+                                                            {"Firmware", &App::DrawFirmware}};
+    for (const auto& [name, draw] : tabs) {
+      if (ImGui::BeginTabItem(name, nullptr, wantedTab_ == name ? ImGuiTabItemFlags_SetSelected : 0)) {
+        (this->*draw)();
+        ImGui::EndTabItem();
+      }
     }
-    if (ImGui::BeginTabItem("Device")) {
-      DrawDevice();
-      ImGui::EndTabItem();
-    }
-    if (ImGui::BeginTabItem("Registers")) {
-      DrawRegisters();
-      ImGui::EndTabItem();
-    }
-    if (ImGui::BeginTabItem("Firmware")) {
-      firmware_.Draw();
-      ImGui::EndTabItem();
-    }
+    wantedTab_.clear();
     ImGui::EndTabBar();
   }
   ImGui::End();
@@ -118,6 +113,8 @@ void App::Draw() {
   log_.Draw();
   ImGui::End();
 }
+
+void App::DrawFirmware() { firmware_.Draw(); }
 
 void App::DrawCameras() {
   if (ImGui::Button("Refresh")) session_.RefreshCameras();

@@ -28,6 +28,8 @@ class App {
   uint64_t FramesShown() const { return framesShown_; }
   // Writes the frame the preview shows as a PNG; false (and a log line) when there is none.
   bool SavePreview(const std::string& path);
+  // Brings the panel tab `name` (Controls, Device, Registers, Firmware) to the front.
+  void ShowTab(const std::string& name) { wantedTab_ = name; }
 
  private:
   void UpdatePreview();
@@ -36,6 +38,7 @@ class App {
   void DrawControls();
   void DrawDevice();
   void DrawRegisters();
+  void DrawFirmware();
 
   SDL_Renderer* renderer_;
   LogPane& log_;
@@ -52,6 +55,7 @@ class App {
   // Register panel entries, hexadecimal.
   char regAddress_[8] = "0000", regValue_[8] = "0000", slaveAddress_[8] = "20";
   char i2cData_[200] = "";
+  std::string wantedTab_;
   int regTarget_ = 0;  // AP1302, sensor, generic I2C
   int i2cRegLength_ = 1;  // 0: one byte, 1: two
   int i2cCount_ = 1;

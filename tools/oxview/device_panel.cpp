@@ -29,7 +29,9 @@ void App::DrawDevice() {
   }
   if (ImGui::Button("Read again")) session_.ReadDevice();
   Table("identity", device.identity);
-  if (!device.header.empty() && ImGui::CollapsingHeader("Bootdata header")) Table("header", device.header);
+  if (!device.header.empty() && ImGui::CollapsingHeader("Bootdata header", ImGuiTreeNodeFlags_DefaultOpen)) {
+    Table("header", device.header);
+  }
   if (!device.orvix) return;
   if (ImGui::CollapsingHeader("On-camera profile")) {
     ImGui::BeginChild("profile", ImVec2(0, 160), true, ImGuiWindowFlags_HorizontalScrollbar);

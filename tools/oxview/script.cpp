@@ -42,6 +42,12 @@ std::string Problem(const std::vector<std::string>& w) {
     return args == 1 && ToNumber(w[1], number) && number >= 0 ? "" : name + " takes a number";
   }
   if (name == "snapshot" || name == "screenshot") return args == 1 ? "" : name + " takes a file name";
+  if (name == "tab") {
+    for (const char* tab : {"Controls", "Device", "Registers", "Firmware"}) {
+      if (args == 1 && w[1] == tab) return "";
+    }
+    return "tab takes Controls, Device, Registers or Firmware";
+  }
   if (name == "uvc") {
     if (args < 2 || args > 3 || !ToNumber(w[2], number) || (args == 3 && w[3] != "auto")) {
       return "uvc takes NAME VALUE [auto]";
@@ -101,6 +107,8 @@ bool Script::Begin(const Command& command, App& app, LogPane& log) {
     return app.SavePreview(w[1]);
   } else if (w[0] == "screenshot") {
     screenshot_ = w[1];
+  } else if (w[0] == "tab") {
+    app.ShowTab(w[1]);
   }
   return true;
 }

@@ -5,6 +5,7 @@
 //   uvc NAME VALUE [auto]     set a UVC control; isp NAME VALUE: set an ISP property
 //   snapshot FILE             save the previewed frame as PNG
 //   screenshot FILE           save the whole window as PNG
+//   tab NAME                  show the panel tab NAME: Controls, Device, Registers or Firmware
 //   quit
 // Blank lines and what follows a # are skipped. Each command waits for what it started,
 // at most kCommandTimeout.

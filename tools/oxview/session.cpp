@@ -40,10 +40,10 @@ Fields ToFields(const nlohmann::ordered_json& json) {
 Fields HeaderOf(const std::shared_ptr<OxCamera>& camera) {
   const int version = OxGetHeaderVersion(camera);
   if (version == 2) {
-    std::unique_ptr<OxHeaderV2> header;
+    auto header = std::make_unique<OxHeaderV2>();
     if (OxGetBootdataHeaderV2(camera, header) == 0 && header) return ToFields(oxcam::HeaderFields(*header));
   } else if (version == 3) {
-    std::unique_ptr<OxHeaderV3> header;
+    auto header = std::make_unique<OxHeaderV3>();
     if (OxGetBootdataHeaderV3(camera, header) == 0 && header) return ToFields(oxcam::HeaderFields(*header));
   }
   return {};
