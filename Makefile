@@ -5,7 +5,7 @@ PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 DEMO_DIR ?= $(BUILD_DIR)/demo
 # What the demo and an install need; `make build` and `make test` build everything else too.
-PROGRAM_TARGETS := orvixsdk orvixsdk_camemu oxcam orvixsdk_python
+PROGRAM_TARGETS := orvixsdk orvixsdk_camemu orvixsdk_plugin oxcam orvixsdk_python optional_programs
 
 .PHONY: all deps configure build programs test demo install bench sanitize clean
 
