@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "camera/camera_device_info.h"
+#include "platform/camera_device_info.h"
 #include "platform/camera_streamer.h"
 
 class PlatformDevice {
