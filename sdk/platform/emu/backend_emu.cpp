@@ -29,7 +29,7 @@ class PlatformDeviceEmu : public PlatformDevice {
  public:
   explicit PlatformDeviceEmu(std::shared_ptr<camemu::Camera> camera) : camera_(std::move(camera)) {}
   std::unique_ptr<CameraStreamer> CreateStreamer(const CameraDeviceInfo& info) override {
-    return std::make_unique<UVCCameraStreamerEmu>(info, camera_);
+    return UVCCameraStreamer::Create<UVCCameraStreamerEmu>(info, camera_);
   }
 
  private:

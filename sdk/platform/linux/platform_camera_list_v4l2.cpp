@@ -35,7 +35,7 @@ class PlatformDeviceV4L2 : public PlatformDevice {
  public:
   PlatformDeviceV4L2(V4L2Node node, std::shared_ptr<VideoDeviceIo> io) : node_(std::move(node)), io_(std::move(io)) {}
   std::unique_ptr<CameraStreamer> CreateStreamer(const CameraDeviceInfo& info) override {
-    return std::make_unique<UVCCameraStreamerV4L2>(info, node_, io_);
+    return UVCCameraStreamer::Create<UVCCameraStreamerV4L2>(info, node_, io_);
   }
 
  private:
