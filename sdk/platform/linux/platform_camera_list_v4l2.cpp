@@ -1,13 +1,12 @@
 #include "platform/linux/platform_camera_list_v4l2.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 
 #include "camera/ox_camera_manager.h"
 #include "common/logger.h"
+#include "platform/device_record.h"
 #include "platform/linux/sysfs_usb_device.h"
 #include "platform/linux/uvc_camera_streamer_v4l2.h"
 #include "platform/linux/v4l2_device_handle.h"
@@ -93,18 +92,12 @@ int PlatformCameraListV4L2::Enumerate(std::vector<CameraDeviceInfo>& out) {
     if (friendlyName.empty()) friendlyName = sysfs::ReadAttribute(node.sysfsDirectory / "name");
     if (friendlyName.empty()) continue;  // nothing to show or to match a family with
 
-    CameraDeviceInfo info;
-    info.index = static_cast<int>(out.size());
-    info.interfaceType = USB;
-    info.name = friendlyName;
-    info.displayName = friendlyName;
-    info.path = node.devicePath;
+    DeviceIdentity identity{friendlyName, node.devicePath, 0, 0, attribute("serial")};
     if (usb && usb->vendorId && usb->productId) {
-      info.vendorId = *usb->vendorId;
-      info.productId = *usb->productId;
-      info.hardwareId = fmt::format("vid_{:04x}&pid_{:04x}", info.vendorId, info.productId);
+      identity.vendorId = *usb->vendorId;
+      identity.productId = *usb->productId;
     }
-    info.serialNumber = attribute("serial");
+    CameraDeviceInfo info = MakeDeviceRecord(static_cast<int>(out.size()), identity);
     info.productType = ProductTypeOf(info.displayName, config_);
     out.push_back(std::move(info));
     nodes_.push_back(node);
