@@ -13,9 +13,8 @@ constexpr size_t kLogFileCount = 3;
 }  // namespace
 
 void HelloOrvixSDK() {
-  const auto logger = orvix::logging::Current();
-  logger->info("Hello OrvixSDK!");
-  logger->info("Version: {}", ORVIXSDK_VERSION);
+  orvix::logging::Log(spdlog::level::info, "Hello OrvixSDK!");
+  orvix::logging::Log(spdlog::level::info, "Version: {}", ORVIXSDK_VERSION);
 }
 
 void OxSetLogLevel(OX_LOG_LEVEL level) { orvix::logging::SetRequestedLevel(level); }
@@ -25,7 +24,7 @@ int OxSetLogFile(const std::string& folder) {
     orvix::logging::AddRotatingFile(folder, kLogFileMaxBytes, kLogFileCount);
     return 0;
   } catch (const std::exception& e) {
-    orvix::logging::Current()->error("Failed to set log file: {}", e.what());
+    orvix::logging::Log(spdlog::level::err, "Failed to set log file: {}", e.what());
     return -1;
   }
 }

@@ -9,11 +9,11 @@
 namespace orvix::entry {
 
 inline void LogInvalidCamera(const char* function) {
-  logging::Current()->error("{}: Invalid Camera Pointer", function);
+  logging::Log(spdlog::level::err, "{}: Invalid Camera Pointer", function);
 }
 
 inline void LogUnsupported(const OxCamera& camera, const char* function) {
-  logging::Current()->error("{}: Cannot Support this Function: {}", camera.Info().displayName, function);
+  logging::Log(spdlog::level::err, "{}: Cannot Support this Function: {}", camera.Info().displayName, function);
 }
 
 // Null check, then the camera's own operation.

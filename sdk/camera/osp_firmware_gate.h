@@ -5,7 +5,7 @@
 #include <string>
 
 #include "camera/ox_orvix_camera.h"
-#include "common/call_site.h"
+#include "common/logger.h"
 #include "protocol/firmware_version.h"
 
 struct OspFirmwareGate {

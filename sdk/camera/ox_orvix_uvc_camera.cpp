@@ -10,7 +10,6 @@ namespace {
 
 using orvix::Ok;
 
-void LogError(const char* text) { orvix::logging::Current()->error(text); }
 
 }  // namespace
 
@@ -84,7 +83,7 @@ int OxOrvixUVCCamera::AP1302SensorRegisterWrite(uint16_t sensorId, uint16_t sens
 
 int OxOrvixUVCCamera::ResetUVC() {
   if (!Ok(port_->SendCommand(orvix::selector::kResetUvc, 0x01))) {
-    LogError("UVC: Reset UVC Fail");
+    orvix::logging::Log(spdlog::level::err, "UVC: Reset UVC Fail");
     return -1;
   }
   return 0;
@@ -96,7 +95,7 @@ int OxOrvixUVCCamera::GotoFX3ProgramMode() {
 
 int OxOrvixUVCCamera::SetISPReset(uint8_t level) {
   if (!Ok(port_->SendCommand(orvix::selector::kIspReset, level))) {
-    LogError("UVC: Reset UVC Fail");
+    orvix::logging::Log(spdlog::level::err, "UVC: Reset UVC Fail");
     return -1;
   }
   return 0;

@@ -15,7 +15,7 @@
 #include "camera/extension_unit_transport.h"
 #include "camera/feature_registers.h"
 #include "camera/ox_orvix_camera.h"
-#include "common/call_site.h"
+#include "common/logger.h"
 #include "protocol/ox_ap1302.h"
 
 class OxOrvixUVCCamera : public OxOrvixCamera {

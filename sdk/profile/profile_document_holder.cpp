@@ -65,7 +65,7 @@ std::optional<Property> Find(const NamedProperty<Property> (&table)[N], std::str
   return std::nullopt;
 }
 
-std::shared_ptr<spdlog::logger> Log() { return orvix::logging::Current(); }
+using orvix::logging::Log;
 
 std::string_view Name(const Value& string) { return {string.GetString(), string.GetStringLength()}; }
 
@@ -164,7 +164,7 @@ int ProfileDocumentHolder::LoadProfileConfig(const std::string& profile) {
   rapidjson::Document schemaDocument;
   schemaDocument.Parse(kProfileSchema);
   if (schemaDocument.HasParseError()) {
-    Log()->error("Schema parsing failed: {}", static_cast<int>(schemaDocument.GetParseError()));
+    Log(spdlog::level::err, "Schema parsing failed: {}", static_cast<int>(schemaDocument.GetParseError()));
     return -1;
   }
   const rapidjson::SchemaDocument schema(schemaDocument);
@@ -181,12 +181,12 @@ int ProfileDocumentHolder::LoadProfileConfig(const std::string& profile) {
     valid = ValidText(profile, validator);
   }
   if (!valid) {
-    Log()->error("Validation of schema failed, here is why: ");
-    Log()->error("Invalid schema: {}", UriFragment(validator.GetInvalidSchemaPointer()));
-    Log()->error("Invalid keyword: {}",
-                 validator.GetInvalidSchemaKeyword() ? validator.GetInvalidSchemaKeyword() : "");
-    Log()->error("Invalid document: {}", UriFragment(validator.GetInvalidDocumentPointer()));
-    Log()->error("Error at: {}", ErrorReport(validator, schemaDocument, *document));
+    Log(spdlog::level::err, "Validation of schema failed, here is why: ");
+    Log(spdlog::level::err, "Invalid schema: {}", UriFragment(validator.GetInvalidSchemaPointer()));
+    Log(spdlog::level::err, "Invalid keyword: {}",
+        validator.GetInvalidSchemaKeyword() ? validator.GetInvalidSchemaKeyword() : "");
+    Log(spdlog::level::err, "Invalid document: {}", UriFragment(validator.GetInvalidDocumentPointer()));
+    Log(spdlog::level::err, "Error at: {}", ErrorReport(validator, schemaDocument, *document));
     return -1;
   }
   document_ = std::move(document);
@@ -195,12 +195,12 @@ int ProfileDocumentHolder::LoadProfileConfig(const std::string& profile) {
 
 int ProfileDocumentHolder::ActivateProfileStreaming() {
   if (!document_) {
-    Log()->error("Document holder is not initialized");
+    Log(spdlog::level::err, "Document holder is not initialized");
     return -1;
   }
   std::vector<OxFormat> formats;
   if (target_.GetFormatList(formats) != 0) {
-    Log()->error("Get format list failed");
+    Log(spdlog::level::err, "Get format list failed");
     return -1;
   }
   const Value* cameraProfile = Member(*document_, "CameraProfile");
@@ -208,25 +208,25 @@ int ProfileDocumentHolder::ActivateProfileStreaming() {
   const auto height = cameraProfile ? IntMember(*cameraProfile, "Height") : std::nullopt;
   const auto width = cameraProfile ? IntMember(*cameraProfile, "Width") : std::nullopt;
   if (!pixelFormat || !pixelFormat->IsString() || !height || !width) {
-    Log()->error("Camera profile is not found");
+    Log(spdlog::level::err, "Camera profile is not found");
     return -1;
   }
   const std::string_view wanted = Name(*pixelFormat);
-  Log()->trace("osp profile width: {}, height: {}, format: {}", *width, *height, wanted);
+  Log(spdlog::level::trace, "osp profile width: {}, height: {}, format: {}", *width, *height, wanted);
   for (const auto& format : formats) {
-    Log()->trace("format width: {}, height: {}, format: {}", format.width, format.height,
-                 PixelFormatName(format.format));
+    Log(spdlog::level::trace, "format width: {}, height: {}, format: {}", format.width, format.height,
+        PixelFormatName(format.format));
     if (format.width == *width && format.height == *height && wanted == PixelFormatName(format.format)) {
       return target_.SetFormat(format) == 0 ? 0 : -1;
     }
   }
-  Log()->error("Format is not found");
+  Log(spdlog::level::err, "Format is not found");
   return -1;
 }
 
 int ProfileDocumentHolder::ActivateProfileImageProcessing() {
   if (!document_) {
-    Log()->error("Document holder is not initialized");
+    Log(spdlog::level::err, "Document holder is not initialized");
     return -1;
   }
   const Value* controlMode = Member(*document_, "ControlMode");
@@ -234,11 +234,11 @@ int ProfileDocumentHolder::ActivateProfileImageProcessing() {
   const Value* ispProfiles = Member(*document_, "ISPProfiles");
   if (!controlMode || !controlMode->IsString() || !uvcProfiles || !uvcProfiles->IsObject() || !ispProfiles ||
       !ispProfiles->IsObject()) {
-    Log()->error("Control mode, UVC profiles or ISP profiles is not found");
+    Log(spdlog::level::err, "Control mode, UVC profiles or ISP profiles is not found");
     return -1;
   }
   const std::string_view mode = Name(*controlMode);
-  Log()->trace("contorlMode: {}", mode);
+  Log(spdlog::level::trace, "contorlMode: {}", mode);
 
   if (mode.find("UVC") != std::string_view::npos) {
     for (const auto& member : uvcProfiles->GetObject()) {
@@ -248,12 +248,12 @@ int ProfileDocumentHolder::ActivateProfileImageProcessing() {
       if (isModeSource) continue;
       const auto property = Find(kUvcProperties, name);
       if (!property) {
-        Log()->error("UVC profile name is not found {}", name);
+        Log(spdlog::level::err, "UVC profile name is not found {}", name);
         continue;
       }
       // Members outside the schema may hold anything.
       if (!member.value.IsInt()) {
-        Log()->error("UVC profile value is not an integer {}", name);
+        Log(spdlog::level::err, "UVC profile value is not an integer {}", name);
         continue;
       }
       int flag = 0;
@@ -261,22 +261,22 @@ int ProfileDocumentHolder::ActivateProfileImageProcessing() {
         if (name == source.control) flag = IntMember(*uvcProfiles, source.mode).value_or(0);
       }
       target_.SetUVCImageProcessing(*property, member.value.GetInt(), flag);
-      Log()->trace("uvc_profile name: {}, value: {}", name, member.value.GetInt());
+      Log(spdlog::level::trace, "uvc_profile name: {}, value: {}", name, member.value.GetInt());
     }
   } else if (mode.find("ISP") != std::string_view::npos) {
     for (const auto& member : ispProfiles->GetObject()) {
       const std::string_view name = Name(member.name);
       const int property = target_.IspPropertyNamed(name);
       if (property < 0) {
-        Log()->error("ISP profile name is not found {}", name);
+        Log(spdlog::level::err, "ISP profile name is not found {}", name);
         continue;
       }
       if (!member.value.IsInt()) {
-        Log()->error("ISP profile value is not an integer {}", name);
+        Log(spdlog::level::err, "ISP profile value is not an integer {}", name);
         continue;
       }
       target_.SetISPImageProcessing(property, member.value.GetInt());
-      Log()->trace("isp_profile name: {}, value: {}", name, member.value.GetInt());
+      Log(spdlog::level::trace, "isp_profile name: {}, value: {}", name, member.value.GetInt());
     }
   }
   return 0;

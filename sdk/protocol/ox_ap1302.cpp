@@ -54,9 +54,8 @@ bool UsesAr082xFuseBase(uint16_t chipId) { return chipId == 0x2557 || chipId == 
 }  // namespace
 
 // Messages carry "{camera}: {operation} " in front.
-#define AP_LOG(level, operation, format, ...)                                                  \
-  ::orvix::logging::Current()->log(level, "{}: {} " format, port_.DisplayName(), operation \
-                                   __VA_OPT__(, ) __VA_ARGS__)
+#define AP_LOG(level, operation, format, ...) \
+  ::orvix::logging::Log(level, "{}: {} " format, port_.DisplayName(), operation __VA_OPT__(, ) __VA_ARGS__)
 #define AP_DEBUG(operation, format, ...) AP_LOG(spdlog::level::debug, operation, format __VA_OPT__(, ) __VA_ARGS__)
 #define AP_INFO(operation, format, ...) AP_LOG(spdlog::level::info, operation, format __VA_OPT__(, ) __VA_ARGS__)
 #define AP_WARN(operation, format, ...) AP_LOG(spdlog::level::warn, operation, format __VA_OPT__(, ) __VA_ARGS__)
