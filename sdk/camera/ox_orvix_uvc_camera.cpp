@@ -71,14 +71,16 @@ int OxOrvixUVCCamera::AP1302I2CWrite(uint16_t address, uint16_t value) {
   return orvix::ToResult(port_->AP1302Write(address, value));
 }
 
-int OxOrvixUVCCamera::GetSensorUniqueID(std::string& uid) { return ap1302_.GetSensorUniqueID(uid); }
+int OxOrvixUVCCamera::GetSensorUniqueID(std::string& uid) {
+  return orvix::ToResult(ap1302_.GetSensorUniqueID(uid));
+}
 
 int OxOrvixUVCCamera::AP1302SensorRegisterRead(uint16_t sensorId, uint16_t sensorRegister, uint16_t& value) {
-  return ap1302_.AP1302SensorRegisterRead(sensorId, sensorRegister, value);
+  return orvix::ToResult(ap1302_.AP1302SensorRegisterRead(sensorId, sensorRegister, value));
 }
 
 int OxOrvixUVCCamera::AP1302SensorRegisterWrite(uint16_t sensorId, uint16_t sensorRegister, uint16_t value) {
-  return ap1302_.AP1302SensorRegisterWrite(sensorId, sensorRegister, value);
+  return orvix::ToResult(ap1302_.AP1302SensorRegisterWrite(sensorId, sensorRegister, value));
 }
 
 int OxOrvixUVCCamera::ResetUVC() {
