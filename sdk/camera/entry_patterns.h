@@ -7,6 +7,7 @@
 
 #include "camera/ox_generic_camera.h"
 #include "common/logger.h"
+#include "common/status.h"
 
 namespace orvix::entry {
 
@@ -40,6 +41,11 @@ Result Guard(const char* function, Result failed, Call call) noexcept {
   return failed;
 }
 
+// The public result of an operation: internal functions answer orvix::Status, which becomes 0 or
+// -1 here; results that already are public pass as they are.
+inline int PublicResult(int result) { return result; }
+inline int PublicResult(Status status) { return ToResult(status); }
+
 // Null check, then the camera's own operation.
 template <class Result, class Call>
 Result Forward(const char* function, const std::shared_ptr<OxCamera>& camera, Result invalid, Call call) {
@@ -65,7 +71,7 @@ int Feature(const char* function, const std::shared_ptr<OxCamera>& camera, Call 
       LogUnsupported(*camera, function);
       return -1;
     }
-    return call(*target);
+    return PublicResult(call(*target));
   });
 }
 

@@ -20,6 +20,7 @@
 
 namespace {
 
+using orvix::Status;
 using rapidjson::Value;
 
 // Deep nesting must not exhaust the stack: every parse is iterative.
@@ -160,12 +161,12 @@ ProfileDocumentHolder::ProfileDocumentHolder(ProfileTarget& target) : target_(ta
 
 ProfileDocumentHolder::~ProfileDocumentHolder() = default;
 
-int ProfileDocumentHolder::LoadProfileConfig(const std::string& profile) {
+Status ProfileDocumentHolder::LoadProfileConfig(const std::string& profile) {
   rapidjson::Document schemaDocument;
   schemaDocument.Parse(kProfileSchema);
   if (schemaDocument.HasParseError()) {
     Log(spdlog::level::err, "Schema parsing failed: {}", static_cast<int>(schemaDocument.GetParseError()));
-    return -1;
+    return Status::kFailed;
   }
   const rapidjson::SchemaDocument schema(schemaDocument);
   rapidjson::SchemaValidator validator(schema);
@@ -187,21 +188,21 @@ int ProfileDocumentHolder::LoadProfileConfig(const std::string& profile) {
         validator.GetInvalidSchemaKeyword() ? validator.GetInvalidSchemaKeyword() : "");
     Log(spdlog::level::err, "Invalid document: {}", UriFragment(validator.GetInvalidDocumentPointer()));
     Log(spdlog::level::err, "Error at: {}", ErrorReport(validator, schemaDocument, *document));
-    return -1;
+    return Status::kFailed;
   }
   document_ = std::move(document);
-  return 0;
+  return Status::kOk;
 }
 
-int ProfileDocumentHolder::ActivateProfileStreaming() {
+Status ProfileDocumentHolder::ActivateProfileStreaming() {
   if (!document_) {
     Log(spdlog::level::err, "Document holder is not initialized");
-    return -1;
+    return Status::kFailed;
   }
   std::vector<OxFormat> formats;
   if (target_.GetFormatList(formats) != 0) {
     Log(spdlog::level::err, "Get format list failed");
-    return -1;
+    return Status::kFailed;
   }
   const Value* cameraProfile = Member(*document_, "CameraProfile");
   const Value* pixelFormat = cameraProfile ? Member(*cameraProfile, "PixelFormat") : nullptr;
@@ -209,7 +210,7 @@ int ProfileDocumentHolder::ActivateProfileStreaming() {
   const auto width = cameraProfile ? IntMember(*cameraProfile, "Width") : std::nullopt;
   if (!pixelFormat || !pixelFormat->IsString() || !height || !width) {
     Log(spdlog::level::err, "Camera profile is not found");
-    return -1;
+    return Status::kFailed;
   }
   const std::string_view wanted = Name(*pixelFormat);
   Log(spdlog::level::trace, "osp profile width: {}, height: {}, format: {}", *width, *height, wanted);
@@ -217,17 +218,17 @@ int ProfileDocumentHolder::ActivateProfileStreaming() {
     Log(spdlog::level::trace, "format width: {}, height: {}, format: {}", format.width, format.height,
         PixelFormatName(format.format));
     if (format.width == *width && format.height == *height && wanted == PixelFormatName(format.format)) {
-      return target_.SetFormat(format) == 0 ? 0 : -1;
+      return orvix::StatusOf(target_.SetFormat(format) == 0);
     }
   }
   Log(spdlog::level::err, "Format is not found");
-  return -1;
+  return Status::kFailed;
 }
 
-int ProfileDocumentHolder::ActivateProfileImageProcessing() {
+Status ProfileDocumentHolder::ActivateProfileImageProcessing() {
   if (!document_) {
     Log(spdlog::level::err, "Document holder is not initialized");
-    return -1;
+    return Status::kFailed;
   }
   const Value* controlMode = Member(*document_, "ControlMode");
   const Value* uvcProfiles = Member(*document_, "UVCProfiles");
@@ -235,7 +236,7 @@ int ProfileDocumentHolder::ActivateProfileImageProcessing() {
   if (!controlMode || !controlMode->IsString() || !uvcProfiles || !uvcProfiles->IsObject() || !ispProfiles ||
       !ispProfiles->IsObject()) {
     Log(spdlog::level::err, "Control mode, UVC profiles or ISP profiles is not found");
-    return -1;
+    return Status::kFailed;
   }
   const std::string_view mode = Name(*controlMode);
   Log(spdlog::level::trace, "contorlMode: {}", mode);
@@ -279,5 +280,5 @@ int ProfileDocumentHolder::ActivateProfileImageProcessing() {
       Log(spdlog::level::trace, "isp_profile name: {}, value: {}", name, member.value.GetInt());
     }
   }
-  return 0;
+  return Status::kOk;
 }
