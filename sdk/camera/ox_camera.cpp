@@ -8,12 +8,8 @@ OxCamera::OxCamera(CameraDeviceInfo info, std::shared_ptr<PlatformDevice> device
 OxCamera::~OxCamera() = default;
 
 int OxCamera::Open() {
-  std::unique_ptr<CameraStreamer> streamer;
-  if (device_) {
-    streamer = device_->CreateStreamer(info_);
-    if (streamer && !streamer->Initialized()) streamer.reset();
-  }
-  streamer_ = std::move(streamer);  // a failed re-open leaves the camera without a streamer
+  // A failed re-open leaves the camera without a streamer.
+  streamer_ = device_ ? device_->CreateStreamer(info_) : nullptr;
   if (!streamer_) {
     OX_ERROR("Failed to create streamer");
     return -1;

@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
-#include "camera/camera_device_info.h"
 #include "orvixsdk/orvixsdk.h"
 #include "platform/camera_control.h"
+#include "platform/camera_device_info.h"
 #include "platform/camera_streamer.h"
 #include "platform/platform_device.h"
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "camera/camera_device_info.h"
 #include "camera/ox_camera.h"
 #include "common/config_file.h"
+#include "platform/camera_device_info.h"
 #include "platform/platform_camera_list.h"
 
 class OxCameraManager {

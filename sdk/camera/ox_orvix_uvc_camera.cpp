@@ -10,7 +10,6 @@ namespace {
 
 using orvix::Ok;
 
-void LogError(const char* text) { orvix::logging::Current()->error(text); }
 
 }  // namespace
 
@@ -72,19 +71,21 @@ int OxOrvixUVCCamera::AP1302I2CWrite(uint16_t address, uint16_t value) {
   return orvix::ToResult(port_->AP1302Write(address, value));
 }
 
-int OxOrvixUVCCamera::GetSensorUniqueID(std::string& uid) { return ap1302_.GetSensorUniqueID(uid); }
+int OxOrvixUVCCamera::GetSensorUniqueID(std::string& uid) {
+  return orvix::ToResult(ap1302_.GetSensorUniqueID(uid));
+}
 
 int OxOrvixUVCCamera::AP1302SensorRegisterRead(uint16_t sensorId, uint16_t sensorRegister, uint16_t& value) {
-  return ap1302_.AP1302SensorRegisterRead(sensorId, sensorRegister, value);
+  return orvix::ToResult(ap1302_.AP1302SensorRegisterRead(sensorId, sensorRegister, value));
 }
 
 int OxOrvixUVCCamera::AP1302SensorRegisterWrite(uint16_t sensorId, uint16_t sensorRegister, uint16_t value) {
-  return ap1302_.AP1302SensorRegisterWrite(sensorId, sensorRegister, value);
+  return orvix::ToResult(ap1302_.AP1302SensorRegisterWrite(sensorId, sensorRegister, value));
 }
 
 int OxOrvixUVCCamera::ResetUVC() {
   if (!Ok(port_->SendCommand(orvix::selector::kResetUvc, 0x01))) {
-    LogError("UVC: Reset UVC Fail");
+    orvix::logging::Log(spdlog::level::err, "UVC: Reset UVC Fail");
     return -1;
   }
   return 0;
@@ -96,7 +97,7 @@ int OxOrvixUVCCamera::GotoFX3ProgramMode() {
 
 int OxOrvixUVCCamera::SetISPReset(uint8_t level) {
   if (!Ok(port_->SendCommand(orvix::selector::kIspReset, level))) {
-    LogError("UVC: Reset UVC Fail");
+    orvix::logging::Log(spdlog::level::err, "UVC: Reset UVC Fail");
     return -1;
   }
   return 0;

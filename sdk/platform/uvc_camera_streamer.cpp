@@ -29,16 +29,15 @@ std::string Describe(const NativeMediaType& type) {
 
 }  // namespace
 
-UVCCameraStreamer::UVCCameraStreamer(std::shared_ptr<CameraControl> control) : control_(std::move(control)) {}
-
-void UVCCameraStreamer::InitializeDevice() {
-  initialized_ = OpenDevice() == kStatusOk;
-  if (!initialized_) OX_ERROR("Failed to initialize video device");
+bool UVCCameraStreamer::Open() {
+  deviceOpen_ = OpenDevice() == kStatusOk;
+  if (!deviceOpen_) OX_ERROR("Failed to initialize video device");
+  return deviceOpen_;
 }
 
 int UVCCameraStreamer::GetFormatList(std::vector<OxFormat>& formats) {
   formats.clear();
-  if (!initialized_) {
+  if (!deviceOpen_) {
     OX_ERROR("VideoReader is NULL");
     return -1;
   }
@@ -63,7 +62,7 @@ int UVCCameraStreamer::SetFormat(OxFormat format) {
 
 int UVCCameraStreamer::ConfigureDecoder() {
   OX_TRACE("GetNativeMediaType MediaType: {}", format_.mediatypeIdx);
-  if (!initialized_) {
+  if (!deviceOpen_) {
     OX_ERROR("VideoReader is NULL");
     return -1;
   }
@@ -79,7 +78,7 @@ int UVCCameraStreamer::ConfigureDecoder() {
 }
 
 int UVCCameraStreamer::StartStreaming() {
-  if (!initialized_) {
+  if (!deviceOpen_) {
     OX_ERROR("VideoReader is NULL, cannot start streaming");
     return -1;
   }
@@ -125,7 +124,7 @@ OX_CAPTURE_RESULT UVCCameraStreamer::GetImage(uint8_t* buffer, int* size, uint16
 }
 
 OX_CAPTURE_RESULT UVCCameraStreamer::ReadyToRead(uint16_t timeoutMs) {
-  if (!initialized_) {
+  if (!deviceOpen_) {
     OX_ERROR("VideoReader is NULL in ProcessSamples");
     return OX_CAPTURE_FAILED;
   }
@@ -256,14 +255,14 @@ OX_CAPTURE_RESULT UVCCameraStreamer::Classify(const FrameWait& wait, uint16_t ti
 
 int UVCCameraStreamer::StopStreaming() {
   SettleLoan();
-  std::lock_guard lock(control_->Mutex());
+  std::lock_guard lock(GetCameraControl()->Mutex());
   streaming_ = false;
   lastSequence_.reset();
   format_ = {};
   maxFrameBytes_ = 0;
   CloseDevice();
-  initialized_ = OpenDevice() == kStatusOk;
-  if (!initialized_) {
+  deviceOpen_ = OpenDevice() == kStatusOk;
+  if (!deviceOpen_) {
     OX_ERROR("Failed to reinitialize VideoDevice");
     return -1;
   }

@@ -44,7 +44,15 @@ struct FrameWait {
 
 class UVCCameraStreamer : public CameraStreamer {
  public:
-  std::shared_ptr<CameraControl> GetCameraControl() override { return control_; }
+  // A backend's streamer with its video device open, or null (the failure logged) when the
+  // device cannot be opened: there is no half-made streamer. Backends make their constructors
+  // private and befriend this class.
+  template <class Streamer, class... Args>
+  static std::unique_ptr<CameraStreamer> Create(Args&&... args) {
+    std::unique_ptr<UVCCameraStreamer> streamer(new Streamer(std::forward<Args>(args)...));
+    return streamer->Open() ? std::move(streamer) : nullptr;
+  }
+
   OX_CAPTURE_RESULT GetImage(uint8_t* buffer, int* size, uint16_t timeoutMs) override;
   OX_CAPTURE_RESULT GetImageFd(int*, uint16_t) override { return OX_CAPTURE_FAILED; }
   int ReleaseImageFd(int) override { return -1; }
@@ -56,12 +64,9 @@ class UVCCameraStreamer : public CameraStreamer {
                                          OxFrameMetadata* metadata) override;
   OX_CAPTURE_RESULT BorrowImage(OxBorrowedFrame& frame, uint16_t timeoutMs, uint16_t holdMs) override;
   int ReturnImage(uint64_t token) override;
-  bool Initialized() const override { return initialized_; }
 
  protected:
-  explicit UVCCameraStreamer(std::shared_ptr<CameraControl> control);
-  // Derived constructors call this once their members exist.
-  void InitializeDevice();
+  UVCCameraStreamer() = default;
 
   // Device primitives.
   virtual PlatformStatus OpenDevice() = 0;   // (re)initialise the video device
@@ -85,6 +90,7 @@ class UVCCameraStreamer : public CameraStreamer {
   void SettleLoan();
 
  private:
+  bool Open();
   OX_CAPTURE_RESULT Classify(const FrameWait& wait, uint16_t timeoutMs);
   // The checks before a frame is read; OX_CAPTURE_SUCCESS when one may be.
   OX_CAPTURE_RESULT ReadyToRead(uint16_t timeoutMs);
@@ -92,11 +98,10 @@ class UVCCameraStreamer : public CameraStreamer {
   OxFrameMetadata MetadataOf(const FrameWait& frame);
   int ConfigureDecoder();
 
-  std::shared_ptr<CameraControl> control_;
   OxFormat format_{};
   size_t maxFrameBytes_ = 0;
   bool streaming_ = false;
-  bool initialized_ = false;
+  bool deviceOpen_ = false;  // false after a failed re-open at StopStreaming
   std::optional<uint64_t> lastSequence_;  // of the last frame handed out in this stream
   FrameLoan loan_;
 };

@@ -46,10 +46,7 @@ FrameWait Failed(camemu::Status status) {
 }  // namespace
 
 UVCCameraStreamerEmu::UVCCameraStreamerEmu(const CameraDeviceInfo& info, std::shared_ptr<camemu::Camera> camera)
-    : UVCCameraStreamer(std::make_shared<UVCCameraControlEmu>(info)), camera_(std::move(camera)) {
-  control_ = std::static_pointer_cast<UVCCameraControlEmu>(GetCameraControl());
-  InitializeDevice();
-}
+    : camera_(std::move(camera)), control_(std::make_shared<UVCCameraControlEmu>(info)) {}
 
 UVCCameraStreamerEmu::~UVCCameraStreamerEmu() {
   SettleLoan();

@@ -9,7 +9,7 @@ namespace {
 
 using camemu::uvc::kCameraTerminalId;
 using camemu::uvc::kProcessingUnitId;
-using Auto = UvcControlSpec::Auto;
+using Auto = AutoKind;
 using Unit = UvcControlSpec::Unit;
 namespace u = camemu::uvc;
 
@@ -38,7 +38,7 @@ constexpr std::array<UvcControlSpec, 7> kCameraControl = {{
     {kCameraTerminalId, u::kCtPanTiltAbsolute, 8, 4, 4, true, Auto::None, 0, Unit::Degrees},
     {kCameraTerminalId, u::kCtRollAbsolute, 2, 0, 2, true, Auto::None, 0, Unit::Native},
     {kCameraTerminalId, u::kCtZoomAbsolute, 2, 0, 2, false, Auto::None, 0, Unit::Native},
-    {kCameraTerminalId, u::kCtExposureTimeAbsolute, 4, 0, 4, false, Auto::AeMode, u::kCtAeMode, Unit::Exposure},
+    {kCameraTerminalId, u::kCtExposureTimeAbsolute, 4, 0, 4, false, Auto::Exposure, u::kCtAeMode, Unit::Exposure},
     {kCameraTerminalId, u::kCtIrisAbsolute, 2, 0, 2, false, Auto::None, 0, Unit::Native},
     {kCameraTerminalId, u::kCtFocusAbsolute, 2, 0, 2, false, Auto::Flag, u::kCtFocusAuto, Unit::Native},
 }};

@@ -7,7 +7,6 @@
 #include "platform/uvc_camera_control.h"
 
 struct UvcControlSpec {
-  enum class Auto { None, Flag, AeMode };
   enum class Unit { Native, Exposure, Degrees };
 
   uint8_t unitId;
@@ -16,8 +15,8 @@ struct UvcControlSpec {
   uint8_t offset;      // where the property's field starts (pan and tilt share one control)
   uint8_t fieldBytes;  // bytes of the field
   bool isSigned;
-  Auto autoKind;
-  uint8_t autoSelector;
+  AutoKind autoKind;
+  uint8_t autoSelector;  // the AE mode control for AutoKind::Exposure
   Unit unit;
 };
 

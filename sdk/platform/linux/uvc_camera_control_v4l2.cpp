@@ -10,14 +10,6 @@
 #include "common/logger.h"
 #include "platform/linux/uvc_descriptors.h"
 
-namespace {
-
-using Auto = V4L2ControlMapping::Auto;
-
-bool IsAutomaticExposure(long mode) { return mode == V4L2_EXPOSURE_AUTO || mode == V4L2_EXPOSURE_APERTURE_PRIORITY; }
-
-}  // namespace
-
 void UVCCameraControlV4L2::SetVideoSource(std::shared_ptr<V4L2DeviceHandle> device,
                                           std::optional<uint8_t> extensionUnit) {
   device_ = std::move(device);
@@ -63,52 +55,28 @@ bool UVCCameraControlV4L2::ControlExists(uint32_t id) const {
   return device_->Ioctl(VIDIOC_QUERYCTRL, &query) == 0 && !(query.flags & V4L2_CTRL_FLAG_DISABLED);
 }
 
-bool UVCCameraControlV4L2::AutomaticNow(const V4L2ControlMapping& mapping) const {
-  long mode = 0;
-  if (mapping.autoKind == Auto::None || ReadControl(mapping.autoId, mode) != kStatusOk) return false;
-  return mapping.autoKind == Auto::ExposureMenu ? IsAutomaticExposure(mode) : mode != 0;
+std::optional<AutoKind> UVCCameraControlV4L2::FindControl(PropertySet set, long property) const {
+  const auto mapping = FindV4L2Control(set, property);
+  return mapping ? std::optional(mapping->autoKind) : std::nullopt;
 }
 
-PlatformStatus UVCCameraControlV4L2::SetMode(const V4L2ControlMapping& mapping, bool automatic) const {
-  long mode = automatic ? 1 : 0;
-  if (mapping.autoKind == Auto::ExposureMenu) {
-    // UVC cameras usually offer aperture priority (the exposure time chosen by the camera) rather
-    // than full automatic; the driver lists only the menu entries the camera supports.
-    v4l2_querymenu entry{};
-    entry.id = mapping.autoId;
-    entry.index = V4L2_EXPOSURE_APERTURE_PRIORITY;
-    const bool aperturePriority = device_->Ioctl(VIDIOC_QUERYMENU, &entry) == 0;
-    mode = !automatic ? V4L2_EXPOSURE_MANUAL : aperturePriority ? V4L2_EXPOSURE_APERTURE_PRIORITY : V4L2_EXPOSURE_AUTO;
-  }
-  return WriteControl(mapping.autoId, mode);
-}
-
-PlatformStatus UVCCameraControlV4L2::GetProperty(PropertySet set, long property, long& value, long& flags) {
+PlatformStatus UVCCameraControlV4L2::ReadValue(PropertySet set, long property, long& value) {
   const auto mapping = FindV4L2Control(set, property);
   if (!mapping) return kStatusFail;
   long raw = 0;
   if (const PlatformStatus status = ReadControl(mapping->id, raw)) return status;
   value = mapping->fromDevice(raw);
-  flags = AutomaticNow(*mapping) ? kControlFlagsAuto : kControlFlagsManual;
   return kStatusOk;
 }
 
-PlatformStatus UVCCameraControlV4L2::SetProperty(PropertySet set, long property, long value, long flags) {
+PlatformStatus UVCCameraControlV4L2::WriteValue(PropertySet set, long property, long value) {
   const auto mapping = FindV4L2Control(set, property);
   if (!mapping) return kStatusFail;
-  const bool automatic = (flags & kControlFlagsAuto) != 0;
-  if (mapping->autoKind == Auto::None) {
-    if (automatic) return kStatusFail;  // no automatic mode for this control
-  } else if (automatic || ControlExists(mapping->autoId)) {
-    // A camera without the automatic mode can still take a manual value.
-    if (const PlatformStatus status = SetMode(*mapping, automatic)) return status;
-    if (automatic) return kStatusOk;  // the device now chooses the value itself
-  }
   return WriteControl(mapping->id, mapping->toDevice(value));
 }
 
-PlatformStatus UVCCameraControlV4L2::GetRange(PropertySet set, long property, long& min, long& max, long& step,
-                                              long& def, long& caps) {
+PlatformStatus UVCCameraControlV4L2::ReadRange(PropertySet set, long property, long& min, long& max, long& step,
+                                               long& def) {
   const auto mapping = FindV4L2Control(set, property);
   if (!mapping) return kStatusFail;
   v4l2_queryctrl query{};
@@ -122,7 +90,53 @@ PlatformStatus UVCCameraControlV4L2::GetRange(PropertySet set, long property, lo
   // A step converts like a value, but never below one unit of the API: 1 arc second is no step
   // in degrees, nor is 100 us in log2 seconds.
   step = std::max(1L, mapping->fromDevice(query.step));
-  caps = kControlFlagsManual;
-  if (mapping->autoKind != Auto::None && ControlExists(mapping->autoId)) caps |= kControlFlagsAuto;
   return kStatusOk;
+}
+
+bool UVCCameraControlV4L2::HasModeControl(PropertySet set, long property) {
+  const auto mapping = FindV4L2Control(set, property);
+  return mapping && mapping->autoKind != AutoKind::None && ControlExists(mapping->autoId);
+}
+
+PlatformStatus UVCCameraControlV4L2::ReadMode(PropertySet set, long property, AutoMode& mode) {
+  const auto mapping = FindV4L2Control(set, property);
+  if (!mapping || mapping->autoKind == AutoKind::None) return kStatusFail;
+  long raw = 0;
+  if (const PlatformStatus status = ReadControl(mapping->autoId, raw)) return status;
+  if (mapping->autoKind == AutoKind::Flag) {
+    mode = raw ? AutoMode::Automatic : AutoMode::Manual;
+    return kStatusOk;
+  }
+  switch (raw) {
+    case V4L2_EXPOSURE_AUTO: mode = AutoMode::Automatic; break;
+    case V4L2_EXPOSURE_SHUTTER_PRIORITY: mode = AutoMode::ShutterPriority; break;
+    case V4L2_EXPOSURE_APERTURE_PRIORITY: mode = AutoMode::AperturePriority; break;
+    default: mode = AutoMode::Manual; break;
+  }
+  return kStatusOk;
+}
+
+PlatformStatus UVCCameraControlV4L2::WriteMode(PropertySet set, long property, AutoMode mode) {
+  const auto mapping = FindV4L2Control(set, property);
+  if (!mapping || mapping->autoKind == AutoKind::None) return kStatusFail;
+  long raw = mode == AutoMode::Manual ? 0 : 1;
+  if (mapping->autoKind == AutoKind::Exposure) {
+    switch (mode) {
+      case AutoMode::Manual: raw = V4L2_EXPOSURE_MANUAL; break;
+      case AutoMode::Automatic: raw = V4L2_EXPOSURE_AUTO; break;
+      case AutoMode::ShutterPriority: raw = V4L2_EXPOSURE_SHUTTER_PRIORITY; break;
+      case AutoMode::AperturePriority: raw = V4L2_EXPOSURE_APERTURE_PRIORITY; break;
+    }
+  }
+  return WriteControl(mapping->autoId, raw);
+}
+
+bool UVCCameraControlV4L2::OffersAperturePriority(PropertySet set, long property) {
+  // The driver lists only the menu entries the camera supports.
+  const auto mapping = FindV4L2Control(set, property);
+  if (!mapping || mapping->autoKind != AutoKind::Exposure) return false;
+  v4l2_querymenu entry{};
+  entry.id = mapping->autoId;
+  entry.index = V4L2_EXPOSURE_APERTURE_PRIORITY;
+  return device_->Ioctl(VIDIOC_QUERYMENU, &entry) == 0;
 }

@@ -22,17 +22,19 @@ class UVCCameraControlV4L2 : public UVCCameraControl {
   bool HasVideoSource() const override { return device_ != nullptr; }
   PlatformStatus TransferExtensionUnit(bool set, uint8_t unit, uint8_t selector, uint8_t* data,
                                        uint16_t length) override;
-  PlatformStatus GetProperty(PropertySet set, long property, long& value, long& flags) override;
-  PlatformStatus SetProperty(PropertySet set, long property, long value, long flags) override;
-  PlatformStatus GetRange(PropertySet set, long property, long& min, long& max, long& step, long& def,
-                          long& caps) override;
+  std::optional<AutoKind> FindControl(PropertySet set, long property) const override;
+  PlatformStatus ReadValue(PropertySet set, long property, long& value) override;
+  PlatformStatus WriteValue(PropertySet set, long property, long value) override;
+  PlatformStatus ReadRange(PropertySet set, long property, long& min, long& max, long& step, long& def) override;
+  bool HasModeControl(PropertySet set, long property) override;
+  PlatformStatus ReadMode(PropertySet set, long property, AutoMode& mode) override;
+  PlatformStatus WriteMode(PropertySet set, long property, AutoMode mode) override;
+  bool OffersAperturePriority(PropertySet set, long property) override;
 
  private:
   PlatformStatus ReadControl(uint32_t id, long& value) const;
   PlatformStatus WriteControl(uint32_t id, long value) const;
   bool ControlExists(uint32_t id) const;
-  bool AutomaticNow(const V4L2ControlMapping& mapping) const;
-  PlatformStatus SetMode(const V4L2ControlMapping& mapping, bool automatic) const;
 
   std::shared_ptr<V4L2DeviceHandle> device_;
   std::optional<uint8_t> extensionUnit_;
