@@ -31,7 +31,6 @@ struct FaultConfig {
   bool inUse = false;         // another application holds the camera: OpenStream answers Busy
   bool ispBusy = false;       // the AP1302 sensor-access engines never finish
   bool sidCheckBusy = false;  // the PAXS micro-controller's sensor-ID check never finishes
-  int busyPolls = 2;          // status reads that still show busy after a sensor-access command
   std::vector<TransferFault> failTransfers;
 };
 

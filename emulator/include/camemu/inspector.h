@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "camemu/device_config.h"
 #include "camemu/faults.h"
 
 namespace camemu {
@@ -41,7 +42,8 @@ class Inspector {
   void SetInUse(bool inUse);
   void SetIspBusy(bool busy);
   void SetSidCheckBusy(bool busy);
-  void SetBusyPolls(int polls);
+  // Device times from now on (a time already running keeps its end).
+  void SetTiming(const DeviceTiming& timing);
   // Takes effect at once: a running stream restarts in the new mode.
   void SetFreeRunning(bool freeRunning);
 

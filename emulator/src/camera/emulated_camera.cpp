@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "ap1302/ap1302.h"
+#include "camemu/device_clock.h"
 #include "camemu/fx3_firmware.h"
 #include "camemu/uvc_protocol.h"
 #include "camera/boot_images.h"
@@ -46,6 +47,7 @@ EmulatedCamera::EmulatedCamera(const DeviceConfig& config, std::shared_ptr<UsbBu
     : config_(config),
       usbBus_(std::move(bus)),
       controls_(config.controls),
+      timing_(config.timing),
       freeRunning_(config.freeRunning),
       unplugged_(config.faults.unplugged),
       inUse_(config.faults.inUse) {
@@ -57,9 +59,8 @@ EmulatedCamera::EmulatedCamera(const DeviceConfig& config, std::shared_ptr<UsbBu
     eeprom_ = std::make_unique<BootdataEeprom>(PaxiEepromImage(config));
     isp_ =
         std::make_unique<Ap1302>(std::map<uint8_t, ArSensor*>{{config.sensor.id, sensor_.get()}});
-    isp_->SetBusyPolls(config.faults.busyPolls);
     isp_->SetBusyForever(config.faults.ispBusy);
-    isp_->Boot(BootdataPresent());
+    isp_->Boot(BootdataPresent(), true);
     i2c_.Attach(Ap1302::kI2cAddress, isp_.get());
     i2c_.Attach(BootdataEeprom::kLowerAddress, &eeprom_->Block(0));
     i2c_.Attach(BootdataEeprom::kUpperAddress, &eeprom_->Block(1));
@@ -86,7 +87,22 @@ EmulatedCamera::EmulatedCamera(const DeviceConfig& config, std::shared_ptr<UsbBu
   } catch (const std::invalid_argument& e) {
     throw std::runtime_error(std::string("FX3 boot memory: ") + e.what());
   }
+  ApplyTimingLocked();
   for (const TransferFault& fault : config.faults.failTransfers) transfers_.Arm(fault);
+}
+
+void EmulatedCamera::ApplyTimingLocked() {
+  if (sensor_) sensor_->SetOtpLoadTime(timing_.otpLoad);
+  if (isp_) isp_->SetTiming({timing_.sensorAccess, timing_.ispWake, timing_.ispBoot});
+}
+
+// The transfers of one device go over its control pipe one after another.
+EmulatedCamera::Clock::time_point EmulatedCamera::TransferDoneLocked() {
+  using std::chrono::milliseconds;
+  Clock::duration time = timing_.transfer;
+  if (time == Clock::duration::zero()) time = config_.identity.speed >= 2 ? milliseconds(1) : milliseconds(3);
+  pipeFree_ = std::max(device_clock::Now(), pipeFree_) + time;
+  return pipeFree_;
 }
 
 void EmulatedCamera::PowerOn() {
@@ -109,9 +125,15 @@ bool EmulatedCamera::BootdataPresent() const {
 
 Status EmulatedCamera::ControlRequest(uint8_t request, uint8_t unitId, uint8_t selector,
                                       std::span<uint8_t> data) {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   if (!PresentLocked()) return Status::Gone;
-  SyncFrames(Clock::now());
+  // The device answers when the transfer is over.
+  const Clock::time_point done = TransferDoneLocked();
+  lock.unlock();
+  device_clock::WaitUntil(done);
+  lock.lock();
+  if (!PresentLocked()) return Status::Gone;
+  SyncFrames(device_clock::Now());
   if (unitId == uvc::kExtensionUnitId && bridge_) {
     const bool answered = transfers_.Record({TransferKind::ExtensionUnit, selector});
     if (transfers_.UnplugDue({TransferKind::ExtensionUnit, selector})) {
@@ -157,9 +179,9 @@ Status EmulatedCamera::StartStream(size_t mediaTypeIndex) {
 }
 
 void EmulatedCamera::StartLocked(size_t mediaTypeIndex) {
-  SyncFrames(Clock::now());
+  SyncFrames(device_clock::Now());
   const MediaType& type = config_.mediaTypes[mediaTypeIndex];
-  stream_.Start(type, freeRunning_, Clock::now());
+  stream_.Start(type, freeRunning_, device_clock::Now(), timing_.streamStart);
   mediaTypeIndex_ = mediaTypeIndex;
   framesSynced_ = 0;
   uint8_t code = OutputFormatCode(type.format);
@@ -178,7 +200,7 @@ void EmulatedCamera::StopStream() {
 
 void EmulatedCamera::StopLocked() {
   if (!stream_.Active()) return;
-  SyncFrames(Clock::now());
+  SyncFrames(device_clock::Now());
   stream_.Stop();
   if (isp_) isp_->SetStandby(true);
   if (mcu_) mcu_->SetStandby(true);
@@ -202,7 +224,7 @@ void EmulatedCamera::SyncFrames(Clock::time_point now) {
 
 FrameView EmulatedCamera::WaitFrameLocked(std::unique_lock<std::mutex>& lock,
                                            std::chrono::milliseconds timeout) {
-  const auto deadline = Clock::now() + timeout;
+  const auto deadline = device_clock::Now() + timeout;
   if (!PresentLocked()) return {{Status::Gone}};
   if (!stream_.Active()) return {{Status::NotStreaming}};
   // The source renders into the buffer the host holds.
@@ -211,7 +233,7 @@ FrameView EmulatedCamera::WaitFrameLocked(std::unique_lock<std::mutex>& lock,
   for (;;) {
     if (!PresentLocked()) return {{Status::Gone}};
     if (!stream_.Active()) return {{Status::NotStreaming}};
-    auto now = Clock::now();
+    auto now = device_clock::Now();
     if (auto sequence = stream_.Ready(now)) {
       std::span<const uint8_t> frame = stream_.Render(*sequence, CurrentImageControls());
       if (frame.empty()) return {{Status::Stall}};
@@ -219,14 +241,18 @@ FrameView EmulatedCamera::WaitFrameLocked(std::unique_lock<std::mutex>& lock,
       return {{Status::Ok, frame.size(), *sequence, static_cast<uint64_t>(start.count())}, frame};
     }
     if (now >= deadline) return {{Status::Timeout}};
-    uint64_t next = stream_.Produced(now);
-    frameWake_.wait_until(lock, std::min(deadline, stream_.DueTime(next)));
+    const auto until = std::min(deadline, stream_.DueTime(stream_.Produced(now)));
+    if (device_clock::Driven()) {
+      device_clock::WaitUntil(until);  // the host waits: device time passes
+    } else {
+      frameWake_.wait_until(lock, until);
+    }
   }
 }
 
 void EmulatedCamera::DeliveredLocked(uint64_t sequence) {
   stream_.Delivered(sequence);
-  SyncFrames(Clock::now());
+  SyncFrames(device_clock::Now());
 }
 
 FrameResult EmulatedCamera::ReadFrame(std::span<uint8_t> dst, std::chrono::milliseconds timeout) {
@@ -335,7 +361,7 @@ void EmulatedCamera::RunFx3ProgramLocked(const Fx3Program& program) {
       break;
     case Fx3ProgramIdentity::Kind::CameraFirmware: {
       BridgeHost& host = *this;
-      bridge_ = std::make_unique<Fx3Bridge>(identity.version, i2c_, sensor_.get(), mcu_.get(),
+      bridge_ = std::make_unique<Fx3Bridge>(identity.version, config_.i2cPayloadLength, i2c_, sensor_.get(), mcu_.get(),
                                             host);
       programMode_ = false;  // the camera enumerates with this firmware
       break;

@@ -215,6 +215,10 @@ class YamlReader {
       for (const YAML::Node& name : value) config.controls.push_back(Text(name, key));
     } else if (key == "free_running") {
       config.freeRunning = Bool(value, key);
+    } else if (key == "i2c_payload_length") {
+      config.i2cPayloadLength = static_cast<uint16_t>(Integer(value, key, 8, 4096));
+    } else if (key == "timing") {
+      Timing(value, config.timing);
     } else if (key == "faults") {
       Faults(value, config.faults);
     } else {
@@ -284,6 +288,25 @@ class YamlReader {
     }
   }
 
+  void Timing(const YAML::Node& node, DeviceTiming& timing) const {
+    static constexpr std::pair<std::string_view, DeviceTiming::us DeviceTiming::*> kTimes[] = {
+        {"transfer_us", &DeviceTiming::transfer},
+        {"sensor_access_us", &DeviceTiming::sensorAccess},
+        {"isp_wake_us", &DeviceTiming::ispWake},
+        {"isp_boot_us", &DeviceTiming::ispBoot},
+        {"otp_load_us", &DeviceTiming::otpLoad},
+        {"stream_start_us", &DeviceTiming::streamStart}};
+    RequireMap(node, "timing");
+    const int64_t max = std::chrono::duration_cast<DeviceTiming::us>(kMaxDeviceTime).count();
+    for (const auto& item : node) {
+      std::string key = Key(item);
+      auto field = std::find_if(std::begin(kTimes), std::end(kTimes),
+                                [&](const auto& time) { return time.first == key; });
+      if (field == std::end(kTimes)) Fail(item.second, key, "unknown key");
+      timing.*(field->second) = DeviceTiming::us(Integer(item.second, key, 0, max));
+    }
+  }
+
   void Faults(const YAML::Node& node, FaultConfig& faults) const {
     RequireMap(node, "faults");
     for (const auto& item : node) {
@@ -297,8 +320,6 @@ class YamlReader {
         faults.ispBusy = Bool(value, key);
       } else if (key == "sid_check_busy") {
         faults.sidCheckBusy = Bool(value, key);
-      } else if (key == "busy_polls") {
-        faults.busyPolls = static_cast<int>(Integer(value, key, 0, 1000000));
       } else if (key == "fail_transfers") {
         if (!value.IsSequence()) Fail(value, key, "must be a list");
         for (const YAML::Node& entry : value)
