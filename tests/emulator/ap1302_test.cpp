@@ -69,10 +69,13 @@ class Ap1302Test : public ::testing::Test {
     timing.transfer = milliseconds(1);
     inspect.SetTiming(timing);
   }
-  // Wakes the ISP and waits until it is up.
-  void Wake() {
-    ASSERT_EQ(WindowWrite(cam, 0x601A, 0x0380), Status::Ok);
-    clock.Pass(milliseconds(12));
+  // A stream that stops leaves the ISP in standby.
+  void Sleep() {
+    ASSERT_EQ(cam.OpenStream(), Status::Ok);
+    ASSERT_EQ(cam.StartStream(0), Status::Ok);
+    cam.StopStream();
+    cam.CloseStream();
+    ASSERT_EQ(*WindowRead(cam, 0x601A) & 0x0200, 0x0200);
   }
 
   DrivenClock clock;
@@ -117,7 +120,6 @@ TEST_F(Ap1302Test, SensorAccessReadsChipIdAndFuseIdAfterOtpSequenceAndLoadTime) 
   timing.transfer = milliseconds(1);
   timing.otpLoad = milliseconds(200);
   inspect.SetTiming(timing);
-  Wake();
   EXPECT_EQ(SensorRead(cam, 0x20, 0x3000), 0x0000);  // nobody there
   EXPECT_EQ(SensorRead(cam, 0x6C, 0x3000), 0x0F56);  // the AR0822
   EXPECT_EQ(SensorRead(cam, 0x6C, 0x31FE), 0x0091);
@@ -139,7 +141,6 @@ TEST_F(Ap1302Test, SensorAccessReadsChipIdAndFuseIdAfterOtpSequenceAndLoadTime) 
 }
 
 TEST_F(Ap1302Test, SensorWriteReachesTheSensor) {
-  Wake();
   ASSERT_TRUE(SensorWrite(cam, 0x6C, 0x3070, 0x0002));
   EXPECT_EQ(inspect.SensorRegister(0x3070), 0x0002);
   EXPECT_EQ(SensorRead(cam, 0x6C, 0x3070), 0x0002);
@@ -150,7 +151,6 @@ TEST_F(Ap1302Test, BusyStatusClearsAfterTheAccessTimeAndResultComesLast) {
   timing.transfer = milliseconds(1);
   timing.sensorAccess = milliseconds(10);
   inspect.SetTiming(timing);
-  Wake();
   LoadReadCommand(cam, 0x6C, 0x3000);
   EXPECT_EQ(inspect.IspRegister(kStatus) & 7, 2);
   EXPECT_EQ(WindowRead(cam, 0x60A4), 0x0000);  // not there before completion (1 ms in)
@@ -165,7 +165,6 @@ TEST_F(Ap1302Test, BusyStatusClearsAfterTheAccessTimeAndResultComesLast) {
 }
 
 TEST_F(Ap1302Test, TheCommandTakesTheBlockAsItStandsWhenWritten) {
-  Wake();
   LoadReadCommand(cam, 0x6C, 0x3000);
   ASSERT_EQ(WindowWrite(cam, 0x60A2, 0x31FE), Status::Ok);  // too late for this command
   ASSERT_TRUE(PollIdle(cam, 21));
@@ -187,7 +186,6 @@ TEST_F(Ap1302Test, AnyOtherBlockLeavesTheEngineIdleWithoutResult) {
       {"unknown command", kStatus, 0x6033, 0x6033},
       {"write command with a read block", kStatus, 0x0301, 0x0301},
   };
-  Wake();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(WindowWrite(cam, 0x60A4, 0x1234), Status::Ok);
@@ -218,6 +216,7 @@ TEST_F(Ap1302Test, AnyOtherBlockLeavesTheEngineIdleWithoutResult) {
 }
 
 TEST_F(Ap1302Test, NoSensorAccessInStandbyAndWakingTakesTime) {
+  Sleep();
   for (auto [reg, value] : {std::pair<uint16_t, uint16_t>{0x60A8, 0x0000}, {0x60AA, 0x0002},
                             {0x60A0, 0x0000}, {0x60A2, 0x0005}, {0x60A4, 0xF36C},
                             {0x60A6, 0x3070}, {kStatus, 0x0301}}) {
@@ -241,7 +240,6 @@ TEST_F(Ap1302Test, NoSensorAccessInStandbyAndWakingTakesTime) {
 }
 
 TEST_F(Ap1302Test, BusyFaultKeepsTheEngineBusyPastEveryPollLimit) {
-  Wake();
   inspect.SetIspBusy(true);
   LoadReadCommand(cam, 0x6C, 0x3000);
   EXPECT_EQ(PollIdle(cam, 21), std::nullopt);
@@ -330,9 +328,7 @@ TEST_F(Ap1302Test, BootdataStageFollowsTheEepromAtEachReset) {
   EXPECT_EQ(XuSet(cam, 9, {2}), Status::Stall);
 }
 
-TEST_F(Ap1302Test, StandbyUntilStreamingAndWakeCommand) {
-  EXPECT_EQ(*WindowRead(cam, 0x601A) & 0x0200, 0x0200);
-  Wake();
+TEST_F(Ap1302Test, RunningFromBootStandbyAfterAStreamStops) {
   EXPECT_EQ(*WindowRead(cam, 0x601A) & 0x0200, 0);
   ASSERT_EQ(cam.OpenStream(), Status::Ok);
   ASSERT_EQ(cam.StartStream(0), Status::Ok);

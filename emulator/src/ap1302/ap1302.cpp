@@ -122,7 +122,7 @@ void Ap1302::Boot(bool bootdataPresent, bool afterPowerUp) {
   for (const RegisterDefault& d : kDefaults) Store(d.reg, d.value);
   Store(kChipVersionReg, kChipVersion);
   Store(kBootdataStageReg, bootdataPresent ? 0xFFFF : 0x0000);
-  Store(kSystemStateReg, kStandbyBit);  // no stream yet
+  // The ISP comes up running; the bridge puts it in standby when a stream stops.
   adv_.clear();
   sensorAccess_ = {};
   sipm_ = {};

@@ -2,8 +2,8 @@
 // wire, with the behaviour the host relies on:
 // - chip version 0x0265 at 0x0000, error code 0x0006, bootdata stage 0x6002 (0xFFFF once the
 //   bootdata from the EEPROM runs, 0 when there was none to load);
-// - system state 0x601A (bit 0x0200: standby; writing 0x0380 wakes the ISP, which takes the wake
-//   time: until then the bit stays set);
+// - system state 0x601A (bit 0x0200: standby, entered when a stream stops; writing 0x0380 wakes
+//   the ISP, which takes the wake time: until then the bit stays set);
 // - the sensor-access engine 0x60A0-0x60AC: writing a command to 0x60AC takes the block
 //   0x60A0-0x60AA as it stands then; only the exact read and write blocks run, and only while
 //   the ISP is awake. The ADV_SIPM sensor master behind the 0xE000-0xEFFF window into the
