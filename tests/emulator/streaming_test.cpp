@@ -136,6 +136,21 @@ TEST_F(StreamingTest, NthFrameFaultFailsThatRead) {
   EXPECT_EQ(camera->Inspect().TransferCount({TransferKind::Frame, 0}), 3u);
 }
 
+TEST_F(StreamingTest, FrameFaultsMissAFrameOrEndTheStream) {
+  DrivenClock clock;
+  camera->Inspect().FailTransfer({{TransferKind::Frame, 0}, 1, TransferEffect::Drop});
+  camera->Inspect().FailTransfer({{TransferKind::Frame, 0}, 3, TransferEffect::End});
+  Start();
+  const auto start = DrivenClock::Now();
+  EXPECT_EQ(camera->ReadFrame(buffer, 1500ms).status, Status::Timeout);  // the first never comes
+  EXPECT_EQ(DrivenClock::Now() - start, 1500ms);
+  FrameResult next = camera->ReadFrame(buffer, 1500ms);
+  ASSERT_EQ(next.status, Status::Ok);
+  EXPECT_EQ(next.sequence, 0u);  // appeared meanwhile
+  EXPECT_EQ(camera->ReadFrame(buffer, 1500ms).status, Status::NotStreaming);
+  EXPECT_EQ(camera->ReadFrame(buffer, 0ms).status, Status::NotStreaming);
+}
+
 TEST(FreeRunning, EveryReadGetsTheNextFrameAtOnce) {
   auto camera = SlowCamera(true);
   ASSERT_EQ(camera->OpenStream(), Status::Ok);

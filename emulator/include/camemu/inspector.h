@@ -33,6 +33,7 @@ class Inspector {
   PaxsMcu& Mcu();  // the micro-controller's own inspection API
 
   uint64_t TransferCount(TransferKey key) const;
+  // The named transfer does what the fault's effect says instead of its normal answer.
   void FailTransfer(TransferFault fault);
   // The camera is pulled off the bus as the named transfer arrives: that transfer and every later
   // one answer Gone until SetUnplugged(false).

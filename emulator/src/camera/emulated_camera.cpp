@@ -134,21 +134,37 @@ Status EmulatedCamera::ControlRequest(uint8_t request, uint8_t unitId, uint8_t s
   lock.lock();
   if (!PresentLocked()) return Status::Gone;
   SyncFrames(device_clock::Now());
-  if (unitId == uvc::kExtensionUnitId && bridge_) {
-    const bool answered = transfers_.Record({TransferKind::ExtensionUnit, selector});
-    if (transfers_.UnplugDue({TransferKind::ExtensionUnit, selector})) {
+  const bool extensionUnit = unitId == uvc::kExtensionUnitId && bridge_;
+  if (!extensionUnit && unitId != uvc::kProcessingUnitId && unitId != uvc::kCameraTerminalId) {
+    return Status::Stall;
+  }
+  const TransferKey key{extensionUnit ? TransferKind::ExtensionUnit : TransferKind::StandardControl,
+                        selector, request == uvc::kSetCur ? TransferDirection::Set : TransferDirection::Get,
+                        extensionUnit ? uint8_t{0} : unitId};
+  const auto answer = [&](std::span<uint8_t> bytes) {
+    return extensionUnit ? bridge_->Request(request, selector, bytes)
+                         : controls_.Request(request, unitId, selector, bytes);
+  };
+  const auto effect = transfers_.Record(key);
+  if (!effect) return answer(data);
+  switch (*effect) {
+    case TransferEffect::Unplug:
       LeaveBus();
       unplugged_ = true;
       return Status::Gone;
+    case TransferEffect::Busy:
+      return Status::Busy;
+    case TransferEffect::Short: {
+      // A read whose data stage ends after half the bytes; a write cut short is not taken.
+      if (request == uvc::kSetCur) return Status::Short;
+      std::vector<uint8_t> whole(data.begin(), data.end());
+      if (const Status status = answer(whole); status != Status::Ok) return status;
+      std::copy_n(whole.begin(), data.size() / 2, data.begin());
+      return Status::Short;
     }
-    if (!answered) return Status::Stall;
-    return bridge_->Request(request, selector, data);
+    default:
+      return Status::Stall;
   }
-  if (unitId == uvc::kProcessingUnitId || unitId == uvc::kCameraTerminalId) {
-    if (!transfers_.Record({TransferKind::StandardControl, 0})) return Status::Stall;
-    return controls_.Request(request, unitId, selector, data);
-  }
-  return Status::Stall;
 }
 
 Status EmulatedCamera::OpenStream() {
@@ -229,19 +245,37 @@ FrameView EmulatedCamera::WaitFrameLocked(std::unique_lock<std::mutex>& lock,
   if (!stream_.Active()) return {{Status::NotStreaming}};
   // The source renders into the buffer the host holds.
   if (held_ && held_ == stream_.Source()) return {{Status::Busy}};
-  if (!transfers_.Record({TransferKind::Frame, 0})) return {{Status::Stall}};
+  bool dropped = false;  // this read's frame never comes
+  if (const auto effect = transfers_.Record({TransferKind::Frame, 0})) {
+    switch (*effect) {
+      case TransferEffect::Unplug:
+        LeaveBus();
+        unplugged_ = true;
+        return {{Status::Gone}};
+      case TransferEffect::Busy:
+        return {{Status::Busy}};
+      case TransferEffect::End:
+        StopLocked();
+        return {{Status::NotStreaming}};
+      case TransferEffect::Drop:
+        dropped = true;
+        break;
+      default:
+        return {{Status::Stall}};
+    }
+  }
   for (;;) {
     if (!PresentLocked()) return {{Status::Gone}};
     if (!stream_.Active()) return {{Status::NotStreaming}};
     auto now = device_clock::Now();
-    if (auto sequence = stream_.Ready(now)) {
+    if (auto sequence = dropped ? std::nullopt : stream_.Ready(now)) {
       std::span<const uint8_t> frame = stream_.Render(*sequence, CurrentImageControls());
       if (frame.empty()) return {{Status::Stall}};
       const auto start = std::chrono::duration_cast<std::chrono::microseconds>(stream_.DueTime(*sequence) - powerUp_);
       return {{Status::Ok, frame.size(), *sequence, static_cast<uint64_t>(start.count())}, frame};
     }
     if (now >= deadline) return {{Status::Timeout}};
-    const auto until = std::min(deadline, stream_.DueTime(stream_.Produced(now)));
+    const auto until = dropped ? deadline : std::min(deadline, stream_.DueTime(stream_.Produced(now)));
     if (device_clock::Driven()) {
       device_clock::WaitUntil(until);  // the host waits: device time passes
     } else {

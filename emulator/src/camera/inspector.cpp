@@ -74,7 +74,8 @@ void Inspector::FailTransfer(TransferFault fault) {
 
 void Inspector::UnplugAtTransfer(TransferFault fault) {
   std::lock_guard lock(camera_.mutex_);
-  camera_.transfers_.ArmUnplug(fault);
+  fault.effect = TransferEffect::Unplug;
+  camera_.transfers_.Arm(fault);
 }
 
 void Inspector::SetUnplugged(bool unplugged) {

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "config/config_check.h"
+#include "uvc/uvc_controls.h"
 
 namespace camemu {
 
@@ -335,6 +336,12 @@ class YamlReader {
         {"xu", TransferKind::ExtensionUnit},
         {"control", TransferKind::StandardControl},
         {"frame", TransferKind::Frame}};
+    static constexpr std::pair<std::string_view, TransferDirection> kDirections[] = {
+        {"any", TransferDirection::Any}, {"get", TransferDirection::Get}, {"set", TransferDirection::Set}};
+    static constexpr std::pair<std::string_view, TransferEffect> kEffects[] = {
+        {"stall", TransferEffect::Stall}, {"busy", TransferEffect::Busy},
+        {"short", TransferEffect::Short}, {"unplug", TransferEffect::Unplug},
+        {"drop", TransferEffect::Drop},   {"end", TransferEffect::End}};
     RequireMap(node, "fail_transfers");
     TransferFault fault;
     bool hasKind = false;
@@ -346,6 +353,15 @@ class YamlReader {
         hasKind = true;
       } else if (key == "selector") {
         fault.key.selector = static_cast<uint8_t>(Integer(value, key, 0, 0xFF));
+      } else if (key == "control") {
+        const UvcControlDef* control = FindUvcControl(Text(value, key));
+        if (!control) Fail(value, key, "'" + value.Scalar() + "' is not a UVC control");
+        fault.key.unit = control->unit;
+        fault.key.selector = control->selector;
+      } else if (key == "direction") {
+        fault.key.direction = Choice(value, key, kDirections);
+      } else if (key == "effect") {
+        fault.effect = Choice(value, key, kEffects);
       } else if (key == "nth") {
         fault.nth = static_cast<uint64_t>(Integer(value, key, 1, INT64_MAX));
       } else {
@@ -353,7 +369,20 @@ class YamlReader {
       }
     }
     if (!hasKind) Fail(node, "kind", "missing (xu, control or frame)");
-    if (fault.key.kind != TransferKind::ExtensionUnit) fault.key.selector = 0;
+    const bool frame = fault.key.kind == TransferKind::Frame;
+    if (frame && (fault.key.selector || fault.key.unit || fault.key.direction != TransferDirection::Any)) {
+      Fail(node, "kind", "a frame fault takes no selector, control or direction");
+    }
+    if (fault.key.kind == TransferKind::ExtensionUnit && fault.key.unit) {
+      Fail(node, "control", "names a standard control, not an extension-unit selector");
+    }
+    if (fault.key.kind == TransferKind::StandardControl && fault.key.selector && !fault.key.unit) {
+      Fail(node, "selector", "a standard control is named with 'control'");
+    }
+    const bool frameEffect = fault.effect == TransferEffect::Drop || fault.effect == TransferEffect::End;
+    if (frameEffect != frame && (frameEffect || fault.effect == TransferEffect::Short)) {
+      Fail(node, "effect", frame ? "a frame fault cannot be short" : "drop and end are frame faults");
+    }
     return fault;
   }
 

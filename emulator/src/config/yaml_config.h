@@ -33,6 +33,11 @@
 //         sid_check_busy: false
 //         fail_transfers:
 //           - {kind: xu, selector: 6, nth: 2}   # kind: xu, control or frame
+//           - {kind: xu, selector: 5, direction: get, nth: 1, effect: unplug}
+//           - {kind: control, control: brightness, direction: set, effect: busy}
+//           - {kind: frame, nth: 1, effect: drop}
+//             # direction: any, get or set; effect: stall (default), busy, short (control
+//             # reads), unplug, drop or end (frames)
 #pragma once
 
 #include <string>
