@@ -6,14 +6,41 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "common/logger.h"
 #include "platform/linux/uvc_descriptors.h"
+
+namespace {
+
+// The selectors of the bridge firmware's vendor unit.
+constexpr uint8_t kFirstSelector = 1;
+constexpr uint8_t kLastSelector = 12;
+
+}  // namespace
 
 void UVCCameraControlV4L2::SetVideoSource(std::shared_ptr<V4L2DeviceHandle> device,
                                           std::optional<uint8_t> extensionUnit) {
   device_ = std::move(device);
   extensionUnit_ = extensionUnit;
+  QueryExtensionLengths();
+}
+
+void UVCCameraControlV4L2::QueryExtensionLengths() {
+  extensionLengths_.fill(0);
+  if (!device_ || !extensionUnit_) return;
+  for (int selector = kFirstSelector; selector <= kLastSelector; ++selector) {
+    uint8_t length[2] = {};
+    uvc_xu_control_query query{};
+    query.unit = *extensionUnit_;
+    query.selector = static_cast<uint8_t>(selector);
+    query.query = UVC_GET_LEN;
+    query.size = sizeof length;
+    query.data = length;
+    if (device_->Ioctl(UVCIOC_CTRL_QUERY, &query) == 0) {
+      extensionLengths_[selector] = static_cast<uint16_t>(length[0] | length[1] << 8);  // little-endian
+    }
+  }
 }
 
 PlatformStatus UVCCameraControlV4L2::TransferExtensionUnit(bool set, uint8_t unit, uint8_t selector, uint8_t* data,
@@ -31,8 +58,23 @@ PlatformStatus UVCCameraControlV4L2::TransferExtensionUnit(bool set, uint8_t uni
   query.query = set ? UVC_SET_CUR : UVC_GET_CUR;
   query.size = length;
   query.data = data;
+  // The device's length wins: a request shorter than it is padded with zeros, a longer one cut.
+  const uint16_t deviceLength = extensionLengths_[selector];
+  const bool resize = deviceLength != 0 && deviceLength != length;
+  if (resize) {
+    OX_DEBUG("{}: extension unit selector {} takes {} bytes, not {}", info_.path, selector, deviceLength, length);
+    resized_.assign(deviceLength, 0);
+    if (set) std::memcpy(resized_.data(), data, std::min(length, deviceLength));
+    query.size = deviceLength;
+    query.data = resized_.data();
+  }
   const int result = device_->Ioctl(UVCIOC_CTRL_QUERY, &query);
-  return result < 0 ? V4L2Status(-result) : kStatusOk;
+  if (result < 0) return V4L2Status(-result);
+  if (resize && !set) {
+    std::memcpy(data, resized_.data(), std::min(length, deviceLength));
+    if (length > deviceLength) std::memset(data + deviceLength, 0, length - deviceLength);
+  }
+  return kStatusOk;
 }
 
 PlatformStatus UVCCameraControlV4L2::ReadControl(uint32_t id, long& value) const {

@@ -2,8 +2,11 @@
 // extension unit through the UVC driver's control query.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/linux/v4l2_control_map.h"
 #include "platform/linux/v4l2_device_handle.h"
@@ -15,7 +18,8 @@ class UVCCameraControlV4L2 : public UVCCameraControl {
 
   // The streamer hands over the node after each (re)initialisation, before the control is shared
   // or while it holds the control's mutex. `extensionUnit` is the bus unit ID of the vendor
-  // extension unit, empty when the device has none.
+  // extension unit, empty when the device has none. The unit's payload lengths are asked of the
+  // device here, once per selector.
   void SetVideoSource(std::shared_ptr<V4L2DeviceHandle> device, std::optional<uint8_t> extensionUnit);
 
  protected:
@@ -35,7 +39,12 @@ class UVCCameraControlV4L2 : public UVCCameraControl {
   PlatformStatus ReadControl(uint32_t id, long& value) const;
   PlatformStatus WriteControl(uint32_t id, long value) const;
   bool ControlExists(uint32_t id) const;
+  void QueryExtensionLengths();
 
   std::shared_ptr<V4L2DeviceHandle> device_;
   std::optional<uint8_t> extensionUnit_;
+  // The device's own payload length per selector (GET_LEN); 0 where it did not answer. The driver
+  // refuses a transfer of any other length, whatever length the caller expects.
+  std::array<uint16_t, 256> extensionLengths_{};
+  std::vector<uint8_t> resized_;  // a transfer whose length the device sees differently
 };
