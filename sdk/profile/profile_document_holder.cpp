@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/logger.h"
+#include "common/text.h"
 #include "profile/profile_schema.h"
 
 namespace {
@@ -24,6 +25,8 @@ using rapidjson::Value;
 
 // Deep nesting must not exhaust the stack: every parse is iterative.
 constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag;
+// A profile nests a few levels (root, sections, controls, their members); this leaves ample room.
+constexpr size_t kMaxProfileDepth = 32;
 
 template <class Property>
 struct NamedProperty {
@@ -170,6 +173,11 @@ int ProfileDocumentHolder::LoadProfileConfig(const std::string& profile) {
   const rapidjson::SchemaDocument schema(schemaDocument);
   rapidjson::SchemaValidator validator(schema);
 
+  // The validator's cost grows with the square of the nesting: refuse what no profile can be first.
+  if (!orvix::JsonNestingWithin(profile, kMaxProfileDepth)) {
+    Log()->error("Profile document nested deeper than {} levels", kMaxProfileDepth);
+    return -1;
+  }
   auto document = std::make_unique<rapidjson::Document>();
   document->Parse<kParseFlags>(profile.data(), profile.size());
   // Text that is not JSON leaves a null document, which fails on the schema's root type.
