@@ -60,6 +60,9 @@ PlatformStatus UVCCameraControlEmu::SetProperty(PropertySet set, long property, 
   const auto spec = FindUvcControl(set, property);
   if (!spec) return kStatusFail;
   const bool automatic = (flags & kControlFlagsAuto) != 0;
+  // The whole value is checked, before anything is sent: the device only sees the field's bytes.
+  const long uvcValue = ToUvcUnits(*spec, value);
+  if (!automatic && !FitsField(*spec, uvcValue)) return kStatusFail;
   if (spec->autoKind != UvcControlSpec::Auto::None) {
     uint8_t mode = automatic ? 1 : 0;
     if (spec->autoKind == UvcControlSpec::Auto::AeMode) {
@@ -82,7 +85,7 @@ PlatformStatus UVCCameraControlEmu::SetProperty(PropertySet set, long property, 
       return status;
     }
   }
-  EncodeField(bytes.data(), *spec, ToUvcUnits(*spec, value));
+  EncodeField(bytes.data(), *spec, uvcValue);
   return ToStatus(camera_->ControlRequest(u::kSetCur, spec->unitId, spec->selector, span));
 }
 
