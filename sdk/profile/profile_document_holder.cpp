@@ -25,8 +25,11 @@ using rapidjson::Value;
 
 // Deep nesting must not exhaust the stack: every parse is iterative.
 constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag;
-// A profile nests a few levels (root, sections, controls, their members); this leaves ample room.
-constexpr size_t kMaxProfileDepth = 32;
+// A profile itself nests a few levels, but members the schema does not name may hold values of
+// any shape, and documents with such values 10,000 deep load. Validation costs grow with the
+// square of the depth: at this limit a document takes well under a second, at 128k levels it took
+// half a minute.
+constexpr size_t kMaxProfileDepth = 16384;
 
 template <class Property>
 struct NamedProperty {
