@@ -54,12 +54,6 @@ int UVCCameraStreamer::GetFormatList(std::vector<OxFormat>& formats) {
 }
 
 int UVCCameraStreamer::SetFormat(OxFormat format) {
-  // The running stream keeps its buffers and size: a new format takes effect only through a
-  // restart, so it is refused rather than accepted and not applied.
-  if (streaming_) {
-    OX_ERROR("SetFormat refused while streaming: stop streaming first");
-    return -1;
-  }
   SettleLoan();  // a new format may free the buffers
   format_ = format;
   if (format.format < OX_FORMAT_YUY2 || format.format > OX_FORMAT_MJPG) return -1;

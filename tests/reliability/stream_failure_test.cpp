@@ -28,24 +28,24 @@ OxFormat FormatOfWidth(const std::shared_ptr<OxCamera>& camera, uint16_t width) 
   return {};
 }
 
-TEST_F(StreamFailures, SetFormatWhileStreamingIsRefusedAndTheStreamKeepsItsSize) {
+// A new format while streaming applies at once, as on the native backend: frames never keep the
+// old size after SetFormat said 0.
+TEST_F(StreamFailures, SetFormatWhileStreamingSwitchesTheFrames) {
   auto camera = Camera(kUvc);
   const OxFormat small = FormatOfWidth(camera, 640);
   const OxFormat large = FormatOfWidth(camera, 1920);
   ASSERT_EQ(OxSetFormat(camera, small), 0);
   ASSERT_EQ(OxStartStreaming(camera), 0);
-  EXPECT_EQ(OxSetFormat(camera, large), -1);
   std::vector<uint8_t> frame(static_cast<size_t>(large.width) * large.height * 2);
-  int size = static_cast<int>(frame.size());
-  ASSERT_EQ(OxGetImage(camera, frame.data(), &size, 1000), OX_CAPTURE_SUCCESS);
-  EXPECT_EQ(size, small.width * small.height * 2);
-  // After a stop the new format applies.
-  ASSERT_EQ(OxStopStreaming(camera), 0);
-  ASSERT_EQ(OxSetFormat(camera, large), 0);
-  ASSERT_EQ(OxStartStreaming(camera), 0);
-  size = static_cast<int>(frame.size());
-  ASSERT_EQ(OxGetImage(camera, frame.data(), &size, 1000), OX_CAPTURE_SUCCESS);
-  EXPECT_EQ(size, large.width * large.height * 2);
+  for (const OxFormat& format : {large, small}) {
+    SCOPED_TRACE(format.width);
+    ASSERT_EQ(OxSetFormat(camera, format), 0);
+    for (int i = 0; i < 3; ++i) {
+      int size = static_cast<int>(frame.size());
+      ASSERT_EQ(OxGetImage(camera, frame.data(), &size, 1000), OX_CAPTURE_SUCCESS);
+      EXPECT_EQ(size, format.width * format.height * 2);
+    }
+  }
   OxStopStreaming(camera);
 }
 
