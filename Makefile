@@ -49,10 +49,10 @@ sanitize: deps
 	cd build-asan && UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
 # The threaded parts under TSan: streaming, controls, the plugin's camera handles, its upgrade
-# workers, the logger. Only their test programs are built. TSan's shadow memory needs the fixed
+# workers, the logger, calls racing a close and discovery from several threads. Only their test programs are built. TSan's shadow memory needs the fixed
 # layout of a process without address randomisation.
-TSAN_TARGETS ?= camera_tests foundation_tests plugin_tests plugin_upgrade_job_tests orvixsdk_plugin
-TSAN_TESTS ?= ^(Streaming|UvcControls|LoggingTest|CameraMethods|Dispatch|FrameExports|Upgrades|UpgradeWorker[A-Za-z]*)\.
+TSAN_TARGETS ?= camera_tests foundation_tests plugin_tests plugin_upgrade_job_tests orvixsdk_plugin reliability_tests
+TSAN_TESTS ?= ^(Streaming|UvcControls|LoggingTest|CameraMethods|Dispatch|FrameExports|Upgrades|UpgradeWorker[A-Za-z]*|Concurrency|StreamFailures|LegacyLoggerFork)\.
 .PHONY: sanitize-thread
 sanitize-thread: deps
 	@test -f build-tsan/build.ninja || cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -23,7 +23,7 @@ bool ValidRegisterWidth(uint8_t regLen) { return regLen == 1 || regLen == 2; }
 
 Status ExtensionUnitTransport::Set(uint8_t selector, std::span<uint8_t> data) {
   const auto lock = BeginTransaction();
-  CameraControl* control = control_();
+  const auto control = control_();
   const auto length = static_cast<uint16_t>(data.size());
   return orvix::StatusOf(control &&
                          control->SetExtensionUnit({kExtensionUnitNode, selector, kUvcSetCur, length, data.data()}) == 0);
@@ -31,7 +31,7 @@ Status ExtensionUnitTransport::Set(uint8_t selector, std::span<uint8_t> data) {
 
 Status ExtensionUnitTransport::Get(uint8_t selector, std::span<uint8_t> data) {
   const auto lock = BeginTransaction();
-  CameraControl* control = control_();
+  const auto control = control_();
   const auto length = static_cast<uint16_t>(data.size());
   return orvix::StatusOf(control &&
                          control->GetExtensionUnit({kExtensionUnitNode, selector, kUvcGetCur, length, data.data()}) == 0);

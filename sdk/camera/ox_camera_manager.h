@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ class OxPlatformCameraManager : public OxCameraManager {
   std::vector<std::string> DiscoverCameraDevices() override;
 
  private:
+  std::mutex mutex_;  // discovery may be called from several threads; guards the list and the records
   std::vector<CameraDeviceInfo> devices_;
   orvix::ConfigMap config_;
   std::shared_ptr<PlatformCameraList> list_;

@@ -44,9 +44,12 @@ int OxOrvixUVCCamera::GenericI2CRead(uint8_t slvAddr, uint8_t regLen, uint16_t r
 
 int OxOrvixUVCCamera::GenericI2CWrite(uint8_t slvAddr, uint8_t regLen, uint16_t regAddr, uint16_t dataLen,
                                       const uint8_t* data) {
-  // The payload carries an 8-bit length.
-  const uint8_t count = static_cast<uint8_t>(dataLen);
-  return orvix::ToResult(transport_.I2CWrite(slvAddr, regLen, regAddr, std::span(data, data ? count : 0)));
+  // The payload carries an 8-bit length: a longer write is refused whole, never cut to its low byte.
+  if (dataLen > 0xFF) {
+    OX_ERROR("Generic I2C write of {} bytes refused: at most 255 fit one request", dataLen);
+    return -1;
+  }
+  return orvix::ToResult(transport_.I2CWrite(slvAddr, regLen, regAddr, std::span(data, data ? dataLen : 0)));
 }
 
 int OxOrvixUVCCamera::GetHeaderVersion(uint8_t& version) {

@@ -6,9 +6,10 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 
 #include "common/logger.h"
+#include "common/regular_file.h"
 #include "common/text.h"
 
 namespace orvix {
@@ -74,12 +75,12 @@ int ReadConfigFile(const std::string& path, ConfigMap& map) {
     logging::Log(spdlog::level::err, "Failed to get Config file");
     return -1;
   }
-  std::error_code ec;
-  std::ifstream in(path);
-  if (!in || fs::is_directory(path, ec)) {
+  std::string text;
+  if (ReadRegularFile(path, kMaxConfigFileBytes, text) != FileReadResult::kOk) {
     logging::Log(spdlog::level::err, "Failed to open the Config file");
     return -1;
   }
+  std::istringstream in(std::move(text));
   std::string section;
   std::string line;
   while (std::getline(in, line)) {

@@ -3,10 +3,12 @@
 // Backends supply the device primitives.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "common/repeat_limiter.h"
 #include "platform/camera_streamer.h"
 #include "platform/frame_loan.h"
 #include "platform/platform_status.h"
@@ -92,6 +94,8 @@ class UVCCameraStreamer : public CameraStreamer {
  private:
   bool Open();
   OX_CAPTURE_RESULT Classify(const FrameWait& wait, uint16_t timeoutMs);
+  // Logs a failed wait: a run of the same failure at most once a second, a lost device once.
+  bool AdmitFailureLog(const FrameWait& wait);
   // The checks before a frame is read; OX_CAPTURE_SUCCESS when one may be.
   OX_CAPTURE_RESULT ReadyToRead(uint16_t timeoutMs);
   void ReclaimExpiredLoan();
@@ -104,4 +108,6 @@ class UVCCameraStreamer : public CameraStreamer {
   bool deviceOpen_ = false;  // false after a failed re-open at StopStreaming
   std::optional<uint64_t> lastSequence_;  // of the last frame handed out in this stream
   FrameLoan loan_;
+  orvix::RepeatLimiter failureLog_;
+  std::atomic<bool> goneReported_{false};
 };

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/logger.h"
+#include "common/text.h"
 #include "profile/profile_schema.h"
 
 namespace {
@@ -25,6 +26,11 @@ using rapidjson::Value;
 
 // Deep nesting must not exhaust the stack: every parse is iterative.
 constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag;
+// A profile itself nests a few levels, but members the schema does not name may hold values of
+// any shape, and documents with such values 10,000 deep load. Validation costs grow with the
+// square of the depth: at this limit a document takes well under a second, at 128k levels it took
+// half a minute.
+constexpr size_t kMaxProfileDepth = 16384;
 
 template <class Property>
 struct NamedProperty {
@@ -171,6 +177,11 @@ Status ProfileDocumentHolder::LoadProfileConfig(const std::string& profile) {
   const rapidjson::SchemaDocument schema(schemaDocument);
   rapidjson::SchemaValidator validator(schema);
 
+  // The validator's cost grows with the square of the nesting: refuse what no profile can be first.
+  if (!orvix::JsonNestingWithin(profile, kMaxProfileDepth)) {
+    Log()->error("Profile document nested deeper than {} levels", kMaxProfileDepth);
+    return -1;
+  }
   auto document = std::make_unique<rapidjson::Document>();
   document->Parse<kParseFlags>(profile.data(), profile.size());
   // Text that is not JSON leaves a null document, which fails on the schema's root type.

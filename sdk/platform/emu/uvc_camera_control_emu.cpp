@@ -53,6 +53,9 @@ PlatformStatus UVCCameraControlEmu::ReadValue(PropertySet set, long property, lo
 PlatformStatus UVCCameraControlEmu::WriteValue(PropertySet set, long property, long value) {
   const auto spec = FindUvcControl(set, property);
   if (!spec) return kStatusFail;
+  // The whole value is checked, before anything is sent: the device only sees the field's bytes.
+  const long uvcValue = ToUvcUnits(*spec, value);
+  if (!FitsField(*spec, uvcValue)) return kStatusFail;
   std::array<uint8_t, 8> bytes{};
   const auto span = std::span<uint8_t>(bytes.data(), spec->length);
   if (spec->length != spec->fieldBytes) {
@@ -61,7 +64,7 @@ PlatformStatus UVCCameraControlEmu::WriteValue(PropertySet set, long property, l
       return status;
     }
   }
-  EncodeField(bytes.data(), *spec, ToUvcUnits(*spec, value));
+  EncodeField(bytes.data(), *spec, uvcValue);
   return ToStatus(camera_->ControlRequest(u::kSetCur, spec->unitId, spec->selector, span));
 }
 

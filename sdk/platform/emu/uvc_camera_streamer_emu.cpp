@@ -65,6 +65,7 @@ void UVCCameraStreamerEmu::CloseDevice() {
   camera_->StopStream();
   camera_->CloseStream();
   streamOpen_ = false;
+  started_ = false;
 }
 
 PlatformStatus UVCCameraStreamerEmu::GetNativeMediaType(size_t index, NativeMediaType& type) {
@@ -80,7 +81,12 @@ PlatformStatus UVCCameraStreamerEmu::GetNativeMediaType(size_t index, NativeMedi
 PlatformStatus UVCCameraStreamerEmu::SelectMediaType(size_t index) {
   if (index >= camera_->MediaTypes().size()) return kStatusNoMoreTypes;
   selected_ = index;
-  return kStatusOk;
+  // As on the native backend, a running stream goes on in the new format rather than keeping the
+  // old one until a restart.
+  if (!started_) return kStatusOk;
+  camera_->StopStream();
+  started_ = false;
+  return RequestFrames();
 }
 
 PlatformStatus UVCCameraStreamerEmu::ProbeDevice() {
@@ -96,7 +102,7 @@ PlatformStatus UVCCameraStreamerEmu::ProbeDevice() {
 
 PlatformStatus UVCCameraStreamerEmu::RequestFrames() {
   switch (camera_->StartStream(selected_)) {
-    case camemu::Status::Ok: return kStatusOk;
+    case camemu::Status::Ok: started_ = true; return kStatusOk;
     case camemu::Status::Busy: return kStatusAccessDenied;
     case camemu::Status::Gone: return kStatusDeviceInvalidated;
     default: return kStatusFail;

@@ -32,4 +32,5 @@ class UVCCameraStreamerEmu : public UVCCameraStreamer {
   const std::shared_ptr<UVCCameraControlEmu> control_;
   size_t selected_ = 0;
   bool streamOpen_ = false;
+  bool started_ = false;  // frames requested since the stream was opened
 };

@@ -67,6 +67,12 @@ void EncodeField(uint8_t* data, const UvcControlSpec& spec, long value) {
   for (int i = 0; i < spec.fieldBytes; ++i, raw >>= 8) data[spec.offset + i] = static_cast<uint8_t>(raw);
 }
 
+bool FitsField(const UvcControlSpec& spec, long value) {
+  const int bits = spec.fieldBytes * 8;
+  if (spec.isSigned) return value >= -(1L << (bits - 1)) && value < (1L << (bits - 1));
+  return value >= 0 && value < (1L << bits);
+}
+
 long ToUvcUnits(const UvcControlSpec& spec, long value) {
   switch (spec.unit) {
     case Unit::Exposure: return uvc_units::ExposureToHundredMicroseconds(value);

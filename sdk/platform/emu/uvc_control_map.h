@@ -26,6 +26,8 @@ std::optional<UvcControlSpec> FindUvcControl(PropertySet set, long property);
 // Reads a little-endian field of a control's bytes / writes one.
 long DecodeField(const uint8_t* data, const UvcControlSpec& spec);
 void EncodeField(uint8_t* data, const UvcControlSpec& spec, long value);
+// Whether a value survives EncodeField unchanged: a field of 2 bytes cannot carry 65541.
+bool FitsField(const UvcControlSpec& spec, long value);
 
 // API value <-> UVC value of a field.
 long ToUvcUnits(const UvcControlSpec& spec, long value);
