@@ -119,8 +119,8 @@ ExposureLookupResult LookupExposureLimits(const std::string& path, const std::st
     const auto max = yaml.Int(yaml.Value(entry, "max"));
     if (!min || !max) return none;
     if (*min > *max) {
-      logging::Current()->error("Exposure range {}..{} for {}x{} is empty: minimum above maximum", *min, *max,
-                                current.width, current.height);
+      logging::Log(spdlog::level::err, "Exposure range {}..{} for {}x{} is empty: minimum above maximum", *min,
+                   *max, current.width, current.height);
       return none;
     }
     return {ExposureLookup::kFound, {*min, *max}};

@@ -179,8 +179,8 @@ Status ProfileDocumentHolder::LoadProfileConfig(const std::string& profile) {
 
   // The validator's cost grows with the square of the nesting: refuse what no profile can be first.
   if (!orvix::JsonNestingWithin(profile, kMaxProfileDepth)) {
-    Log()->error("Profile document nested deeper than {} levels", kMaxProfileDepth);
-    return -1;
+    Log(spdlog::level::err, "Profile document nested deeper than {} levels", kMaxProfileDepth);
+    return Status::kFailed;
   }
   auto document = std::make_unique<rapidjson::Document>();
   document->Parse<kParseFlags>(profile.data(), profile.size());
