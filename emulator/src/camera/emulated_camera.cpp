@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "ap1302/ap1302.h"
 #include "camemu/device_clock.h"
@@ -123,9 +124,10 @@ bool EmulatedCamera::BootdataPresent() const {
   return version == 2 || version == 3;
 }
 
-Status EmulatedCamera::ControlRequest(uint8_t request, uint8_t unitId, uint8_t selector,
-                                      std::span<uint8_t> data) {
+Status EmulatedCamera::ControlDataStage(uint8_t request, uint8_t unitId, uint8_t selector,
+                                        std::span<uint8_t> data) {
   std::unique_lock lock(mutex_);
+  DepartLocked();  // a host that skipped the last status stage still sees the restart
   if (!PresentLocked()) return Status::Gone;
   // The device answers when the transfer is over.
   const Clock::time_point done = TransferDoneLocked();
@@ -331,10 +333,28 @@ void EmulatedCamera::LeaveBus() {
   frameWake_.notify_all();
 }
 
-void EmulatedCamera::EnterProgramMode() {
-  LeaveBus();
-  AttachBootLoaderLocked();
+void EmulatedCamera::ControlStatusStage() {
+  std::lock_guard lock(mutex_);
+  DepartLocked();
 }
+
+void EmulatedCamera::DepartLocked() {
+  const Departure departure = std::exchange(departure_, Departure::None);
+  switch (departure) {
+    case Departure::ProgramMode:
+      LeaveBus();
+      AttachBootLoaderLocked();
+      break;
+    case Departure::Restart:
+      LeaveBus();
+      break;
+    case Departure::None:
+      break;
+  }
+}
+
+// The firmware acknowledges these requests and only then restarts.
+void EmulatedCamera::EnterProgramMode() { departure_ = Departure::ProgramMode; }
 
 void EmulatedCamera::AttachBootLoaderLocked() {
   programMode_ = true;
@@ -405,7 +425,7 @@ void EmulatedCamera::RunFx3ProgramLocked(const Fx3Program& program) {
   }
 }
 
-void EmulatedCamera::Reenumerate() { LeaveBus(); }
+void EmulatedCamera::Reenumerate() { departure_ = Departure::Restart; }
 
 bool EmulatedCamera::SetIspResetLine(uint8_t level) {
   if (!isp_ || level > 1) return false;
