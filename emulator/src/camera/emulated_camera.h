@@ -70,6 +70,8 @@ class EmulatedCamera final : public Camera,
   void FrameStamp(uint32_t& frames, uint32_t& timestampMs) override;
 
   bool PresentLocked() const { return !unplugged_ && !programMode_; }
+  // Held in reset or in its boot-strap loader, the chip in front of the sensor sends no picture.
+  bool PictureHaltedLocked() const;
   void ApplyTimingLocked();
   Clock::time_point TransferDoneLocked();
   void StartLocked(size_t mediaTypeIndex);  // throws what the frame source throws
