@@ -79,6 +79,8 @@ TransferResult UvcUsbDevice::Control(const SetupPacket& setup, std::span<uint8_t
   }
 }
 
+void UvcUsbDevice::ControlAnswered() { camera_->ControlStatusStage(); }
+
 TransferResult UvcUsbDevice::Standard(const SetupPacket& setup, std::span<uint8_t> data) {
   if (!Present()) return kGone;
   std::lock_guard lock(mutex_);
@@ -115,7 +117,7 @@ TransferResult UvcUsbDevice::VideoControl(const SetupPacket& setup, std::span<ui
     data[0] = setup.request == kGetInfo ? uint8_t{uvc::kInfoGet} : requestError_.load();
     return {TransferStatus::Ok, 1};
   }
-  const Status status = camera_->ControlRequest(setup.request, unit, selector, data);
+  const Status status = camera_->ControlDataStage(setup.request, unit, selector, data);
   requestError_.store(RequestErrorCode(status));
   return FromStatus(status, data.size());
 }
