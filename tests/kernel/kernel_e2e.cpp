@@ -76,7 +76,8 @@ std::string SelectYuy2(const Camera& camera, OxFormat& chosen) {
 }
 
 // The device's presentation times (PTS in the payload headers, through the metadata node) keep
-// the frame rate: each step is the frames' sequence step times the frame interval.
+// the sensor's frame schedule: each step is a whole number of frame intervals, at least as many as
+// the driver's sequence step (the device also skips frames the bus was too slow to take).
 std::string DeviceTimes(const std::vector<OxFrameMetadata>& frames, int fps) {
   if (fps <= 0) return "no frame rate";
   const double interval = 1e6 / fps;
@@ -86,10 +87,11 @@ std::string DeviceTimes(const std::vector<OxFrameMetadata>& frames, int fps) {
     if (i == 0) continue;
     const OxFrameMetadata& before = frames[i - 1];
     const double steps = static_cast<double>(m.sequence - before.sequence);
-    const double step = static_cast<double>(m.deviceTimestampUs) - static_cast<double>(before.deviceTimestampUs);
-    if (steps < 1 || std::abs(step - steps * interval) > 0.1 * interval) {
-      return "device time step " + std::to_string(step) + " us over " + std::to_string(steps) + " frames at " +
-             std::to_string(fps) + " fps";
+    const double intervals =
+        (static_cast<double>(m.deviceTimestampUs) - static_cast<double>(before.deviceTimestampUs)) / interval;
+    if (steps < 1 || intervals < steps - 0.1 || std::abs(intervals - std::round(intervals)) > 0.1) {
+      return "device time step of " + std::to_string(intervals) + " frame intervals over " + std::to_string(steps) +
+             " sequence steps at " + std::to_string(fps) + " fps";
     }
   }
   return "";
@@ -273,7 +275,9 @@ std::string Unplug(const Camera& camera, int usbipIndex, const std::string& cont
   OxStopStreaming(camera);
   if (!removal.empty()) return removal;
   if (result != OX_CAPTURE_FAILED) return "OxGetImage after the removal gave " + std::to_string(result);
-  if (seconds.count() > 0.5) return "the failure took " + std::to_string(seconds.count()) + " s";
+  if (seconds.count() > 0.5) {
+    return "OxGetImage took " + std::to_string(seconds.count()) + " s to fail after the removal event";
+  }
   return "";
 }
 
