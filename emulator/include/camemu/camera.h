@@ -43,6 +43,8 @@ class Camera {
   virtual const UsbIdentity& Identity() const = 0;
   // False once the camera left the bus (unplug fault, program mode).
   virtual bool Present() const = 0;
+  // When the camera powered up on the device clock: the epoch of its frame times.
+  virtual std::chrono::steady_clock::time_point PowerUpTime() const = 0;
 
   // One UVC class request on the VideoControl interface. `data` has the request's wLength:
   // SET_CUR reads it, the GET_* requests fill it. Returns Stall for what the device rejects, Busy

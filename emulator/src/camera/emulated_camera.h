@@ -45,6 +45,7 @@ class EmulatedCamera final : public Camera,
 
   const UsbIdentity& Identity() const override { return config_.identity; }
   bool Present() const override;
+  device_clock::Clock::time_point PowerUpTime() const override { return powerUp_; }
   Status ControlDataStage(uint8_t request, uint8_t unitId, uint8_t selector,
                           std::span<uint8_t> data) override;
   void ControlStatusStage() override;
