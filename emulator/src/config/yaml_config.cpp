@@ -296,7 +296,11 @@ class YamlReader {
         {"isp_wake_us", &DeviceTiming::ispWake},
         {"isp_boot_us", &DeviceTiming::ispBoot},
         {"otp_load_us", &DeviceTiming::otpLoad},
-        {"stream_start_us", &DeviceTiming::streamStart}};
+        {"stream_start_us", &DeviceTiming::streamStart},
+        {"reenumerate_us", &DeviceTiming::reenumerate},
+        {"eeprom_write_us", &DeviceTiming::eepromWrite},
+        {"spi_erase_us", &DeviceTiming::spiErase},
+        {"spi_program_us", &DeviceTiming::spiProgram}};
     RequireMap(node, "timing");
     const int64_t max = std::chrono::duration_cast<DeviceTiming::us>(kMaxDeviceTime).count();
     for (const auto& item : node) {
