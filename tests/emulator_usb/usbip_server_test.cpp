@@ -68,6 +68,7 @@ TEST(UsbipServer, FollowsACameraThroughAnFx3FirmwareDownload) {
   // A two-word program the boot loader takes for the flash programmer.
   constexpr uint32_t kEntry = 0x40000000;
   config.fx3.flashProgrammers = {{kEntry, 0x11111111u + 0x22222222u}};
+  config.timing.reenumerate = {};  // what comes up after a departure is there at the next look
   Bus bus(config);
   ASSERT_TRUE(bus.Server().Follow());
   ASSERT_EQ(bus.Count(), 1u);
