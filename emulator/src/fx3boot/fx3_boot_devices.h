@@ -100,11 +100,11 @@ class Fx3BootLoader : public UsbBootDevice {
   std::vector<std::pair<uint32_t, uint32_t>> written_;  // downloaded [begin, end), merged
 };
 
-// How long the boot memories take, in device time.
+// How long the boot memories take, in device time; none unless the camera gives its times.
 struct Fx3MemoryTiming {
-  std::chrono::microseconds eepromPageWrite{5000};  // the EEPROM's write cycle per 128-byte page
-  std::chrono::microseconds spiSectorErase{150000};
-  std::chrono::microseconds spiPageProgram{700};     // one 256-byte page
+  std::chrono::microseconds eepromPageWrite{};  // the EEPROM's write cycle per 128-byte page
+  std::chrono::microseconds spiSectorErase{};
+  std::chrono::microseconds spiPageProgram{};   // one 256-byte page
 };
 
 // Flash programmer firmware, writing the camera's boot memories: 0xBA/0xBB I2C EEPROM
