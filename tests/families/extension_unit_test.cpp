@@ -209,10 +209,10 @@ TEST_F(Family, ClosedCameraAnswersEveryFeatureWithFailure) {
 
 TEST_F(Family, OneByteCommands) {
   auto paxi = Camera(kPaxi);
+  auto paxs = Camera(kPaxs);  // before the PAXI camera restarts and leaves the discovery list
   EXPECT_EQ(OxResetUVC(paxi), 0);
   EXPECT_EQ(ExtensionTransfers(kPaxi, 3), 1u);
 
-  auto paxs = Camera(kPaxs);
   auto& mcu = dynamic_cast<OxOrvixCamera&>(*paxs);
   EXPECT_EQ(mcu.SetMCUBootMode(1), 0);
   EXPECT_TRUE(Device(kPaxs).Mcu().InBootLoader());

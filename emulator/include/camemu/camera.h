@@ -41,7 +41,8 @@ class Camera {
   virtual ~Camera() = default;
 
   virtual const UsbIdentity& Identity() const = 0;
-  // False once the camera left the bus (unplug fault, program mode).
+  // False once the camera left the bus (unplug fault, restart, program mode, power cycle), and
+  // from then on: the camera comes back as a new instance (World::Cameras).
   virtual bool Present() const = 0;
   // When the camera powered up on the device clock: the epoch of its frame times.
   virtual std::chrono::steady_clock::time_point PowerUpTime() const = 0;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "camera/boot_images.h"
 #include "config/config_check.h"
 #include "uvc/uvc_controls.h"
 
@@ -166,6 +167,7 @@ class YamlReader {
       Fail(node, "family", "missing (give a family or a preset)");
     }
     for (const auto& item : node) DeviceKey(Key(item), item.second, config);
+    if (const YAML::Node image = node["image"]) ImageFile(image, config);
     try {
       CheckDeviceConfig(config);
     } catch (const std::runtime_error& e) {
@@ -224,6 +226,20 @@ class YamlReader {
       Faults(value, config.faults);
     } else {
       Fail(value, key, "unknown key");
+    }
+  }
+
+  // The image must fit the memory it fills; a plain UVC camera has none.
+  void ImageFile(const YAML::Node& node, const DeviceConfig& config) const {
+    const size_t memory = ImageMemorySize(config.family);
+    if (memory == 0) Fail(node, "image", "a plain UVC camera keeps no image");
+    std::error_code error;
+    const bool regular = std::filesystem::is_regular_file(config.imageFile, error);
+    const uintmax_t size = regular ? std::filesystem::file_size(config.imageFile, error) : 0;
+    if (!regular || error) Fail(node, "image", "'" + config.imageFile + "' is not a readable file");
+    if (size > memory) {
+      Fail(node, "image",
+           std::to_string(size) + " bytes, more than the " + std::to_string(memory) + "-byte memory");
     }
   }
 
@@ -296,7 +312,11 @@ class YamlReader {
         {"isp_wake_us", &DeviceTiming::ispWake},
         {"isp_boot_us", &DeviceTiming::ispBoot},
         {"otp_load_us", &DeviceTiming::otpLoad},
-        {"stream_start_us", &DeviceTiming::streamStart}};
+        {"stream_start_us", &DeviceTiming::streamStart},
+        {"reenumerate_us", &DeviceTiming::reenumerate},
+        {"eeprom_write_us", &DeviceTiming::eepromWrite},
+        {"spi_erase_us", &DeviceTiming::spiErase},
+        {"spi_program_us", &DeviceTiming::spiProgram}};
     RequireMap(node, "timing");
     const int64_t max = std::chrono::duration_cast<DeviceTiming::us>(kMaxDeviceTime).count();
     for (const auto& item : node) {
