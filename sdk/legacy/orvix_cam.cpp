@@ -2,6 +2,7 @@
 #include <cwchar>
 #include <exception>
 
+#include "camera/classified_camera_list.h"
 #include "common/legacy_logger.h"
 #include "legacy/hardware_id.h"
 #include "legacy/legacy_camera.h"
@@ -46,7 +47,7 @@ OrvixCam::OrvixCam() : state_(std::make_unique<OrvixCamState>()) {
   const std::string path = orvix::FindConfigFile("OxConfig");
   if (!path.empty() && orvix::ReadConfigFile(path, config) != 0) config.clear();
   state_->paxsProductIds = orvix::legacy::PaxsProductIds(config);
-  state_->list = CurrentBackend().CreateCameraList(config);
+  state_->list = std::make_unique<ClassifiedCameraList>(CurrentBackend().CreateCameraList(), std::move(config));
   Enumerate(*state_);
 }
 
