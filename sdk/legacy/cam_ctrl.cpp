@@ -409,9 +409,9 @@ int CamCtrl::CheckOSPProfile() {
   return check;
 }
 
-int CamCtrl::ClearISPBootdata() { return camera_->CleanSensorFW(); }
+int CamCtrl::ClearISPBootdata() { return orvix::ToResult(camera_->CleanSensorFW()); }
 
 int CamCtrl::DownloadBootdata(const char* path) {
   if (!path) return -1;
-  return camera_->UpgradeSensorFW(path, nullptr);
+  return orvix::ToResult(camera_->UpgradeSensorFW(path, nullptr));
 }
