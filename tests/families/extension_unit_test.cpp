@@ -214,11 +214,11 @@ TEST_F(Family, OneByteCommands) {
   EXPECT_EQ(ExtensionTransfers(kPaxi, 3), 1u);
 
   auto& mcu = dynamic_cast<OxOrvixCamera&>(*paxs);
-  EXPECT_EQ(mcu.SetMCUBootMode(1), 0);
+  EXPECT_EQ(mcu.SetMCUBootMode(1), orvix::Status::kOk);
   EXPECT_TRUE(Device(kPaxs).Mcu().InBootLoader());
-  EXPECT_EQ(mcu.SetMCUBootMode(0), 0);
+  EXPECT_EQ(mcu.SetMCUBootMode(0), orvix::Status::kOk);
   EXPECT_FALSE(Device(kPaxs).Mcu().InBootLoader());
-  EXPECT_EQ(mcu.SetMCUBootMode(7), -1);  // the bridge refuses other modes
+  EXPECT_EQ(mcu.SetMCUBootMode(7), orvix::Status::kFailed);  // the bridge refuses other modes
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ class V4L2Camera : public ::testing::Test {
   SysfsTree tree;
   std::string path = tree.DevicePath(0);
   std::shared_ptr<fakev4l2::Kernel> kernel = std::make_shared<fakev4l2::Kernel>();
-  PlatformCameraListV4L2 list{{}, tree.Sys(), tree.Dev(), kernel};
+  PlatformCameraListV4L2 list{tree.Sys(), tree.Dev(), kernel};
   std::unique_ptr<CameraStreamer> streamer;
   std::shared_ptr<CameraControl> control;
 };
