@@ -348,6 +348,11 @@ void EmulatedCamera::ControlStatusStage() {
   DepartLocked();
 }
 
+std::optional<ControlChange> EmulatedCamera::TakeControlChange() {
+  std::lock_guard lock(mutex_);
+  return controls_.TakeChange();
+}
+
 void EmulatedCamera::DepartLocked() {
   const Departure departure = std::exchange(departure_, Departure::None);
   switch (departure) {

@@ -49,6 +49,7 @@ class EmulatedCamera final : public Camera,
   Status ControlDataStage(uint8_t request, uint8_t unitId, uint8_t selector,
                           std::span<uint8_t> data) override;
   void ControlStatusStage() override;
+  std::optional<ControlChange> TakeControlChange() override;
   std::vector<MediaType> MediaTypes() const override { return config_.mediaTypes; }
   Status OpenStream() override;
   void CloseStream() override;
