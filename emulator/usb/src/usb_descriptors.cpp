@@ -138,9 +138,9 @@ uint16_t BulkPacketSize(Speed speed) {
 // exponent of 125 us microframes above it.
 uint8_t StatusInterval(Speed speed) { return speed == Speed::Full ? 16 : 8; }
 
-void WriteDevice(Bytes& out, const DeviceConfig& config, uint8_t productString,
+void WriteDevice(Bytes& out, const DeviceConfig& config, Speed speed, uint8_t productString,
                  uint8_t serialString) {
-  const bool super = OperatingSpeed(config) == Speed::Super;
+  const bool super = speed == Speed::Super;
   Writer w(out);
   size_t d = w.Begin(kDeviceDescriptor);
   w.U16(super ? 0x0320 : 0x0200)
@@ -331,12 +331,12 @@ UsbDescriptors BuildDescriptors(const DeviceConfig& config, const VideoFormats& 
   UsbDescriptors out;
   uint8_t product = StringIndex(out.strings, config.identity.friendlyName);
   uint8_t serial = StringIndex(out.strings, config.identity.serialNumber);
-  WriteDevice(out.device, config, product, serial);
+  WriteDevice(out.device, config, speed, product, serial);
   WriteConfiguration(out.configuration, kConfigurationDescriptor, config, formats, speed);
 
   if (speed != Speed::Super) {
-    // A high-speed camera can also run at full speed and the other way round; at SuperSpeed
-    // the host asks for neither (USB 3.2, 9.6.2).
+    // A USB 2.0 camera can run at high and at full speed; at SuperSpeed the BOS descriptor
+    // tells the speeds instead.
     WriteDeviceQualifier(out.qualifier);
     WriteConfiguration(out.otherSpeed, kOtherSpeedConfigurationDescriptor, config, formats,
                        speed == Speed::High ? Speed::Full : Speed::High);
