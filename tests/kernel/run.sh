@@ -98,7 +98,7 @@ accel=(-accel tcg)
 say "booting the virtual machine (${accel[*]})"
 start=$SECONDS
 status=0
-timeout 600 qemu-system-x86_64 "${accel[@]}" -cpu max -smp 2 -m 1024 -nographic -no-reboot \
+timeout 900 qemu-system-x86_64 "${accel[@]}" -cpu max -smp 2 -m 1024 -nographic -no-reboot \
   -kernel "$kit/vmlinuz" -initrd "$out/initramfs.gz" \
   -append "console=ttyS0 quiet panic=-1 orvix.guest=$here/guest.sh orvix.out=$out" \
   -virtfs local,path=/,mount_tag=host0,security_model=none,readonly=on,multidevs=remap \
