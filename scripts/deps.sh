@@ -9,7 +9,7 @@ packages=(
   netpbm
   pybind11-dev python3-dev python3-numpy python3-matplotlib python3-pytest
   libimgui-dev libsdl2-dev xvfb xauth
-  qemu-system-x86 busybox-static cpio kmod xz-utils
+  qemu-system-x86 busybox-static cpio kmod xz-utils v4l-utils
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -28,6 +29,16 @@ struct FrameResult {
   size_t size = 0;          // bytes of the frame (also reported with TooSmall)
   uint64_t sequence = 0;    // frame counter of the source
   uint64_t deviceTimeUs = 0;  // the frame's start on the device clock (microseconds since power-up)
+};
+
+// A change the camera made to one of its controls on its own (an automatic mode moving the
+// value it runs, or a mode enabling or disabling a manual control), as its VideoControl status
+// endpoint reports it.
+struct ControlChange {
+  uint8_t unitId = 0;
+  uint8_t selector = 0;
+  uint8_t attribute = 0;       // uvc::kChangeValue or uvc::kChangeInfo
+  std::vector<uint8_t> value;  // the new GET_CUR bytes, or the new GET_INFO byte
 };
 
 // A frame read in place (AcquireFrame): the device's own buffer.
@@ -62,6 +73,9 @@ class Camera {
   virtual Status ControlDataStage(uint8_t request, uint8_t unitId, uint8_t selector,
                                   std::span<uint8_t> data) = 0;
   virtual void ControlStatusStage() = 0;
+  // The oldest control change not yet reported; nullopt when there is none. Each is handed out
+  // once; a camera keeps a few dozen for a host that reads none.
+  virtual std::optional<ControlChange> TakeControlChange() = 0;
 
   // Streaming interface.
   virtual std::vector<MediaType> MediaTypes() const = 0;

@@ -14,6 +14,7 @@ Status CameraInstance::ControlDataStage(uint8_t request, uint8_t unitId, uint8_t
 }
 
 void CameraInstance::ControlStatusStage() { model_->ControlStatusStage(); }
+std::optional<ControlChange> CameraInstance::TakeControlChange() { return model_->TakeControlChange(id_); }
 std::vector<MediaType> CameraInstance::MediaTypes() const { return model_->MediaTypes(); }
 Status CameraInstance::OpenStream() { return model_->OpenStream(id_); }
 void CameraInstance::CloseStream() { model_->CloseStream(id_); }

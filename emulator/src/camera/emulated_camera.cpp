@@ -418,6 +418,12 @@ void EmulatedCamera::ControlStatusStage() {
   DepartLocked();
 }
 
+std::optional<ControlChange> EmulatedCamera::TakeControlChange(uint64_t instance) {
+  std::lock_guard lock(mutex_);
+  if (!AttachedLocked(instance)) return std::nullopt;
+  return controls_.TakeChange();
+}
+
 void EmulatedCamera::DepartLocked() {
   const Departure departure = std::exchange(departure_, Departure::None);
   switch (departure) {

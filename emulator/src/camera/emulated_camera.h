@@ -56,6 +56,8 @@ class EmulatedCamera final : private BridgeHost, public std::enable_shared_from_
   Status ControlDataStage(uint64_t instance, uint8_t request, uint8_t unitId, uint8_t selector,
                           std::span<uint8_t> data);
   void ControlStatusStage();
+  // The oldest control change the status endpoint has not yet sent, while `instance` is on the bus.
+  std::optional<ControlChange> TakeControlChange(uint64_t instance);
   std::vector<MediaType> MediaTypes() const { return config_.mediaTypes; }
   Status OpenStream(uint64_t instance);
   void CloseStream(uint64_t instance);
