@@ -73,7 +73,10 @@ bool OxOCICamera::SupportsEhdr() const {
 // half-way: pulse its reset before the sensor is identified.
 int OxOCICamera::CheckProduct(std::string& productName, std::string& colorType) {
   uint16_t stage = 0;
-  if (AP1302I2CRead(kBootdataStageRegister, stage) != 0) return -1;
+  if (AP1302I2CRead(kBootdataStageRegister, stage) != 0) {
+    OX_ERROR("Read ISP register 0x{:04x} Fail!", kBootdataStageRegister);
+    return -1;
+  }
   if (stage != 0x0000 && stage != 0xFFFF) {
     SetISPReset(0);
     orvix::Sleep(std::chrono::milliseconds(50));
