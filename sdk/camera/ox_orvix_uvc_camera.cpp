@@ -26,7 +26,12 @@ int OxOrvixUVCCamera::Open() {
   GetUSBFirmwareVersion(version);  // for the payload size
   int flip = 0;
   int flag = 0;
-  if (GetISPImageProcessing(OX_ISP_FLIP, flip, flag) >= 0) SetDefaultFlip(flip);
+  // The camera streams all the same; only a later flip reset lacks the camera's own setting.
+  if (GetISPImageProcessing(OX_ISP_FLIP, flip, flag) >= 0) {
+    SetDefaultFlip(flip);
+  } else {
+    OX_WARN("Read flip setting Fail! The default flip is kept");
+  }
   return 0;
 }
 
