@@ -143,7 +143,7 @@ class OxOrvixUVCCamera : public OxOrvixCamera {
   CallSite Site(const char* method, int line) const;
 
   int ReadDword(const DwordFeature& feature, uint32_t& value);
-  void WriteDword(const DwordFeature& feature, uint32_t value);  // results ignored
+  int WriteDword(const DwordFeature& feature, uint32_t value, const CallSite& site);
   int GetInt(const IntFeature& feature, int& value);               // a code outside the list leaves `value`
   int GetInt(const IntFeature& feature, int& value, int& flag);    // flag 0
   int SetInt(const IntFeature& feature, int value, const CallSite& site);

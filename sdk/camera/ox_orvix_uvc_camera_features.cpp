@@ -83,9 +83,14 @@ int OxOrvixUVCCamera::ReadDword(const DwordFeature& feature, uint32_t& value) {
   return 0;
 }
 
-void OxOrvixUVCCamera::WriteDword(const DwordFeature& feature, uint32_t value) {
-  WriteWord({feature.high, feature.path}, static_cast<uint16_t>(value >> 16));
-  WriteWord({feature.low, feature.path}, static_cast<uint16_t>(value));
+// Both halves are written even when the first fails, so that the camera never keeps a low half
+// of the previous value; either failing fails the whole value.
+int OxOrvixUVCCamera::WriteDword(const DwordFeature& feature, uint32_t value, const CallSite& site) {
+  const int high = WriteWord({feature.high, feature.path}, static_cast<uint16_t>(value >> 16));
+  const int low = WriteWord({feature.low, feature.path}, static_cast<uint16_t>(value));
+  if (high == 0 && low == 0) return 0;
+  LogAt(kError, site, "[{}][{}] Write 0x{:04x}/0x{:04x} Fail!", feature.high, feature.low);
+  return -1;
 }
 
 bool OxOrvixUVCCamera::InRange(const IntFeature& feature, int value, const CallSite& site) {
@@ -173,8 +178,7 @@ int OxOrvixUVCCamera::SetDword(const DwordFeature& feature, int value, const Cal
     LogAt(kError, site, feature.rangeMessage, range.IntMin(), range.IntMax());
     return -1;
   }
-  WriteDword(feature, static_cast<uint32_t>(value));
-  return 0;
+  return WriteDword(feature, static_cast<uint32_t>(value), site);
 }
 
 int OxOrvixUVCCamera::ResetCounter(Counter counter, const CallSite& site) {
@@ -273,8 +277,7 @@ int OxOrvixUVCCamera::SetExposure(int us) {
     LogAt(kError, FAMILY_SITE, "[{}][{}]Exposure Time range: {} ~ {} ms.", range.IntMin(), range.IntMax());
     return -1;
   }
-  WriteDword(Features().exposure, static_cast<uint32_t>(us));
-  return 0;
+  return WriteDword(Features().exposure, static_cast<uint32_t>(us), FAMILY_SITE);
 }
 
 int OxOrvixUVCCamera::GetExposureMinimum(int& us, int& flag) {
