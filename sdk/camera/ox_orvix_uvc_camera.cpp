@@ -100,7 +100,11 @@ int OxOrvixUVCCamera::ResetUVC() {
 }
 
 int OxOrvixUVCCamera::GotoFX3ProgramMode() {
-  return orvix::ToResult(port_->SendCommand(orvix::selector::kProgramMode, 0x01));
+  if (!Ok(port_->SendCommand(orvix::selector::kProgramMode, 0x01))) {
+    orvix::logging::Log(spdlog::level::err, "UVC: Goto FX3 Program Mode Fail");
+    return -1;
+  }
+  return 0;
 }
 
 int OxOrvixUVCCamera::SetISPReset(uint8_t level) {
