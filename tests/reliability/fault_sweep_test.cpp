@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,7 +24,9 @@
 #include "common/logger.h"
 #include "emulated_cameras.h"
 #include "mcu/paxs_mcu.h"
+#include "camemu/fx3_firmware.h"
 #include "firmware_test_support.h"
+#include "fx3_test_files.h"
 #include "virtual_clock.h"
 
 namespace {
@@ -35,11 +38,11 @@ using camemu::TransferKey;
 using camemu::TransferKind;
 using namespace std::chrono_literals;
 
-// The warnings and errors logged while it lives, as their message texts.
+// The milestones, warnings and errors logged while it lives, as their message texts.
 class FailureLog {
  public:
   FailureLog() : sink_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(64)), logger_(orvix::logging::Current()) {
-    sink_->set_level(spdlog::level::warn);
+    sink_->set_level(spdlog::level::info);
     sink_->set_pattern("%v");
     logger_->sinks().push_back(sink_);
   }
@@ -59,8 +62,9 @@ class FailureLog {
 };
 
 // How a camera is brought back after a fault: re-opened (plugged back in first, after an unplug),
-// and for the sensor firmware operations, cleaned and upgraded as well.
-enum class Recovery { kReopen, kReflash };
+// and for the sensor firmware operations, cleaned and upgraded as well; for the bridge firmware,
+// plugged back in and upgraded again from whatever the interrupted upgrade left.
+enum class Recovery { kReopen, kReflash, kFx3 };
 
 class FaultSweep;
 
@@ -79,6 +83,9 @@ struct Operation {
   bool ridesOut = false;
 };
 
+// The documented failure of the bridge firmware download: any of its error codes.
+constexpr int kAnyErrorCode = INT_MIN;
+
 constexpr auto kWallBound = 20s;     // two shared cores under sanitizers
 constexpr auto kVirtualBound = 30s;  // well beyond the longest chain of protocol waits
 
@@ -87,13 +94,20 @@ class FaultSweep : public EmulatedCameras {
   std::string Path(const std::string& name) const { return folder_ + "/" + name; }
   const std::string& PaxiImage() const { return paxiImage_; }
   const std::string& PaxsImage() const { return paxsImage_; }
+  const std::string& Fx3Image() const { return fx3Image_; }
+  // Power off and on: the camera runs the firmware in its boot memory, or, when that holds none,
+  // comes up as the FX3 boot loader.
+  bool PowerCycle(int index) {
+    Device(index).PowerCycle();
+    return camemu::World::Current()->Cameras().at(static_cast<size_t>(index))->Present();
+  }
 
   void Sweep(const Operation& op) {
     SCOPED_TRACE(op.name);
     auto camera = Camera(op.camera);
     ASSERT_TRUE(camera);
     uint64_t swept = 0;
-    for (TransferKind kind : {TransferKind::ExtensionUnit, TransferKind::StandardControl}) {
+    for (TransferKind kind : {TransferKind::ExtensionUnit, TransferKind::StandardControl, TransferKind::BootControl}) {
       const uint64_t before = Count(op.camera, kind);
       ASSERT_EQ(op.run(*this, camera), op.ok) << "healthy";
       const uint64_t length = Count(op.camera, kind) - before;
@@ -101,7 +115,7 @@ class FaultSweep : public EmulatedCameras {
       for (TransferEffect effect : {TransferEffect::Stall, TransferEffect::Unplug}) {
         for (uint64_t k = 1; k <= length; ++k) {
           const std::string where = std::string(effect == TransferEffect::Stall ? "stall" : "unplug") + " at " +
-                                    (kind == TransferKind::ExtensionUnit ? "extension-unit" : "control") +
+                                    KindName(kind) +
                                     " transfer " + std::to_string(k) + " of " + std::to_string(length);
           SCOPED_TRACE(where);
           const camemu::TransferFault fault{{kind, 0}, k, effect};
@@ -129,6 +143,8 @@ class FaultSweep : public EmulatedCameras {
     paxsControl_ = PaxsControl(300);
     paxsBootdata_ = BootdataImage(0x200, {}, "PAXS-AR0234");
     paxsImage_ = Write("paxs.bin", ::PaxsImage(paxsControl_, paxsBootdata_));
+    fx3Firmware_ = camemu::BuildCameraFirmwareImage({25, 1, 0, 0});
+    fx3Image_ = Write("camera.img", fx3Firmware_);
   }
   void TearDown() override {
     std::filesystem::remove_all(folder_);
@@ -152,7 +168,11 @@ class FaultSweep : public EmulatedCameras {
     EXPECT_LT(std::chrono::steady_clock::now() - started, kWallBound);
     EXPECT_LT(clock_.Elapsed() - waited, kVirtualBound);
     if (!(op.ridesOut && result == op.ok)) {
-      EXPECT_EQ(result, op.failed) << Joined(log.Lines());
+      if (op.failed == kAnyErrorCode) {
+        EXPECT_NE(result, op.ok) << Joined(log.Lines());
+      } else {
+        EXPECT_EQ(result, op.failed) << Joined(log.Lines());
+      }
     }
     EXPECT_TRUE(std::any_of(op.messages.begin(), op.messages.end(), [&](const char* m) { return log.Contains(m); }))
         << Joined(log.Lines());
@@ -172,7 +192,30 @@ class FaultSweep : public EmulatedCameras {
     return result.get();
   }
 
+  static std::string KindName(TransferKind kind) {
+    switch (kind) {
+      case TransferKind::ExtensionUnit: return "extension-unit";
+      case TransferKind::StandardControl: return "control";
+      case TransferKind::BootControl: return "boot-device";
+      case TransferKind::Frame: return "frame";
+    }
+    return "";
+  }
+
   Handle Recover(const Operation& op, Handle camera, bool unplugged) {
+    if (op.recovery == Recovery::kFx3) {
+      Device(op.camera).SetUnplugged(false);
+      EXPECT_EQ(op.run(*this, camera), op.ok) << "after recovery";
+      const Bytes memory = Device(op.camera).Fx3BootMemory();
+      EXPECT_TRUE(memory.size() >= fx3Firmware_.size() &&
+                  std::equal(fx3Firmware_.begin(), fx3Firmware_.end(), memory.begin()));
+      EXPECT_TRUE(PowerCycle(op.camera));
+      camera = Camera(op.camera);
+      std::string version;
+      EXPECT_EQ(OxGetUSBFirmwareVersion(camera, version), 0);
+      EXPECT_EQ(version, "25.01.00.00");
+      return camera;
+    }
     if (unplugged) {
       Device(op.camera).SetUnplugged(false);
       Device(op.camera).PowerCycle();
@@ -218,6 +261,8 @@ class FaultSweep : public EmulatedCameras {
   Bytes paxsBootdata_;
   std::string paxiImage_;
   std::string paxsImage_;
+  Bytes fx3Firmware_;
+  std::string fx3Image_;
 };
 
 constexpr int kPaxi = 0;
@@ -266,6 +311,13 @@ int Product(FaultSweep&, const Handle& c) {
   return OxCheckProduct(c, name, colour);
 }
 int Clean(FaultSweep&, const Handle& c) { return OxCleanSensorFW(c); }
+// Program mode (unless a broken boot memory left the boot loader in charge), the flash programmer
+// into RAM, then the camera firmware into the boot memory.
+int Fx3Upgrade(FaultSweep& s, const Handle& c) {
+  if (s.PowerCycle(kPaxi) && OxGotoFX3ProgramMode(c) != 0) return -1;
+  if (const int result = OxUpgradeFX3FW(OX_FX3_TARGET_RAM, kFlashProgrammerImage, {}); result != 0) return result;
+  return OxUpgradeFX3FW(OX_FX3_TARGET_SPI, s.Fx3Image(), {});
+}
 int PaxiUpgrade(FaultSweep& s, const Handle& c) { return OxUpgradeSensorFW(c, s.PaxiImage(), {}); }
 // A PAXS upgrade relies on the erase before it: clean and upgrade are one operation there.
 int PaxsCleanAndUpgrade(FaultSweep& s, const Handle& c) {
@@ -311,13 +363,25 @@ const std::vector<Operation>& Operations() {
       {"upgrade PAXI", kPaxi, PaxiUpgrade, 0, -1, {kI2c}, Recovery::kReflash, true},
       {"clean and upgrade PAXS", kPaxs, PaxsCleanAndUpgrade, 0, -1, {kI2c, "failed to start the application"},
        Recovery::kReflash, true},
+      // The boot loader is searched again a second later; the one-byte answer to the completion
+      // request is not used.
+      {"upgrade FX3", kPaxi, Fx3Upgrade, 0, kAnyErrorCode,
+       {"UVC: Goto FX3 Program Mode Fail", "with error code:", "FX3 USB BootLoader Device not found", "FX3 USB BootLoader does not answer",
+        "Flash Programmer device is required", "Programming to SPI completed"},
+       Recovery::kFx3, true},
   };
   return operations;
 }
 
 class EveryTransfer : public FaultSweep, public ::testing::WithParamInterface<size_t> {};
 
-TEST_P(EveryTransfer, FailsCleanlyAndRecovers) { Sweep(Operations()[GetParam()]); }
+TEST_P(EveryTransfer, FailsCleanlyAndRecovers) {
+  const Operation& op = Operations()[GetParam()];
+  if (op.recovery == Recovery::kFx3 && !std::filesystem::exists(kFlashProgrammerImage)) {
+    GTEST_SKIP() << "no FX3 flash programmer image at " << kFlashProgrammerImage;
+  }
+  Sweep(op);
+}
 
 INSTANTIATE_TEST_SUITE_P(Operations, EveryTransfer, ::testing::Range<size_t>(0, Operations().size()),
                          [](const auto& info) {
