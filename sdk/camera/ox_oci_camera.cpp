@@ -77,7 +77,10 @@ bool OxOCICamera::SupportsEhdr() const {
 // half-way: pulse its reset before the sensor is identified.
 Status OxOCICamera::CheckProduct(std::string& productName, std::string& colorType) {
   uint16_t stage = 0;
-  if (!Ok(AP1302I2CRead(kBootdataStageRegister, stage))) return Status::kFailed;
+  if (!Ok(AP1302I2CRead(kBootdataStageRegister, stage))) {
+    OX_ERROR("Read ISP register 0x{:04x} Fail!", kBootdataStageRegister);
+    return Status::kFailed;
+  }
   if (stage != 0x0000 && stage != 0xFFFF) {
     SetISPReset(0);
     orvix::Sleep(std::chrono::milliseconds(50));

@@ -28,7 +28,12 @@ int OxOrvixUVCCamera::Open() {
   GetUSBFirmwareVersion(version);  // for the payload size
   int flip = 0;
   int flag = 0;
-  if (Ok(GetISPImageProcessing(OX_ISP_FLIP, flip, flag))) SetDefaultFlip(flip);
+  // The camera streams all the same; only a later flip reset lacks the camera's own setting.
+  if (Ok(GetISPImageProcessing(OX_ISP_FLIP, flip, flag))) {
+    SetDefaultFlip(flip);
+  } else {
+    OX_WARN("Read flip setting Fail! The default flip is kept");
+  }
   return 0;
 }
 
@@ -97,7 +102,11 @@ Status OxOrvixUVCCamera::ResetUVC() {
 }
 
 Status OxOrvixUVCCamera::GotoFX3ProgramMode() {
-  return port_->SendCommand(orvix::selector::kProgramMode, 0x01);
+  if (!Ok(port_->SendCommand(orvix::selector::kProgramMode, 0x01))) {
+    orvix::logging::Log(spdlog::level::err, "UVC: Goto FX3 Program Mode Fail");
+    return Status::kFailed;
+  }
+  return Status::kOk;
 }
 
 Status OxOrvixUVCCamera::SetISPReset(uint8_t level) {

@@ -144,7 +144,7 @@ class OxOrvixUVCCamera : public OxOrvixCamera {
   CallSite Site(const char* method, int line) const;
 
   orvix::Status ReadDword(const DwordFeature& feature, uint32_t& value);
-  void WriteDword(const DwordFeature& feature, uint32_t value);  // results ignored
+  orvix::Status WriteDword(const DwordFeature& feature, uint32_t value, const CallSite& site);
   orvix::Status GetInt(const IntFeature& feature, int& value);               // a code outside the list leaves `value`
   orvix::Status GetInt(const IntFeature& feature, int& value, int& flag);    // flag 0
   orvix::Status SetInt(const IntFeature& feature, int value, const CallSite& site);

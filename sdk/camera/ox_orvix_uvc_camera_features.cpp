@@ -88,9 +88,14 @@ Status OxOrvixUVCCamera::ReadDword(const DwordFeature& feature, uint32_t& value)
   return Status::kOk;
 }
 
-void OxOrvixUVCCamera::WriteDword(const DwordFeature& feature, uint32_t value) {
-  WriteWord({feature.high, feature.path}, static_cast<uint16_t>(value >> 16));
-  WriteWord({feature.low, feature.path}, static_cast<uint16_t>(value));
+// Both halves are written even when the first fails, so that the camera never keeps a low half
+// of the previous value; either failing fails the whole value.
+Status OxOrvixUVCCamera::WriteDword(const DwordFeature& feature, uint32_t value, const CallSite& site) {
+  const Status high = WriteWord({feature.high, feature.path}, static_cast<uint16_t>(value >> 16));
+  const Status low = WriteWord({feature.low, feature.path}, static_cast<uint16_t>(value));
+  if (Ok(high) && Ok(low)) return Status::kOk;
+  LogAt(kError, site, "[{}][{}] Write 0x{:04x}/0x{:04x} Fail!", feature.high, feature.low);
+  return Status::kFailed;
 }
 
 bool OxOrvixUVCCamera::InRange(const IntFeature& feature, int value, const CallSite& site) {
@@ -178,8 +183,7 @@ Status OxOrvixUVCCamera::SetDword(const DwordFeature& feature, int value, const 
     LogAt(kError, site, feature.rangeMessage, range.IntMin(), range.IntMax());
     return Status::kFailed;
   }
-  WriteDword(feature, static_cast<uint32_t>(value));
-  return Status::kOk;
+  return WriteDword(feature, static_cast<uint32_t>(value), site);
 }
 
 Status OxOrvixUVCCamera::ResetCounter(Counter counter, const CallSite& site) {
@@ -280,8 +284,7 @@ Status OxOrvixUVCCamera::SetExposure(int us) {
     LogAt(kError, FAMILY_SITE, "[{}][{}]Exposure Time range: {} ~ {} ms.", range.IntMin(), range.IntMax());
     return Status::kFailed;
   }
-  WriteDword(Features().exposure, static_cast<uint32_t>(us));
-  return Status::kOk;
+  return WriteDword(Features().exposure, static_cast<uint32_t>(us), FAMILY_SITE);
 }
 
 Status OxOrvixUVCCamera::GetExposureMinimum(int& us, int& flag) {

@@ -46,7 +46,10 @@ int UVCCameraStreamer::GetFormatList(std::vector<OxFormat>& formats) {
 int UVCCameraStreamer::SetFormat(OxFormat format) {
   SettleLoan();  // a new format may free the buffers
   format_ = format;
-  if (format.format < OX_FORMAT_YUY2 || format.format > OX_FORMAT_MJPG) return -1;
+  if (format.format < OX_FORMAT_YUY2 || format.format > OX_FORMAT_MJPG) {
+    OX_ERROR("SetFormat failed: unknown image format {}", static_cast<int>(format.format));
+    return -1;
+  }
   OX_DEBUG("ConfigureDecoder: format: {}", orvix::FormatName(format.format));
   return ConfigureDecoder() == 0 ? 0 : -1;
 }
@@ -58,7 +61,10 @@ int UVCCameraStreamer::ConfigureDecoder() {
     return -1;
   }
   NativeMediaType type;
-  if (GetNativeMediaType(format_.mediatypeIdx, type) != kStatusOk) return -1;
+  if (GetNativeMediaType(format_.mediatypeIdx, type) != kStatusOk) {
+    OX_ERROR("GetNativeMediaType failed: MediaType: {}", format_.mediatypeIdx);
+    return -1;
+  }
   if (type.width != format_.width || type.height != format_.height) {
     OX_ERROR("SetFrameSize Fail!");
     return -1;

@@ -62,7 +62,7 @@ Status Transfer(UsbBootDevice& device, uint8_t type, uint8_t request, uint16_t v
 }
 
 // Downloads a program the way the host does: 2048-byte pieces, each read back, then the jump.
-void Download(Fx3BootLoader& loader, const Fx3Program& program) {
+void Download(UsbBootDevice& loader, const Fx3Program& program) {
   for (const Fx3Section& s : program.sections) {
     for (size_t done = 0; done < s.data.size(); done += 2048) {
       const uint32_t address = s.address + uint32_t(done);
@@ -376,7 +376,7 @@ class Fx3CameraBoot : public ::testing::Test {
     if (Cam()->Present()) {
       EXPECT_EQ(Cam()->ControlRequest(uvc::kSetCur, uvc::kExtensionUnitId, 2, on), Status::Ok);
     }
-    auto loader = std::dynamic_pointer_cast<Fx3BootLoader>(Only(0x00F3));
+    auto loader = Only(0x00F3);  // as the bus shows it
     if (!loader) return nullptr;
     Download(*loader, Fx3BootImage::Parse(ReadFile(kRealImage), nullptr)->program);
     return Only(0x4720);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -41,6 +43,44 @@ uint8_t OutputFormatCode(PixelFormat format) {
   }
   return 0;
 }
+
+// A boot device as the bus shows it: its transfers count with those of the camera it belongs to
+// and meet that camera's armed faults.
+class CountedBootDevice final : public UsbBootDevice {
+ public:
+  using Gate = std::function<std::optional<TransferEffect>(const ControlSetup&)>;
+  CountedBootDevice(std::shared_ptr<UsbBootDevice> device, Gate gate)
+      : device_(std::move(device)), gate_(std::move(gate)) {}
+
+  uint16_t VendorId() const override { return device_->VendorId(); }
+  uint16_t ProductId() const override { return device_->ProductId(); }
+  std::string ProductName() const override { return device_->ProductName(); }
+  bool Present() const override { return device_->Present(); }
+  Status ControlTransfer(const ControlSetup& setup, std::span<uint8_t> data, size_t& transferred) override {
+    transferred = 0;
+    const auto effect = gate_(setup);
+    if (!effect) return device_->ControlTransfer(setup, data, transferred);
+    switch (*effect) {
+      case TransferEffect::Unplug:
+        return Status::Gone;
+      case TransferEffect::Busy:
+        return Status::Busy;
+      case TransferEffect::Short: {
+        // A read whose data stage ends after half the bytes; a write cut short is not taken.
+        if ((setup.bmRequestType & 0x80) == 0) return Status::Short;
+        const Status status = device_->ControlTransfer(setup, data, transferred);
+        transferred /= 2;
+        return status == Status::Ok ? Status::Short : status;
+      }
+      default:
+        return Status::Stall;
+    }
+  }
+
+ private:
+  std::shared_ptr<UsbBootDevice> device_;
+  Gate gate_;
+};
 
 }  // namespace
 
@@ -454,17 +494,15 @@ void EmulatedCamera::AttachBootLoaderLocked() {
           camera->OnBootLoaderJump(program);
         }
       });
-  usbBus_->Attach(bootLoader_);
+  bootLoaderFace_ = AttachBootDeviceLocked(bootLoader_);
 }
 
 void EmulatedCamera::DetachBootDevicesLocked() {
-  if (bootLoader_) {
-    bootLoader_->PowerOff();
-    usbBus_->Detach(bootLoader_.get());
-  }
-  if (flashProgrammer_) {
-    flashProgrammer_->SetPresent(false);
-    usbBus_->Detach(flashProgrammer_.get());
+  if (bootLoader_) bootLoader_->PowerOff();
+  if (flashProgrammer_) flashProgrammer_->SetPresent(false);
+  for (auto* face : {&bootLoaderFace_, &flashProgrammerFace_}) {
+    if (*face) usbBus_->Detach(face->get());
+    face->reset();
   }
   bootLoader_.reset();
   flashProgrammer_.reset();
@@ -474,23 +512,47 @@ void EmulatedCamera::OnBootLoaderJump(const Fx3Program& program) {
   std::lock_guard lock(mutex_);
   if (!programMode_ || !bootLoader_) return;
   // The boot loader stays alive: the jump is reported from inside one of its transfers.
-  usbBus_->Detach(bootLoader_.get());
+  if (bootLoaderFace_) usbBus_->Detach(bootLoaderFace_.get());
+  bootLoaderFace_.reset();
   ArriveLaterLocked(Arrival::Program, std::make_unique<Fx3Program>(program));
 }
 
 void EmulatedCamera::BootFx3Locked() {
   LeaveBus();
   DetachBootDevicesLocked();
-  const Fx3Memory memory = config_.fx3.bootSource == Fx3BootConfig::Source::SpiFlash
-                               ? Fx3Memory::SpiFlash
-                               : Fx3Memory::I2cEeprom;
   // The ROM checks the whole image and falls back to USB boot when it is not valid.
-  const auto image = Fx3BootImage::Parse(fx3Storage_->Bytes(memory), nullptr);
+  const auto image = Fx3BootImage::Parse(fx3Storage_->Bytes(Fx3BootSource()), nullptr);
   if (!image) {
     AttachBootLoaderLocked();
     return;
   }
   RunFx3ProgramLocked(image->program);
+}
+
+Fx3Memory EmulatedCamera::Fx3BootSource() const {
+  return config_.fx3.bootSource == Fx3BootConfig::Source::SpiFlash ? Fx3Memory::SpiFlash : Fx3Memory::I2cEeprom;
+}
+
+std::shared_ptr<UsbBootDevice> EmulatedCamera::AttachBootDeviceLocked(std::shared_ptr<UsbBootDevice> device) {
+  std::weak_ptr<EmulatedCamera> self = weak_from_this();
+  auto face = std::make_shared<CountedBootDevice>(std::move(device), [self](const ControlSetup& setup) {
+    auto camera = self.lock();
+    return camera ? camera->RecordBootTransfer(setup) : std::nullopt;
+  });
+  usbBus_->Attach(face);
+  return face;
+}
+
+std::optional<TransferEffect> EmulatedCamera::RecordBootTransfer(const ControlSetup& setup) {
+  std::lock_guard lock(mutex_);
+  const auto direction = (setup.bmRequestType & 0x80) != 0 ? TransferDirection::Get : TransferDirection::Set;
+  const auto effect = transfers_.Record({TransferKind::BootControl, setup.bRequest, direction});
+  if (effect == TransferEffect::Unplug) {
+    // Pulled off the bus in program mode: the boot devices go with it.
+    unplugged_ = true;
+    DetachBootDevicesLocked();
+  }
+  return effect;
 }
 
 void EmulatedCamera::RunFx3ProgramLocked(const Fx3Program& program) {
@@ -500,7 +562,7 @@ void EmulatedCamera::RunFx3ProgramLocked(const Fx3Program& program) {
     case Fx3ProgramIdentity::Kind::FlashProgrammer:
       flashProgrammer_ = std::make_shared<Fx3FlashProgrammer>(
           fx3Storage_, Fx3MemoryTiming{timing_.eepromWrite, timing_.spiErase, timing_.spiProgram});
-      usbBus_->Attach(flashProgrammer_);
+      flashProgrammerFace_ = AttachBootDeviceLocked(flashProgrammer_);
       break;
     case Fx3ProgramIdentity::Kind::CameraFirmware: {
       BridgeHost& host = *this;

@@ -7,15 +7,19 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <vector>
 #include <string>
 
 #include "camemu/camera.h"
 #include "camemu/device_clock.h"
 #include "camemu/device_config.h"
 #include "camemu/inspector.h"
+#include "camemu/usb_boot_device.h"
 #include "camera/frame_stream.h"
 #include "camera/transfer_log.h"
 #include "fx3/bridge_host.h"
+#include "fx3boot/fx3_storage.h"
 #include "i2c/i2c_bus.h"
 #include "uvc/uvc_controls.h"
 
@@ -108,6 +112,11 @@ class EmulatedCamera final : private BridgeHost, public std::enable_shared_from_
   void RunFx3ProgramLocked(const Fx3Program& program);
   void AttachBootLoaderLocked();
   void DetachBootDevicesLocked();
+  // Puts a boot device on the bus behind a face whose transfers this camera counts and faults.
+  std::shared_ptr<UsbBootDevice> AttachBootDeviceLocked(std::shared_ptr<UsbBootDevice> device);
+  // Counts one boot control transfer; the effect of an armed fault it meets.
+  std::optional<TransferEffect> RecordBootTransfer(const ControlSetup& setup);
+  Fx3Memory Fx3BootSource() const;
   bool BootdataPresent() const;
   frames::ImageControls CurrentImageControls() const;
 
@@ -132,6 +141,9 @@ class EmulatedCamera final : private BridgeHost, public std::enable_shared_from_
   std::shared_ptr<Fx3Storage> fx3Storage_;
   std::shared_ptr<Fx3BootLoader> bootLoader_;
   std::shared_ptr<Fx3FlashProgrammer> flashProgrammer_;
+  // What the bus holds of the two: faces that count their transfers with this camera's.
+  std::shared_ptr<UsbBootDevice> bootLoaderFace_;
+  std::shared_ptr<UsbBootDevice> flashProgrammerFace_;
 
   FrameStream stream_;
   // The source of the frame an instance's host reads in place; a stale instance's until it lets go.

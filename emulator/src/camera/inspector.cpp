@@ -57,6 +57,12 @@ void Inspector::SetEepromBytes(uint32_t address, std::span<const uint8_t> bytes)
   Require(camera_.eeprom_, "bootdata EEPROM").SetBytes(address, bytes);
 }
 
+std::vector<uint8_t> Inspector::Fx3BootMemory() const {
+  std::lock_guard lock(camera_.mutex_);
+  if (!camera_.fx3Storage_) throw std::logic_error("this camera has no FX3 boot memory");
+  return camera_.fx3Storage_->Bytes(camera_.Fx3BootSource());
+}
+
 PaxsMcu& Inspector::Mcu() {
   std::lock_guard lock(camera_.mutex_);
   return Require(camera_.mcu_, "micro-controller");

@@ -355,7 +355,8 @@ class YamlReader {
     static constexpr std::pair<std::string_view, TransferKind> kKinds[] = {
         {"xu", TransferKind::ExtensionUnit},
         {"control", TransferKind::StandardControl},
-        {"frame", TransferKind::Frame}};
+        {"frame", TransferKind::Frame},
+        {"boot", TransferKind::BootControl}};
     static constexpr std::pair<std::string_view, TransferDirection> kDirections[] = {
         {"any", TransferDirection::Any}, {"get", TransferDirection::Get}, {"set", TransferDirection::Set}};
     static constexpr std::pair<std::string_view, TransferEffect> kEffects[] = {
@@ -388,7 +389,7 @@ class YamlReader {
         Fail(value, key, "unknown key");
       }
     }
-    if (!hasKind) Fail(node, "kind", "missing (xu, control or frame)");
+    if (!hasKind) Fail(node, "kind", "missing (xu, control, frame or boot)");
     const bool frame = fault.key.kind == TransferKind::Frame;
     if (frame && (fault.key.selector || fault.key.unit || fault.key.direction != TransferDirection::Any)) {
       Fail(node, "kind", "a frame fault takes no selector, control or direction");

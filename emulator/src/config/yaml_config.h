@@ -36,7 +36,7 @@
 //         isp_busy: false
 //         sid_check_busy: false
 //         fail_transfers:
-//           - {kind: xu, selector: 6, nth: 2}   # kind: xu, control or frame
+//           - {kind: xu, selector: 6, nth: 2}   # kind: xu, control, frame or boot
 //           - {kind: xu, selector: 5, direction: get, nth: 1, effect: unplug}
 //           - {kind: control, control: brightness, direction: set, effect: busy}
 //           - {kind: frame, nth: 1, effect: drop}
