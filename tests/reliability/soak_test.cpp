@@ -29,7 +29,8 @@
 #endif
 #endif
 #ifdef SOAK_SANITIZER_HEAP
-#include <sanitizer/allocator_interface.h>
+// From the sanitizer runtime, which takes over malloc (GCC ships no header for it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace {
