@@ -57,13 +57,15 @@ sanitize: deps
 TSAN_TARGETS ?= camera_tests foundation_tests plugin_tests plugin_upgrade_job_tests orvixsdk_plugin reliability_tests soak_tests
 TSAN_TESTS ?= ^(Streaming|Frames|UvcControls|LoggingTest|CameraMethods|Dispatch|FrameExports|Upgrades|UpgradeWorker[A-Za-z]*|Concurrency|StreamFailures|LegacyLoggerFork|Soak)\.
 TSAN_SOAK_SECONDS ?= 12
+# Tests of the frame pacing itself, which TSan's slowdown of the caller breaks.
+TSAN_EXCLUDE ?= ^Frames\.SequenceNumbersHaveNoGapsAtThePacedRate$$
 .PHONY: sanitize-thread
 sanitize-thread: deps
 	@test -f build-tsan/build.ninja || cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DORVIXSDK_TSAN=ON -DORVIXSDK_BUILD_BENCH=OFF
 	cmake --build build-tsan --target $(TSAN_TARGETS) -j $(JOBS)
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 SOAK_SECONDS=$(TSAN_SOAK_SECONDS) \
-	  setarch $$(uname -m) -R ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
+	  setarch $$(uname -m) -R ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)' -E '$(TSAN_EXCLUDE)'
 
 # libFuzzer targets (clang, ASan+UBSan) in their own build; each runs FUZZ_SECONDS, or only those
 # in FUZZ_TARGETS. Crash inputs go to fuzz/regressions/TARGET, which `make test` replays.
