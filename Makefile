@@ -43,10 +43,13 @@ bench: deps build
 	./scripts/bench.sh $(BUILD_DIR)
 
 # The whole suite under ASan and UBSan; an undefined-behaviour report fails its test. -O1 halves
-# the build and test time of -O0 on two cores and still reports every fault with its line.
+# the build and test time of -O0 on two cores and still reports every fault with its line; line
+# tables (-g1) are all a report needs. The Python module is left out: a sanitized library cannot
+# be loaded into a plain interpreter, so its tests do not run here anyway.
 sanitize: deps
 	@test -f build-asan/build.ninja || cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g" -DORVIXSDK_SANITIZE=ON -DORVIXSDK_BUILD_BENCH=OFF
+	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DORVIXSDK_SANITIZE=ON -DORVIXSDK_BUILD_BENCH=OFF \
+	  -DORVIXSDK_BUILD_PYTHON=OFF
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
