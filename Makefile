@@ -4,10 +4,13 @@ BUILD_TYPE ?= RelWithDebInfo
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 DEMO_DIR ?= $(BUILD_DIR)/demo
-# What the demo and an install need; `make build` and `make test` build everything else too.
-PROGRAM_TARGETS := orvixsdk orvixsdk_camemu orvixsdk_plugin oxcam orvixsdk_python optional_programs
+# What the demo shows: the library, the emulator module and oxcam.
+DEMO_TARGETS := orvixsdk orvixsdk_camemu oxcam
+# What an install puts in place besides: the Flutter plugin, the Python module and oxview.
+# `make build` and `make test` build everything else too.
+PROGRAM_TARGETS := $(DEMO_TARGETS) orvixsdk_plugin orvixsdk_python optional_programs
 
-.PHONY: all deps configure build programs test demo install bench sanitize clean
+.PHONY: all deps configure build programs demo-programs test demo install bench sanitize clean
 
 all: build
 
@@ -24,10 +27,13 @@ build: configure
 programs: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(PROGRAM_TARGETS)
 
+demo-programs: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(DEMO_TARGETS)
+
 test: deps build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
-demo: deps programs
+demo: deps demo-programs
 	./scripts/demo.sh $(BUILD_DIR) $(DEMO_DIR)
 
 # As root into /usr or /usr/local this also runs ldconfig (cmake/install.cmake).
