@@ -3,11 +3,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
-# The demo builds in a folder of its own: the same optimised code as BUILD_TYPE's, but without
-# debug information, tests, benchmarks or the Python module, so that a fresh clone shows pictures
-# within minutes. `make test` and `make install` use BUILD_DIR.
-DEMO_BUILD_DIR ?= build-demo
-DEMO_DIR ?= $(DEMO_BUILD_DIR)/demo
+DEMO_DIR ?= $(BUILD_DIR)/demo
 # What the demo shows: the library, the emulator module and oxcam.
 DEMO_TARGETS := orvixsdk orvixsdk_camemu oxcam
 # What an install puts in place besides: the Flutter plugin, the Python module and oxview.
@@ -31,17 +27,14 @@ build: configure
 programs: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(PROGRAM_TARGETS)
 
-demo-programs:
-	@test -f $(DEMO_BUILD_DIR)/build.ninja || cmake -S . -B $(DEMO_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
-	  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
-	  -DORVIXSDK_BUILD_TESTS=OFF -DORVIXSDK_BUILD_BENCH=OFF -DORVIXSDK_BUILD_PYTHON=OFF
-	cmake --build $(DEMO_BUILD_DIR) -j $(JOBS) --target $(DEMO_TARGETS)
+demo-programs: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(DEMO_TARGETS)
 
 test: deps build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 demo: deps demo-programs
-	./scripts/demo.sh $(DEMO_BUILD_DIR) $(DEMO_DIR)
+	./scripts/demo.sh $(BUILD_DIR) $(DEMO_DIR)
 
 # As root into /usr or /usr/local this also runs ldconfig (cmake/install.cmake).
 install: programs
@@ -95,4 +88,4 @@ fuzz: deps
 	./fuzz/run.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 clean:
-	rm -rf $(BUILD_DIR) $(DEMO_BUILD_DIR) build-asan build-tsan build-fuzz
+	rm -rf $(BUILD_DIR) build-asan build-tsan build-fuzz
