@@ -97,9 +97,10 @@ class FaultSweep : public EmulatedCameras {
   const std::string& Fx3Image() const { return fx3Image_; }
   // Power off and on: the camera runs the firmware in its boot memory, or, when that holds none,
   // comes up as the FX3 boot loader.
+  bool Present(int index) const { return camemu::World::Current()->Cameras().at(static_cast<size_t>(index))->Present(); }
   bool PowerCycle(int index) {
     Device(index).PowerCycle();
-    return camemu::World::Current()->Cameras().at(static_cast<size_t>(index))->Present();
+    return Present(index);
   }
 
   void Sweep(const Operation& op) {
@@ -205,6 +206,8 @@ class FaultSweep : public EmulatedCameras {
   Handle Recover(const Operation& op, Handle camera, bool unplugged) {
     if (op.recovery == Recovery::kFx3) {
       Device(op.camera).SetUnplugged(false);
+      // Plugged back in, a running camera is a new device with a handle of its own.
+      if (Present(op.camera)) camera = Camera(op.camera);
       EXPECT_EQ(op.run(*this, camera), op.ok) << "after recovery";
       const Bytes memory = Device(op.camera).Fx3BootMemory();
       EXPECT_TRUE(memory.size() >= fx3Firmware_.size() &&
@@ -314,7 +317,16 @@ int Clean(FaultSweep&, const Handle& c) { return OxCleanSensorFW(c); }
 // Program mode (unless a broken boot memory left the boot loader in charge), the flash programmer
 // into RAM, then the camera firmware into the boot memory.
 int Fx3Upgrade(FaultSweep& s, const Handle& c) {
-  if (s.PowerCycle(kPaxi) && OxGotoFX3ProgramMode(c) != 0) return -1;
+  Handle camera = c;
+  bool running = s.Present(kPaxi);
+  if (!running && s.PowerCycle(kPaxi)) {
+    // A run before this one left the flash programmer in charge; powered off and on, the camera
+    // comes back as a new device, reached through a handle of its own.
+    camera = OxInitialCameraDevice(kPaxi);
+    if (!camera || OxOpen(camera) != 0) return -1;
+    running = true;
+  }
+  if (running && OxGotoFX3ProgramMode(camera) != 0) return -1;
   if (const int result = OxUpgradeFX3FW(OX_FX3_TARGET_RAM, kFlashProgrammerImage, {}); result != 0) return result;
   return OxUpgradeFX3FW(OX_FX3_TARGET_SPI, s.Fx3Image(), {});
 }
