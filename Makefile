@@ -74,3 +74,20 @@ fuzz: deps
 
 clean:
 	rm -rf $(BUILD_DIR) build-asan build-tsan build-fuzz
+
+# Windows x64, cross-built with mingw-w64 (cmake/mingw-w64-x86_64.cmake); dependencies without a
+# Windows build in Debian are built from Debian's source packages first (scripts/windows-deps.sh).
+# Programs, DLLs and tests land in $(WINDOWS_BUILD_DIR)/bin.
+WINDOWS_BUILD_DIR ?= build-windows
+.PHONY: windows test-windows
+windows: deps
+	JOBS=$(JOBS) ./scripts/windows-deps.sh $(WINDOWS_BUILD_DIR)
+	@test -f $(WINDOWS_BUILD_DIR)/build.ninja || cmake -S . -B $(WINDOWS_BUILD_DIR) -G Ninja \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+	  -DORVIXSDK_WINDOWS_DEPS=$(abspath $(WINDOWS_BUILD_DIR))/deps/prefix \
+	  -DORVIXSDK_BUILD_BENCH=OFF
+	cmake --build $(WINDOWS_BUILD_DIR) -j $(JOBS)
+
+# The portable suites and oxcam under Wine (scripts/windows-test.sh).
+test-windows: windows
+	./scripts/windows-test.sh $(WINDOWS_BUILD_DIR)

@@ -3,6 +3,9 @@
 #include <spdlog/async.h>
 #include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
+#if defined(_WIN32)
+#  include <spdlog/sinks/msvc_sink.h>
+#endif
 
 #include <fstream>
 #include <string>
@@ -34,6 +37,10 @@ std::shared_ptr<spdlog::logger> Create() {
       // An unusable log path leaves the legacy logger on the console only.
     }
   }
+#if defined(_WIN32)
+  // What a debugger attached to the application shows (OutputDebugString).
+  sinks.push_back(std::make_shared<spdlog::sinks::msvc_sink_mt>());
+#endif
   auto logger = std::make_shared<spdlog::async_logger>("OzLog", sinks.begin(), sinks.end(), spdlog::thread_pool(),
                                                        spdlog::async_overflow_policy::block);
   spdlog::register_logger(logger);

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Cross-builds, for Windows x64, the libraries that Debian ships no Windows build of, from Debian's
+# own source packages: libyaml, yaml-cpp, libjpeg-turbo, zlib, libpng, libyuv and GoogleTest.
+# Sources are fetched into BUILD/deps/src and installed into BUILD/deps/prefix; a library already
+# installed there is not built again. Header-only libraries come from the Linux -dev packages.
+set -euo pipefail
+build=$(realpath -m "${1:-build-windows}")
+root=$(cd "$(dirname "$0")/.." && pwd)
+deps=$build/deps
+prefix=$deps/prefix
+toolchain=$root/cmake/mingw-w64-x86_64.cmake
+jobs=${JOBS:-2}
+mkdir -p "$deps/src" "$prefix/include"
+
+# Configures, builds and installs one CMake project of a source package.
+cmake_build() {
+  local name=$1 srcdir=$2
+  shift 2
+  cmake -S "$srcdir" -B "$deps/build/$name" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DORVIXSDK_WINDOWS_DEPS="$prefix" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -DCMAKE_POLICY_DEFAULT_CMP0077=NEW "$@" >"$deps/$name.log"
+  cmake --build "$deps/build/$name" -j "$jobs" >>"$deps/$name.log"
+  cmake --install "$deps/build/$name" >>"$deps/$name.log"
+}
+
+# The unpacked source of a Debian source package (patched as Debian ships it).
+source_of() {
+  local package=$1
+  local dir
+  dir=$(find "$deps/src" -maxdepth 1 -type d -name "$package-*" | head -n1)
+  if [[ -z "$dir" ]]; then
+    (cd "$deps/src" && apt-get source -q "$package" >"$deps/$package.source.log" 2>&1) || {
+      echo "windows-deps: apt-get source $package failed (see $deps/$package.source.log; make deps adds deb-src)" >&2
+      exit 1
+    }
+    dir=$(find "$deps/src" -maxdepth 1 -type d -name "$package-*" | head -n1)
+  fi
+  echo "$dir"
+}
+
+built() { [[ -f "$deps/$1.done" ]]; }
+done_with() { touch "$deps/$1.done"; echo "windows-deps: $1 built"; }
+
+if ! built libyaml; then
+  cmake_build libyaml "$(source_of libyaml)" -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTING=OFF -DINSTALL_CMAKE_DIR=lib/cmake/yaml
+  done_with libyaml
+fi
+if ! built yaml-cpp; then
+  cmake_build yaml-cpp "$(source_of yaml-cpp)" -DYAML_BUILD_SHARED_LIBS=OFF -DYAML_CPP_BUILD_TESTS=OFF \
+    -DYAML_CPP_BUILD_TOOLS=OFF -DYAML_CPP_BUILD_CONTRIB=OFF
+  done_with yaml-cpp
+fi
+if ! built libjpeg-turbo; then
+  cmake_build libjpeg-turbo "$(source_of libjpeg-turbo)" -DWITH_SIMD=OFF -DENABLE_SHARED=OFF -DENABLE_STATIC=ON \
+    -DWITH_TURBOJPEG=ON -DWITH_JAVA=OFF
+  done_with libjpeg-turbo
+fi
+if ! built zlib; then
+  cmake_build zlib "$(source_of zlib)"
+  # Static only: the DLL and its import library would be found first.
+  rm -f "$prefix"/lib/libzlib.dll.a "$prefix"/bin/libzlib.dll
+  done_with zlib
+fi
+if ! built libpng; then
+  cmake_build libpng "$(source_of libpng1.6)" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
+    -DPNG_EXECUTABLES=OFF -DZLIB_LIBRARY="$prefix/lib/libzlibstatic.a" -DZLIB_INCLUDE_DIR="$prefix/include"
+  done_with libpng
+fi
+if ! built libyuv; then
+  cmake_build libyuv "$(source_of libyuv)" -DCMAKE_DISABLE_FIND_PACKAGE_JPEG=ON -DUNIT_TEST=OFF
+  rm -f "$prefix"/lib/libyuv.dll.a "$prefix"/bin/libyuv.dll
+  done_with libyuv
+fi
+if ! built googletest; then
+  # Debian's libgtest-dev ships GoogleTest's source for exactly this.
+  cmake_build googletest /usr/src/googletest -DBUILD_GMOCK=ON -Dgtest_disable_pthreads=OFF
+  done_with googletest
+fi
+
+# Header-only: fmt, spdlog, RapidJSON, nlohmann json and CLI11, from the Linux packages.
+for dir in fmt spdlog rapidjson nlohmann CLI; do
+  ln -sfn "/usr/include/$dir" "$prefix/include/$dir"
+done
