@@ -10,12 +10,14 @@ deps=$build/deps
 prefix=$deps/prefix
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
 jobs=${JOBS:-2}
+release=$(. /etc/os-release && echo "$VERSION_CODENAME")
 mkdir -p "$deps/src" "$prefix/include"
 
 # Configures, builds and installs one CMake project of a source package.
 cmake_build() {
   local name=$1 srcdir=$2
   shift 2
+  [[ -d "$srcdir" ]] || exit 1
   cmake -S "$srcdir" -B "$deps/build/$name" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DORVIXSDK_WINDOWS_DEPS="$prefix" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DCMAKE_POLICY_DEFAULT_CMP0077=NEW "$@" >"$deps/$name.log"
@@ -29,7 +31,8 @@ source_of() {
   local dir
   dir=$(find "$deps/src" -maxdepth 1 -type d -name "$package-*" | head -n1)
   if [[ -z "$dir" ]]; then
-    (cd "$deps/src" && apt-get source -q "$package" >"$deps/$package.source.log" 2>&1) || {
+    # From the release itself: the security mirror keeps no source of superseded updates.
+    (cd "$deps/src" && apt-get source -q "$package/$release" >"$deps/$package.source.log" 2>&1) || {
       echo "windows-deps: apt-get source $package failed (see $deps/$package.source.log; make deps adds deb-src)" >&2
       exit 1
     }
@@ -56,14 +59,20 @@ if ! built libjpeg-turbo; then
   done_with libjpeg-turbo
 fi
 if ! built zlib; then
-  cmake_build zlib "$(source_of zlib)"
-  # Static only: the DLL and its import library would be found first.
-  rm -f "$prefix"/lib/libzlib.dll.a "$prefix"/bin/libzlib.dll
+  # Only the static library: Debian's source leaves out the DLL's resource script.
+  zlib_src=$(source_of zlib)
+  [[ -d "$zlib_src" ]] || exit 1
+  cmake -S "$zlib_src" -B "$deps/build/zlib" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DORVIXSDK_WINDOWS_DEPS="$prefix" -DCMAKE_BUILD_TYPE=Release >"$deps/zlib.log"
+  cmake --build "$deps/build/zlib" --target zlibstatic -j "$jobs" >>"$deps/zlib.log"
+  mkdir -p "$prefix/lib"
+  cp "$deps/build/zlib/libzlibstatic.a" "$prefix/lib/libz.a"
+  cp "$zlib_src/zlib.h" "$deps/build/zlib/zconf.h" "$prefix/include/"
   done_with zlib
 fi
 if ! built libpng; then
   cmake_build libpng "$(source_of libpng1.6)" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
-    -DPNG_EXECUTABLES=OFF -DZLIB_LIBRARY="$prefix/lib/libzlibstatic.a" -DZLIB_INCLUDE_DIR="$prefix/include"
+    -DPNG_EXECUTABLES=OFF -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include"
   done_with libpng
 fi
 if ! built libyuv; then

@@ -2,6 +2,7 @@
 // and wakes the caller waiting for it. Runs on a Media Foundation worker thread.
 #pragma once
 
+#include <mfidl.h>
 #include <mfreadwrite.h>
 
 #include <atomic>
@@ -10,7 +11,7 @@
 
 #include "platform/win/com_ptr.h"
 
-class SourceReaderCB : public IMFSourceReaderCallback {
+class SourceReaderCB final : public IMFSourceReaderCallback {
  public:
   SourceReaderCB();
   SourceReaderCB(const SourceReaderCB&) = delete;

@@ -2,7 +2,9 @@
 
 // clang-format off
 #include <initguid.h>
+#include <winioctl.h>
 #include <setupapi.h>
+#include <cfgmgr32.h>
 #include <usbiodef.h>
 #include <usbioctl.h>
 #include <devpkey.h>
@@ -21,6 +23,8 @@ namespace {
 constexpr int kHostControllers = 10;
 constexpr DWORD kContainerIdBytes = 520;
 constexpr size_t kMaxSerial = 32;
+// kBaseContainerId: the container of a device node, shared by all nodes of one device.
+constexpr DWORD kBaseContainerId = 0x24;
 
 // Owns a CreateFile handle.
 class Handle {
@@ -98,7 +102,7 @@ bool InstanceIdOf(HDEVINFO list, SP_DEVINFO_DATA& device, std::string& id) {
 
 bool ContainerIdOf(HDEVINFO list, SP_DEVINFO_DATA& device, std::string& container) {
   std::array<BYTE, kContainerIdBytes> buffer{};
-  if (!SetupDiGetDeviceRegistryPropertyA(list, &device, SPDRP_BASE_CONTAINERID, nullptr, buffer.data(),
+  if (!SetupDiGetDeviceRegistryPropertyA(list, &device, kBaseContainerId, nullptr, buffer.data(),
                                          static_cast<DWORD>(buffer.size() - 1), nullptr)) {
     return false;
   }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "common/legacy_logger.h"
 #include "common/logger.h"
 
 namespace {
@@ -26,6 +27,14 @@ const char* SubtypeName(OX_IMAGE_FORMAT format) {
     case OX_FORMAT_MJPG: return "MFVideoFormat_MJPG";
     default: return "Other";
   }
+}
+
+// A wait that brought no frame.
+FrameWait Ended(FrameWait::Kind kind, PlatformStatus status = kStatusOk) {
+  FrameWait wait;
+  wait.kind = kind;
+  wait.status = status;
+  return wait;
 }
 
 uint64_t MonotonicNowUs() {
@@ -153,19 +162,19 @@ PlatformStatus UVCCameraStreamerWin::RequestFrames() {
 
 FrameWait UVCCameraStreamerWin::NextFrame(uint16_t timeoutMs) {
   using Kind = FrameWait::Kind;
-  if (!callback_) return {Kind::StreamFailed, kStatusInvalidRequest, 0};
+  if (!callback_) return Ended(Kind::StreamFailed, kStatusInvalidRequest);
   // No new request while one is outstanding: it is the frame this call waits for.
   if (const PlatformStatus request = RequestFrames(); request != kStatusOk) {
-    return {Kind::RequestFailed, request, 0};
+    return Ended(Kind::RequestFailed, request);
   }
   SourceReaderCB::Delivery delivery;
   const HRESULT wait = callback_->WaitForSample(timeoutMs, delivery);
-  if (wait == kStatusWaitTimeout) return {Kind::Timeout, kStatusOk, 0};
-  if (FAILED(wait)) return {Kind::StreamFailed, wait, 0};
+  if (wait == kStatusWaitTimeout) return Ended(Kind::Timeout, kStatusOk);
+  if (FAILED(wait)) return Ended(Kind::StreamFailed, wait);
   requestPending_ = false;
-  if (delivery.endOfStream) return {Kind::EndOfStream, kStatusOk, 0};
-  if (FAILED(delivery.status)) return {Kind::StreamFailed, delivery.status, 0};
-  if (!delivery.sample) return {Kind::Timeout, kStatusOk, 0};
+  if (delivery.endOfStream) return Ended(Kind::EndOfStream, kStatusOk);
+  if (FAILED(delivery.status)) return Ended(Kind::StreamFailed, delivery.status);
+  if (!delivery.sample) return Ended(Kind::Timeout, kStatusOk);
 
   ComPtr<IMFMediaBuffer> buffer;
   HRESULT hr = delivery.sample->ConvertToContiguousBuffer(buffer.Put());
@@ -174,10 +183,11 @@ FrameWait UVCCameraStreamerWin::NextFrame(uint16_t timeoutMs) {
   if (SUCCEEDED(hr)) hr = buffer->Lock(&data, nullptr, &length);
   if (FAILED(hr)) {
     OZ_ERROR("Buffer Lock FAIL!");
-    return {Kind::StreamFailed, hr, 0};
+    return Ended(Kind::StreamFailed, hr);
   }
   locked_ = std::move(buffer);
-  FrameWait frame{Kind::Frame, kStatusOk, length};
+  FrameWait frame = Ended(Kind::Frame);
+  frame.size = length;
   frame.sequence = delivery.sequence;
   frame.hostTimeUs = MonotonicNowUs();
   frame.data = data;

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Runs the Windows build's tests under Wine: the portable suites and the Windows backend's own
+# (ctest, each program through the toolchain's emulator), then oxcam against the emulated cameras.
+set -euo pipefail
+build=$(realpath "${1:-build-windows}")
+root=$(cd "$(dirname "$0")/.." && pwd)
+jobs=${JOBS:-2}
+
+# A Wine prefix of this build, made once; no Mono or Gecko installers, no debug channels.
+export WINEPREFIX=$build/wine
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+if [[ ! -f $WINEPREFIX/system.reg ]]; then
+  wineboot --init >/dev/null 2>&1
+fi
+
+status=0
+(cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 600) || status=1
+
+# oxcam list: the three emulated cameras, found through the emulator module beside the DLL.
+listing=$(ORVIXSDK_CAMEMU=paxi,paxs,uvc ORVIXSDK_CONFIG_PATH="$root/config" wine "$build/bin/oxcam.exe" list 2>&1) || status=1
+echo "$listing"
+for expected in "PAXI AR0822 Camera-A1B2C +PAXI" "PAXS AR0234 Camera-D4E5F +PAXS" "Generic USB Camera +UVC"; do
+  if ! grep -Eq "$expected" <<<"$listing"; then
+    echo "windows-test: oxcam list shows no line like '$expected'" >&2
+    status=1
+  fi
+done
+wineserver -k 2>/dev/null || true
+exit $status
