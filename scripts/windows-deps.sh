@@ -76,8 +76,15 @@ if ! built libpng; then
   done_with libpng
 fi
 if ! built libyuv; then
-  cmake_build libyuv "$(source_of libyuv)" -DCMAKE_DISABLE_FIND_PACKAGE_JPEG=ON -DUNIT_TEST=OFF
-  rm -f "$prefix"/lib/libyuv.dll.a "$prefix"/bin/libyuv.dll
+  # The static library and the headers only: its install rule expects programs without ".exe".
+  yuv_src=$(source_of libyuv)
+  [[ -d "$yuv_src" ]] || exit 1
+  cmake -S "$yuv_src" -B "$deps/build/libyuv" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DORVIXSDK_WINDOWS_DEPS="$prefix" -DCMAKE_BUILD_TYPE=Release -DCMAKE_DISABLE_FIND_PACKAGE_JPEG=ON \
+    -DUNIT_TEST=OFF >"$deps/libyuv.log"
+  cmake --build "$deps/build/libyuv" --target yuv -j "$jobs" >>"$deps/libyuv.log"
+  cp "$deps/build/libyuv/libyuv.a" "$prefix/lib/"
+  cp -r "$yuv_src/include/." "$prefix/include/"
   done_with libyuv
 fi
 if ! built googletest; then
