@@ -14,6 +14,9 @@
 
 namespace {
 
+// What a UVC source answers for a control the camera lacks (E_PROP_ID_UNSUPPORTED).
+const HRESULT kUnsupported = HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+
 // One object for all the interfaces; the reference count is not the test's business.
 class FakeSource : public IMFMediaSource, public KsPropertyControl, public IAMVideoProcAmp {
  public:
@@ -63,18 +66,18 @@ class FakeSource : public IMFMediaSource, public KsPropertyControl, public IAMVi
 
   // IAMVideoProcAmp: brightness 0..255, 128 now.
   STDMETHODIMP GetRange(long property, long* min, long* max, long* step, long* def, long* caps) override {
-    if (property != 0) return E_PROP_ID_UNSUPPORTED;
+    if (property != 0) return kUnsupported;
     *min = 0, *max = 255, *step = 1, *def = 100, *caps = 3;
     return S_OK;
   }
   STDMETHODIMP Set(long property, long value, long flags) override {
-    if (property != 0) return E_PROP_ID_UNSUPPORTED;
+    if (property != 0) return kUnsupported;
     brightness = value;
     brightnessFlags = flags;
     return S_OK;
   }
   STDMETHODIMP Get(long property, long* value, long* flags) override {
-    if (property != 0) return E_PROP_ID_UNSUPPORTED;
+    if (property != 0) return kUnsupported;
     *value = brightness;
     *flags = brightnessFlags;
     return S_OK;
@@ -149,7 +152,7 @@ TEST_F(ControlWin, StandardControlsGoThroughTheSourcesPropertyInterfaces) {
   EXPECT_EQ(control.GetProcAmpRange(0, min, max, step, def, caps), S_OK);
   EXPECT_EQ(max, 255);
   EXPECT_EQ(def, 100);
-  EXPECT_EQ(control.GetProcAmpProperty(3, value, flags), E_PROP_ID_UNSUPPORTED);
+  EXPECT_EQ(control.GetProcAmpProperty(3, value, flags), kUnsupported);
   // No camera-control interface on this source: its status, not a crash.
   EXPECT_EQ(control.GetCameraControlProperty(0, value, flags), E_NOINTERFACE);
 }
