@@ -9,7 +9,8 @@ set(CMAKE_SHARED_LIBRARY_PREFIX "")
 set(CMAKE_SHARED_MODULE_PREFIX "")
 set(CMAKE_IMPORT_LIBRARY_PREFIX "")
 # Windows 10 interfaces; the A forms of the Win32 calls, as the SDK's texts are narrow.
-add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 NOMINMAX WIN32_LEAN_AND_MEAN)
+# NOGDI: wingdi.h turns GetObject into GetObjectA, which RapidJSON's values have no member of.
+add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 NOMINMAX WIN32_LEAN_AND_MEAN NOGDI)
 include_directories(SYSTEM ${ORVIXSDK_WINDOWS_DEPS}/include)
 # mingw's default printf is the system's, which knows neither %zu nor %lld.
 add_compile_definitions(__USE_MINGW_ANSI_STDIO=1)
