@@ -5,7 +5,7 @@ PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 DEMO_DIR ?= $(BUILD_DIR)/demo
 # What the demo and an install need; `make build` and `make test` build everything else too.
-PROGRAM_TARGETS := orvixsdk orvixsdk_camemu oxcam
+PROGRAM_TARGETS := orvixsdk orvixsdk_camemu orvixsdk_plugin oxcam orvixsdk_python optional_programs
 
 .PHONY: all deps configure build programs test demo install bench sanitize clean
 
@@ -49,10 +49,10 @@ sanitize: deps
 	cd build-asan && UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
 # The threaded parts under TSan: streaming, controls, the plugin's camera handles, its upgrade
-# workers, the logger. Only their test programs are built. TSan's shadow memory needs the fixed
+# workers, the logger, calls racing a close and discovery from several threads. Only their test programs are built. TSan's shadow memory needs the fixed
 # layout of a process without address randomisation.
-TSAN_TARGETS ?= camera_tests foundation_tests plugin_tests plugin_upgrade_job_tests orvixsdk_plugin
-TSAN_TESTS ?= ^(Streaming|UvcControls|LoggingTest|CameraMethods|Dispatch|FrameExports|Upgrades|UpgradeWorker[A-Za-z]*)\.
+TSAN_TARGETS ?= camera_tests foundation_tests plugin_tests plugin_upgrade_job_tests orvixsdk_plugin reliability_tests
+TSAN_TESTS ?= ^(Streaming|UvcControls|LoggingTest|CameraMethods|Dispatch|FrameExports|Upgrades|UpgradeWorker[A-Za-z]*|Concurrency|StreamFailures|LegacyLoggerFork)\.
 .PHONY: sanitize-thread
 sanitize-thread: deps
 	@test -f build-tsan/build.ninja || cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -83,7 +83,8 @@ WINDOWS_BUILD_DIR ?= build-windows
 # make every optimised object slow to compile. WINDOWS_BUILD_TYPE=Release for DLLs to ship.
 WINDOWS_BUILD_TYPE ?= Debug
 .PHONY: windows test-windows
-windows: deps
+windows:
+	./scripts/deps.sh windows
 	JOBS=$(JOBS) ./scripts/windows-deps.sh $(WINDOWS_BUILD_DIR)
 	@test -f $(WINDOWS_BUILD_DIR)/build.ninja || cmake -S . -B $(WINDOWS_BUILD_DIR) -G Ninja \
 	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=$(WINDOWS_BUILD_TYPE) \

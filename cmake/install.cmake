@@ -4,6 +4,9 @@ include(CMakePackageConfigHelpers)
 
 # Installed programs find the library beside them, whatever the prefix: bin/../lib.
 set(ORVIXSDK_INSTALLED_PROGRAMS oxcam)
+if(TARGET oxview)
+  list(APPEND ORVIXSDK_INSTALLED_PROGRAMS oxview)
+endif()
 file(RELATIVE_PATH ORVIXSDK_BIN_TO_LIB ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
 set_target_properties(${ORVIXSDK_INSTALLED_PROGRAMS} PROPERTIES INSTALL_RPATH "$ORIGIN/${ORVIXSDK_BIN_TO_LIB}")
 

@@ -80,3 +80,13 @@ step "$oxcam" sensor-fw "$paxi" check
 step "$oxcam" sensor-fw "$paxi" upgrade "$out/paxi_bootdata.bin"
 
 printf '\nPictures: %s\n' "$(cd "$out" && pwd)"
+
+# The desktop viewer, when it was built (it needs libimgui-dev and libsdl2-dev).
+oxview="$build/tools/oxview/oxview"
+if [[ -x "$oxview" ]]; then
+  printf '\n\033[1mThe viewer\033[0m: pick a camera, watch its picture, move the controls, flash firmware:\n'
+  printf '  ORVIXSDK_CAMEMU=%s ORVIXSDK_CONFIG_PATH=%s %s\n' "$ORVIXSDK_CAMEMU" "$ORVIXSDK_CONFIG_PATH" "$oxview"
+  printf '  (without a display: xvfb-run %s --script FILE; see the README)\n' "$oxview"
+else
+  printf '\noxview, the desktop viewer, was not built: make deps installs what it needs.\n'
+fi

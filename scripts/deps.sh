@@ -7,14 +7,19 @@ packages=(
   libusb-1.0-0-dev libudev-dev libturbojpeg0-dev libpng-dev libyuv-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   netpbm
+  pybind11-dev python3-dev python3-numpy python3-matplotlib python3-pytest
+  libimgui-dev libsdl2-dev xvfb xauth
   qemu-system-x86 busybox-static cpio kmod xz-utils
-  mingw-w64 wine64 wine dpkg-dev
 )
-# The Windows build compiles some dependencies from Debian's source packages (windows-deps.sh).
+# `deps.sh windows` (make windows): the cross-compiler, Wine, and Debian's source packages for the
+# dependencies the Windows build compiles itself (windows-deps.sh).
 src_list=/etc/apt/sources.list.d/orvixsdk-deb-src.sources
 need_sources=0
-if [[ ! -f $src_list ]] && ! grep -rqs '^Types:.*deb-src\|^deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-  need_sources=1
+if [[ ${1:-} == windows ]]; then
+  packages+=(mingw-w64 wine64 wine dpkg-dev)
+  if [[ ! -f $src_list ]] && ! grep -rqs '^Types:.*deb-src\|^deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    need_sources=1
+  fi
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -18,6 +18,8 @@ const char* StatusName(Status status) {
       return "TooSmall";
     case Status::NotStreaming:
       return "NotStreaming";
+    case Status::Short:
+      return "Short";
   }
   return "Unknown";
 }

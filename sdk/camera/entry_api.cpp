@@ -13,9 +13,8 @@ constexpr size_t kLogFileCount = 3;
 }  // namespace
 
 void HelloOrvixSDK() {
-  const auto logger = orvix::logging::Current();
-  logger->info("Hello OrvixSDK!");
-  logger->info("Version: {}", ORVIXSDK_VERSION);
+  orvix::logging::Log(spdlog::level::info, "Hello OrvixSDK!");
+  orvix::logging::Log(spdlog::level::info, "Version: {}", ORVIXSDK_VERSION);
 }
 
 void OxSetLogLevel(OX_LOG_LEVEL level) { orvix::logging::SetRequestedLevel(level); }
@@ -25,17 +24,22 @@ int OxSetLogFile(const std::string& folder) {
     orvix::logging::AddRotatingFile(folder, kLogFileMaxBytes, kLogFileCount);
     return 0;
   } catch (const std::exception& e) {
-    orvix::logging::Current()->error("Failed to set log file: {}", e.what());
+    orvix::logging::Log(spdlog::level::err, "Failed to set log file: {}", e.what());
     return -1;
   }
 }
 
 int OxDiscoverCameraDevices(std::vector<std::string>& names) {
-  names = CameraManager().DiscoverCameraDevices();
-  return static_cast<int>(names.size());
+  return orvix::entry::Guard(__func__, -1, [&] {
+    names = CameraManager().DiscoverCameraDevices();
+    return static_cast<int>(names.size());
+  });
 }
 
-std::shared_ptr<OxCamera> OxInitialCameraDevice(int index) { return CameraManager().InitialCameraDevice(index); }
+std::shared_ptr<OxCamera> OxInitialCameraDevice(int index) {
+  return orvix::entry::Guard(__func__, std::shared_ptr<OxCamera>(),
+                             [&] { return CameraManager().InitialCameraDevice(index); });
+}
 
 int OxIsOrvixCamera(std::shared_ptr<OxCamera> camera) {
   if (!camera) return -1;
@@ -44,19 +48,19 @@ int OxIsOrvixCamera(std::shared_ptr<OxCamera> camera) {
 }
 
 int OxGetDeviceName(std::shared_ptr<OxCamera> camera, std::string& name) {
-  return orvix::entry::Information(camera, [&](const CameraDeviceInfo& info) { name = info.displayName; });
+  return orvix::entry::Information(__func__, camera, [&](const CameraDeviceInfo& info) { name = info.displayName; });
 }
 
 int OxGetDevicePath(std::shared_ptr<OxCamera> camera, std::string& path) {
-  return orvix::entry::Information(camera, [&](const CameraDeviceInfo& info) { path = info.path; });
+  return orvix::entry::Information(__func__, camera, [&](const CameraDeviceInfo& info) { path = info.path; });
 }
 
 int OxGetDeviceInterfaceType(std::shared_ptr<OxCamera> camera, OX_CAMERA_INTERFACE_TYPE& type) {
-  return orvix::entry::Information(camera, [&](const CameraDeviceInfo& info) { type = info.interfaceType; });
+  return orvix::entry::Information(__func__, camera, [&](const CameraDeviceInfo& info) { type = info.interfaceType; });
 }
 
 int OxGetDeviceProductType(std::shared_ptr<OxCamera> camera, OX_CAMERA_PRODUCT_TYPE& type) {
-  return orvix::entry::Information(camera, [&](const CameraDeviceInfo& info) { type = info.productType; });
+  return orvix::entry::Information(__func__, camera, [&](const CameraDeviceInfo& info) { type = info.productType; });
 }
 
 int OxOpen(std::shared_ptr<OxCamera> camera) { return OX_FORWARD(Open()); }
@@ -187,6 +191,7 @@ int OxResetOSPProfileConfig(std::shared_ptr<OxCamera> camera) {
     orvix::entry::LogInvalidCamera(__func__);
     return -1;
   }
+  // Both steps are guarded public functions.
   const int reset = OxSetISPImageProcessingDefault(camera);
   if (reset < 0) return reset;
   return OxSetOSPProfileFlag(camera, OX_OSP_PROFILE_FLAG_RESET);
@@ -212,24 +217,27 @@ int OxGetSensorFirmwareVersion(std::shared_ptr<OxCamera> camera, std::string& ve
     orvix::entry::LogInvalidCamera(__func__);
     return -1;
   }
-  switch (OxGetHeaderVersion(camera)) {
-    case 2: {
-      auto header = std::make_unique<OxHeaderV2>();
-      if (OxGetBootdataHeaderV2(camera, header) != 0) return -1;
-      version = fmt::format("{:02}.{:02}.{:02}", header->productVersion, header->lensVersion, header->contentVersion);
-      return 0;
+  return orvix::entry::Guard(__func__, -1, [&] {
+    switch (OxGetHeaderVersion(camera)) {
+      case 2: {
+        auto header = std::make_unique<OxHeaderV2>();
+        if (OxGetBootdataHeaderV2(camera, header) != 0) return -1;
+        version = fmt::format("{:02}.{:02}.{:02}", header->productVersion, header->lensVersion, header->contentVersion);
+        return 0;
+      }
+      case 3: {
+        auto header = std::make_unique<OxHeaderV3>();
+        if (OxGetBootdataHeaderV3(camera, header) != 0) return -1;
+        const uint16_t vendor = header->vendorFwVersion;
+        const uint16_t custom = header->customNumber;
+        version =
+            fmt::format("{:02}.{:02}.{:02}.{:02}", header->rmFwVersion[0], header->rmFwVersion[1], vendor, custom);
+        return 0;
+      }
+      default:
+        return 0;  // no header the version can be read from: the version stays as it was
     }
-    case 3: {
-      auto header = std::make_unique<OxHeaderV3>();
-      if (OxGetBootdataHeaderV3(camera, header) != 0) return -1;
-      const uint16_t vendor = header->vendorFwVersion;
-      const uint16_t custom = header->customNumber;
-      version = fmt::format("{:02}.{:02}.{:02}.{:02}", header->rmFwVersion[0], header->rmFwVersion[1], vendor, custom);
-      return 0;
-    }
-    default:
-      return 0;  // no header the version can be read from: the version stays as it was
-  }
+  });
 }
 
 int OxCheckProduct(std::shared_ptr<OxCamera> camera, std::string& productName, std::string& colorType) {

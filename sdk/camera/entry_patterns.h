@@ -1,44 +1,78 @@
-// The checks every exported camera function makes before it forwards to the camera.
+// The checks every exported camera function makes before it forwards to the camera, and the
+// guard that keeps exceptions inside the library.
 #pragma once
 
+#include <exception>
 #include <memory>
 
 #include "camera/ox_generic_camera.h"
 #include "common/logger.h"
+#include "common/status.h"
 
 namespace orvix::entry {
 
 inline void LogInvalidCamera(const char* function) {
-  logging::Current()->error("{}: Invalid Camera Pointer", function);
+  logging::Log(spdlog::level::err, "{}: Invalid Camera Pointer", function);
 }
 
 inline void LogUnsupported(const OxCamera& camera, const char* function) {
-  logging::Current()->error("{}: Cannot Support this Function: {}", camera.Info().displayName, function);
+  logging::Log(spdlog::level::err, "{}: Cannot Support this Function: {}", camera.Info().displayName, function);
 }
+
+inline void LogException(const char* function, const char* what) noexcept {
+  try {
+    logging::Log(spdlog::level::err, "{}: Unexpected error: {}", function, what);
+  } catch (...) {
+    // Nothing is left to report with.
+  }
+}
+
+// The body of a public function: an exception from below (memory, a thread, a file system, a
+// faulty backend) is logged and the caller gets the function's failure result instead.
+template <class Result, class Call>
+Result Guard(const char* function, Result failed, Call call) noexcept {
+  try {
+    return call();
+  } catch (const std::exception& e) {
+    LogException(function, e.what());
+  } catch (...) {
+    LogException(function, "unknown exception");
+  }
+  return failed;
+}
+
+// The public result of an operation: internal functions answer orvix::Status, which becomes 0 or
+// -1 here; results that already are public pass as they are.
+inline int PublicResult(int result) { return result; }
+inline int PublicResult(Status status) { return ToResult(status); }
 
 // Null check, then the camera's own operation.
 template <class Result, class Call>
 Result Forward(const char* function, const std::shared_ptr<OxCamera>& camera, Result invalid, Call call) {
-  if (!camera) {
-    LogInvalidCamera(function);
-    return invalid;
-  }
-  return call(*camera);
+  return Guard(function, invalid, [&]() -> Result {
+    if (!camera) {
+      LogInvalidCamera(function);
+      return invalid;
+    }
+    return call(*camera);
+  });
 }
 
 // Null check, then a checked cast to the class that offers the feature.
 template <class Class, class Call>
 int Feature(const char* function, const std::shared_ptr<OxCamera>& camera, Call call) {
-  if (!camera) {
-    LogInvalidCamera(function);
-    return -1;
-  }
-  auto* target = dynamic_cast<Class*>(camera.get());
-  if (!target) {
-    LogUnsupported(*camera, function);
-    return -1;
-  }
-  return call(*target);
+  return Guard(function, -1, [&]() -> int {
+    if (!camera) {
+      LogInvalidCamera(function);
+      return -1;
+    }
+    auto* target = dynamic_cast<Class*>(camera.get());
+    if (!target) {
+      LogUnsupported(*camera, function);
+      return -1;
+    }
+    return PublicResult(call(*target));
+  });
 }
 
 // As Feature, for the standard UVC features that need a USB camera.
@@ -55,10 +89,12 @@ int UsbFeature(const char* function, const std::shared_ptr<OxCamera>& camera, Ca
 
 // Information from the device record: no message for an empty handle.
 template <class Call>
-int Information(const std::shared_ptr<OxCamera>& camera, Call call) {
-  if (!camera) return -1;
-  call(camera->Info());
-  return 0;
+int Information(const char* function, const std::shared_ptr<OxCamera>& camera, Call call) {
+  return Guard(function, -1, [&] {
+    if (!camera) return -1;
+    call(camera->Info());
+    return 0;
+  });
 }
 
 }  // namespace orvix::entry

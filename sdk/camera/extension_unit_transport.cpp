@@ -16,7 +16,6 @@ constexpr size_t kPayloadOverhead = 4;
 // A write payload carries an 8-bit length.
 constexpr size_t kMaxWriteLength = 0xFF;
 
-void LogError(const char* text) { orvix::logging::Current()->error(text); }
 
 bool ValidRegisterWidth(uint8_t regLen) { return regLen == 1 || regLen == 2; }
 
@@ -24,7 +23,7 @@ bool ValidRegisterWidth(uint8_t regLen) { return regLen == 1 || regLen == 2; }
 
 Status ExtensionUnitTransport::Set(uint8_t selector, std::span<uint8_t> data) {
   const auto lock = BeginTransaction();
-  CameraControl* control = control_();
+  const auto control = control_();
   const auto length = static_cast<uint16_t>(data.size());
   return orvix::StatusOf(control &&
                          control->SetExtensionUnit({kExtensionUnitNode, selector, kUvcSetCur, length, data.data()}) == 0);
@@ -32,7 +31,7 @@ Status ExtensionUnitTransport::Set(uint8_t selector, std::span<uint8_t> data) {
 
 Status ExtensionUnitTransport::Get(uint8_t selector, std::span<uint8_t> data) {
   const auto lock = BeginTransaction();
-  CameraControl* control = control_();
+  const auto control = control_();
   const auto length = static_cast<uint16_t>(data.size());
   return orvix::StatusOf(control &&
                          control->GetExtensionUnit({kExtensionUnitNode, selector, kUvcGetCur, length, data.data()}) == 0);
@@ -46,7 +45,7 @@ Status ExtensionUnitTransport::Exchange(uint8_t selector, std::span<uint8_t> dat
 
 Status ExtensionUnitTransport::FirmwareVersion(std::array<uint8_t, 4>& bytes) {
   if (!orvix::Ok(Get(orvix::selector::kFirmwareVersion, bytes)) || bytes[0] == 0) {
-    LogError("UVC: Get Firmware Version Fail");
+    orvix::logging::Log(spdlog::level::err, "UVC: Get Firmware Version Fail");
     return Status::kFailed;
   }
   // Short payloads from 23.12 on: a later major version, or 23 with minor 12 or above.
@@ -75,7 +74,7 @@ Status ExtensionUnitTransport::I2CRead(uint8_t device, uint8_t regLen, uint16_t 
   auto payload = I2CPayload(static_cast<uint8_t>(device * 2 + 1), regLen, regAddr, dataLen);
   if (kPayloadOverhead + regLen + dataLen > payload.size()) return Status::kFailed;
   if (!orvix::Ok(TransferI2C(payload, true))) {
-    LogError("UVC: Generic I2C Read Fail");
+    orvix::logging::Log(spdlog::level::err, "UVC: Generic I2C Read Fail");
     return Status::kFailed;
   }
   std::memcpy(data.data(), payload.data() + kPayloadOverhead + regLen, dataLen);
@@ -90,7 +89,7 @@ Status ExtensionUnitTransport::I2CWrite(uint8_t device, uint8_t regLen, uint16_t
   if (kPayloadOverhead + regLen + count > payload.size()) return Status::kFailed;
   std::memcpy(payload.data() + kPayloadOverhead + regLen, data.data(), count);
   if (!orvix::Ok(TransferI2C(payload, false))) {
-    LogError("UVC: Generic I2C Write Fail");
+    orvix::logging::Log(spdlog::level::err, "UVC: Generic I2C Write Fail");
     return Status::kFailed;
   }
   return Status::kOk;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <vector>
@@ -17,8 +18,8 @@
 
 class ExtensionUnitTransport {
  public:
-  // The camera's control backend now; null while the camera is not open.
-  using ControlSource = std::function<CameraControl*()>;
+  // The camera's control backend now, kept alive for one request; null while the camera is not open.
+  using ControlSource = std::function<std::shared_ptr<CameraControl>()>;
 
   explicit ExtensionUnitTransport(ControlSource control) : control_(std::move(control)) {}
   ExtensionUnitTransport(const ExtensionUnitTransport&) = delete;

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "camera/call_site.h"
 #include "camera/ox_orvix_camera.h"
+#include "common/logger.h"
 #include "protocol/firmware_version.h"
 
 struct OspFirmwareGate {

@@ -8,18 +8,19 @@ OxCamera::OxCamera(CameraDeviceInfo info, std::shared_ptr<PlatformDevice> device
 OxCamera::~OxCamera() = default;
 
 int OxCamera::Open() {
-  std::unique_ptr<CameraStreamer> streamer;
-  if (device_) {
-    streamer = device_->CreateStreamer(info_);
-    if (streamer && !streamer->Initialized()) streamer.reset();
+  std::shared_ptr<CameraStreamer> streamer = device_ ? device_->CreateStreamer(info_) : nullptr;
+  std::shared_ptr<CameraControl> control = streamer ? streamer->GetCameraControl() : nullptr;
+  {
+    // A failed re-open leaves the camera without a streamer.
+    std::lock_guard lock(mutex_);
+    streamer_ = streamer;
+    control_ = control;
   }
-  streamer_ = std::move(streamer);  // a failed re-open leaves the camera without a streamer
-  if (!streamer_) {
+  if (!streamer) {
     OX_ERROR("Failed to create streamer");
     return -1;
   }
-  control_ = streamer_->GetCameraControl();
-  if (!control_) {
+  if (!control) {
     OX_ERROR("Failed to create control");
     return -1;
   }
@@ -27,9 +28,25 @@ int OxCamera::Open() {
 }
 
 int OxCamera::Close() {
-  streamer_.reset();
-  control_.reset();
+  std::shared_ptr<CameraStreamer> streamer;
+  std::shared_ptr<CameraControl> control;
+  {
+    std::lock_guard lock(mutex_);
+    streamer.swap(streamer_);
+    control.swap(control_);
+  }
+  // Released here, outside the lock; a call still using them releases them last.
   return 0;
+}
+
+std::shared_ptr<CameraStreamer> OxCamera::Streamer() const {
+  std::lock_guard lock(mutex_);
+  return streamer_;
+}
+
+std::shared_ptr<CameraControl> OxCamera::Control() const {
+  std::lock_guard lock(mutex_);
+  return control_;
 }
 
 int OxCamera::GetFormatList(std::vector<OxFormat>&) { return -1; }

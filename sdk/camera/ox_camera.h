@@ -2,11 +2,12 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
-#include "camera/camera_device_info.h"
 #include "orvixsdk/orvixsdk.h"
 #include "platform/camera_control.h"
+#include "platform/camera_device_info.h"
 #include "platform/camera_streamer.h"
 #include "platform/platform_device.h"
 
@@ -34,12 +35,15 @@ class OxCamera {
   const CameraDeviceInfo& Info() const { return info_; }
 
  protected:
-  CameraStreamer* Streamer() const { return streamer_.get(); }
-  CameraControl* Control() const { return control_.get(); }
+  // Each call keeps what it was handed alive until it returns, whatever Close does meanwhile on
+  // another thread.
+  std::shared_ptr<CameraStreamer> Streamer() const;
+  std::shared_ptr<CameraControl> Control() const;
 
  private:
   const CameraDeviceInfo info_;
   const std::shared_ptr<PlatformDevice> device_;
-  std::unique_ptr<CameraStreamer> streamer_;
+  mutable std::mutex mutex_;  // guards the two pointers, never held across a device call
+  std::shared_ptr<CameraStreamer> streamer_;
   std::shared_ptr<CameraControl> control_;
 };

@@ -14,6 +14,7 @@ OxPlatformCameraManager::OxPlatformCameraManager() {
 }
 
 std::vector<std::string> OxPlatformCameraManager::DiscoverCameraDevices() {
+  std::lock_guard lock(mutex_);
   list_->Enumerate(devices_);
   std::vector<std::string> names;
   names.reserve(devices_.size());
@@ -22,16 +23,21 @@ std::vector<std::string> OxPlatformCameraManager::DiscoverCameraDevices() {
 }
 
 std::shared_ptr<OxCamera> OxPlatformCameraManager::InitialCameraDevice(int index) {
-  list_->Enumerate(devices_);
-  if (index < 0 || static_cast<size_t>(index) >= devices_.size()) {
-    OX_ERROR("Device index out of range: {}, size: {}", index, devices_.size());
-    return nullptr;
+  CameraDeviceInfo info;
+  std::shared_ptr<PlatformDevice> device;
+  {
+    std::lock_guard lock(mutex_);
+    list_->Enumerate(devices_);
+    if (index < 0 || static_cast<size_t>(index) >= devices_.size()) {
+      OX_ERROR("Device index out of range: {}, size: {}", index, devices_.size());
+      return nullptr;
+    }
+    info = devices_[static_cast<size_t>(index)];
+    device = list_->GetActivate(info.index);
   }
-  CameraDeviceInfo info = devices_[static_cast<size_t>(index)];
   if (info.interfaceType == USB && info.vendorId != 0 && info.productId != 0) {
     info.usbSpeed = CurrentBackend().UsbSpeed(info);
   }
-  auto device = list_->GetActivate(info.index);
   const CameraFamily* family = FamilyOf(info.productType);
   return family ? family->create(info, std::move(device)) : std::make_shared<OxGenericCamera>(info, std::move(device));
 }

@@ -2,12 +2,13 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
-#include "camera/camera_device_info.h"
 #include "camera/ox_camera.h"
 #include "common/config_file.h"
+#include "platform/camera_device_info.h"
 #include "platform/platform_camera_list.h"
 
 class OxCameraManager {
@@ -25,6 +26,7 @@ class OxPlatformCameraManager : public OxCameraManager {
   std::vector<std::string> DiscoverCameraDevices() override;
 
  private:
+  std::mutex mutex_;  // discovery may be called from several threads; guards the list and the records
   std::vector<CameraDeviceInfo> devices_;
   orvix::ConfigMap config_;
   std::shared_ptr<PlatformCameraList> list_;

@@ -31,12 +31,13 @@ OxGenericCamera::OxGenericCamera(CameraDeviceInfo info, std::shared_ptr<Platform
 }
 
 int OxGenericCamera::GetFormatList(std::vector<OxFormat>& formats) {
-  if (!Streamer()) {
+  const auto streamer = Streamer();
+  if (!streamer) {
     OX_ERROR("Camera is not open");
     return -1;
   }
   try {
-    Streamer()->GetFormatList(formats);  // a listing cut short by the platform still counts
+    streamer->GetFormatList(formats);  // a listing cut short by the platform still counts
     return 0;
   } catch (const std::exception& e) {
     OX_ERROR("GetFormatList failed: {}", e.what());
@@ -45,35 +46,39 @@ int OxGenericCamera::GetFormatList(std::vector<OxFormat>& formats) {
 }
 
 OX_CAPTURE_RESULT OxGenericCamera::GetImage(uint8_t* buffer, int* size, uint16_t timeoutMs) {
-  if (!Streamer()) {
+  const auto streamer = Streamer();
+  if (!streamer) {
     OX_ERROR("Camera is not open");
     return OX_CAPTURE_FAILED;
   }
-  return Streamer()->GetImage(buffer, size, timeoutMs);
+  return streamer->GetImage(buffer, size, timeoutMs);
 }
 
 int OxGenericCamera::SetFormat(OxFormat format) {
-  if (!Streamer()) {
+  const auto streamer = Streamer();
+  if (!streamer) {
     OX_ERROR("Camera is not open");
     return -1;
   }
-  return Streamer()->SetFormat(format);
+  return streamer->SetFormat(format);
 }
 
 int OxGenericCamera::StartStreaming() {
-  if (!Streamer()) {
+  const auto streamer = Streamer();
+  if (!streamer) {
     OX_ERROR("Camera is not open");
     return -1;
   }
-  return Streamer()->StartStreaming();
+  return streamer->StartStreaming();
 }
 
 int OxGenericCamera::StopStreaming() {
-  if (!Streamer()) {
+  const auto streamer = Streamer();
+  if (!streamer) {
     OX_ERROR("Camera is not open");
     return -1;
   }
-  return Streamer()->StopStreaming();
+  return streamer->StopStreaming();
 }
 
 int OxGenericCamera::GetUVCImageProcessing(OX_UVC_IMAGE_PROPERTIES prop, long& value, int& flag) {
@@ -81,7 +86,7 @@ int OxGenericCamera::GetUVCImageProcessing(OX_UVC_IMAGE_PROPERTIES prop, long& v
   flag = -1;
   long flags = 0;
   long result = kStatusFail;
-  if (CameraControl* control = Control()) {
+  if (const auto control = Control()) {
     const auto address = AddressOf(prop);
     long read = 0;
     result = address.cameraControl ? control->GetCameraControlProperty(address.number, read, flags)
@@ -101,7 +106,7 @@ int OxGenericCamera::GetUVCImageProcessing(OX_UVC_IMAGE_PROPERTIES prop, long& v
 int OxGenericCamera::GetUVCImageProcessingRange(OX_UVC_IMAGE_PROPERTIES prop, long& min, long& max, long& step,
                                                 long& def) {
   long caps = 0;
-  if (CameraControl* control = Control()) {
+  if (const auto control = Control()) {
     const auto address = AddressOf(prop);
     const long result = address.cameraControl
                             ? control->GetCameraControlRange(address.number, min, max, step, def, caps)
@@ -116,7 +121,7 @@ int OxGenericCamera::GetUVCImageProcessingRange(OX_UVC_IMAGE_PROPERTIES prop, lo
 }
 
 int OxGenericCamera::SetUVCImageProcessing(OX_UVC_IMAGE_PROPERTIES prop, long value, int flag) {
-  if (CameraControl* control = Control()) {
+  if (const auto control = Control()) {
     const auto address = AddressOf(prop);
     const long flags = flag != 0 ? kControlFlagsAuto : kControlFlagsManual;
     const long result = address.cameraControl ? control->SetCameraControlProperty(address.number, value, flags)

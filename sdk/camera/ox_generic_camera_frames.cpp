@@ -4,25 +4,28 @@
 
 OX_CAPTURE_RESULT OxGenericCamera::GetImageWithMetadata(uint8_t* buffer, int* size, uint16_t timeoutMs,
                                                         OxFrameMetadata& metadata) {
-  if (!Streamer()) {
+  const auto streamer = Streamer();
+  if (!streamer) {
     OX_ERROR("Camera is not open");
     return OX_CAPTURE_FAILED;
   }
-  return Streamer()->GetImageWithMetadata(buffer, size, timeoutMs, &metadata);
+  return streamer->GetImageWithMetadata(buffer, size, timeoutMs, &metadata);
 }
 
 OX_CAPTURE_RESULT OxGenericCamera::BorrowImage(OxBorrowedFrame& frame, uint16_t timeoutMs, uint16_t holdMs) {
-  if (!Streamer()) {
+  const auto streamer = Streamer();
+  if (!streamer) {
     OX_ERROR("Camera is not open");
     return OX_CAPTURE_FAILED;
   }
-  return Streamer()->BorrowImage(frame, timeoutMs, holdMs);
+  return streamer->BorrowImage(frame, timeoutMs, holdMs);
 }
 
 int OxGenericCamera::ReturnImage(uint64_t token) {
-  if (!Streamer()) {
+  const auto streamer = Streamer();
+  if (!streamer) {
     OX_ERROR("Camera is not open");
     return -1;
   }
-  return Streamer()->ReturnImage(token);
+  return streamer->ReturnImage(token);
 }

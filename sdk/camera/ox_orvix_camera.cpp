@@ -100,7 +100,7 @@ int OxOrvixCamera::SetISPImageProcessingDefault() {
     int min = 0, max = 0, step = 0, value = 0;
     GetISPImageProcessingRange(property, min, max, step, value);  // the flip default is defaultFlip_
     if (SetISPImageProcessing(property, value) < 0) {
-      orvix::logging::Current()->error("SetISPImageProcessingDefault failed: PropID: {}", property);
+      orvix::logging::Log(spdlog::level::err, "SetISPImageProcessingDefault failed: PropID: {}", property);
     }
   }
   return 0;

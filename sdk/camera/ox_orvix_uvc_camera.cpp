@@ -10,7 +10,6 @@ namespace {
 
 using orvix::Ok;
 
-void LogError(const char* text) { orvix::logging::Current()->error(text); }
 
 }  // namespace
 
@@ -45,9 +44,12 @@ int OxOrvixUVCCamera::GenericI2CRead(uint8_t slvAddr, uint8_t regLen, uint16_t r
 
 int OxOrvixUVCCamera::GenericI2CWrite(uint8_t slvAddr, uint8_t regLen, uint16_t regAddr, uint16_t dataLen,
                                       const uint8_t* data) {
-  // The payload carries an 8-bit length.
-  const uint8_t count = static_cast<uint8_t>(dataLen);
-  return orvix::ToResult(transport_.I2CWrite(slvAddr, regLen, regAddr, std::span(data, data ? count : 0)));
+  // The payload carries an 8-bit length: a longer write is refused whole, never cut to its low byte.
+  if (dataLen > 0xFF) {
+    OX_ERROR("Generic I2C write of {} bytes refused: at most 255 fit one request", dataLen);
+    return -1;
+  }
+  return orvix::ToResult(transport_.I2CWrite(slvAddr, regLen, regAddr, std::span(data, data ? dataLen : 0)));
 }
 
 int OxOrvixUVCCamera::GetHeaderVersion(uint8_t& version) {
@@ -72,19 +74,21 @@ int OxOrvixUVCCamera::AP1302I2CWrite(uint16_t address, uint16_t value) {
   return orvix::ToResult(port_->AP1302Write(address, value));
 }
 
-int OxOrvixUVCCamera::GetSensorUniqueID(std::string& uid) { return ap1302_.GetSensorUniqueID(uid); }
+int OxOrvixUVCCamera::GetSensorUniqueID(std::string& uid) {
+  return orvix::ToResult(ap1302_.GetSensorUniqueID(uid));
+}
 
 int OxOrvixUVCCamera::AP1302SensorRegisterRead(uint16_t sensorId, uint16_t sensorRegister, uint16_t& value) {
-  return ap1302_.AP1302SensorRegisterRead(sensorId, sensorRegister, value);
+  return orvix::ToResult(ap1302_.AP1302SensorRegisterRead(sensorId, sensorRegister, value));
 }
 
 int OxOrvixUVCCamera::AP1302SensorRegisterWrite(uint16_t sensorId, uint16_t sensorRegister, uint16_t value) {
-  return ap1302_.AP1302SensorRegisterWrite(sensorId, sensorRegister, value);
+  return orvix::ToResult(ap1302_.AP1302SensorRegisterWrite(sensorId, sensorRegister, value));
 }
 
 int OxOrvixUVCCamera::ResetUVC() {
   if (!Ok(port_->SendCommand(orvix::selector::kResetUvc, 0x01))) {
-    LogError("UVC: Reset UVC Fail");
+    orvix::logging::Log(spdlog::level::err, "UVC: Reset UVC Fail");
     return -1;
   }
   return 0;
@@ -96,7 +100,7 @@ int OxOrvixUVCCamera::GotoFX3ProgramMode() {
 
 int OxOrvixUVCCamera::SetISPReset(uint8_t level) {
   if (!Ok(port_->SendCommand(orvix::selector::kIspReset, level))) {
-    LogError("UVC: Reset UVC Fail");
+    orvix::logging::Log(spdlog::level::err, "UVC: Reset UVC Fail");
     return -1;
   }
   return 0;

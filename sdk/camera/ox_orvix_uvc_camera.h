@@ -12,10 +12,10 @@
 #include <string_view>
 
 #include "camera/bridge_register_port.h"
-#include "camera/call_site.h"
 #include "camera/extension_unit_transport.h"
 #include "camera/feature_registers.h"
 #include "camera/ox_orvix_camera.h"
+#include "common/logger.h"
 #include "protocol/ox_ap1302.h"
 
 class OxOrvixUVCCamera : public OxOrvixCamera {

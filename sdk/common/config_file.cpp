@@ -2,10 +2,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 
 #include "common/logger.h"
 #include "common/module_paths.h"
+#include "common/regular_file.h"
 #include "common/text.h"
 
 namespace orvix {
@@ -64,21 +65,21 @@ std::string FindConfigFile(const std::string& name) {
   for (const auto& candidate : candidates) {
     if (Exists(candidate)) return candidate;
   }
-  logging::Current()->error("Config file not found at: {}", Join(candidates, ", "));
+  logging::Log(spdlog::level::err, "Config file not found at: {}", Join(candidates, ", "));
   return "";
 }
 
 int ReadConfigFile(const std::string& path, ConfigMap& map) {
   if (!Exists(path)) {
-    logging::Current()->error("Failed to get Config file");
+    logging::Log(spdlog::level::err, "Failed to get Config file");
     return -1;
   }
-  std::error_code ec;
-  std::ifstream in(path);
-  if (!in || fs::is_directory(path, ec)) {
-    logging::Current()->error("Failed to open the Config file");
+  std::string text;
+  if (ReadRegularFile(path, kMaxConfigFileBytes, text) != FileReadResult::kOk) {
+    logging::Log(spdlog::level::err, "Failed to open the Config file");
     return -1;
   }
+  std::istringstream in(std::move(text));
   std::string section;
   std::string line;
   while (std::getline(in, line)) {
@@ -101,7 +102,7 @@ int ReadConfigFile(const std::string& path, ConfigMap& map) {
       start = comma + 1;
     }
   }
-  logging::Current()->debug("Success to get the Config Map");
+  logging::Log(spdlog::level::debug, "Success to get the Config Map");
   return 0;
 }
 

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
+#include <sstream>
 #include <string_view>
+
+#include "common/regular_file.h"
 
 namespace orvix {
 namespace {
@@ -25,8 +27,9 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 
 std::string ReadIniValue(const std::string& path, const std::string& section, const std::string& key,
                          const std::string& fallback, size_t maxLength) {
-  std::ifstream in(path);
-  if (!in) return fallback.substr(0, maxLength);
+  std::string bytes;
+  if (ReadRegularFile(path, kMaxConfigFileBytes, bytes) != FileReadResult::kOk) return fallback.substr(0, maxLength);
+  std::istringstream in(std::move(bytes));
   std::string line;
   bool inSection = false;
   while (std::getline(in, line)) {

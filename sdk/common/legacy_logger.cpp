@@ -7,7 +7,13 @@
 #  include <spdlog/sinks/msvc_sink.h>
 #endif
 
+#if !defined(_WIN32)
+#  include <pthread.h>
+#endif
+
+#include <atomic>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,8 +30,7 @@ constexpr size_t kMaxBytes = 10485760;
 constexpr size_t kMaxFiles = 3;
 constexpr size_t kQueueSize = 8192;
 
-std::shared_ptr<spdlog::logger> Create() {
-  spdlog::init_thread_pool(kQueueSize, 1);
+std::vector<spdlog::sink_ptr> CreateSinks() {
   std::vector<spdlog::sink_ptr> sinks{std::make_shared<spdlog::sinks::stdout_color_sink_mt>()};
   const std::string config = std::string(kFolder) + kConfigName;
   if (std::ifstream(config)) {
@@ -41,19 +46,59 @@ std::shared_ptr<spdlog::logger> Create() {
   // What a debugger attached to the application shows (OutputDebugString).
   sinks.push_back(std::make_shared<spdlog::sinks::msvc_sink_mt>());
 #endif
-  auto logger = std::make_shared<spdlog::async_logger>("OzLog", sinks.begin(), sinks.end(), spdlog::thread_pool(),
-                                                       spdlog::async_overflow_policy::block);
-  spdlog::register_logger(logger);
-  return logger;
+  return sinks;
 }
 
-[[maybe_unused]] const bool kCreatedAtLoad = (Legacy(), true);
+// The logger and its worker, made on first use rather than at load, so that a process that never
+// logs through the legacy API never starts the thread. A child of fork has no worker: it logs
+// synchronously to sinks of its own, as the parent's may be locked by a thread the child lacks.
+class LegacyState {
+ public:
+  LegacyState() {
+#if !defined(_WIN32)
+    pthread_atfork(nullptr, nullptr, [] { forkedChild_.store(true); });
+#endif
+  }
+  ~LegacyState() {
+    // The child's copy of the worker never ran here: joining it would wait forever.
+    if (forkedChild_.load() && pool_) new std::shared_ptr<spdlog::details::thread_pool>(std::move(pool_));
+  }
+
+  std::shared_ptr<spdlog::logger> Logger() {
+    const bool child = forkedChild_.load();
+    auto logger = logger_.load();
+    if (logger && child == loggerInChild_.load()) return logger;
+    std::lock_guard lock(mutex_);
+    logger = logger_.load();
+    if (logger && child == loggerInChild_.load()) return logger;
+    const auto sinks = CreateSinks();
+    std::shared_ptr<spdlog::logger> created;
+    if (child) {
+      created = std::make_shared<spdlog::logger>("OzLog", sinks.begin(), sinks.end());
+    } else {
+      pool_ = std::make_shared<spdlog::details::thread_pool>(kQueueSize, 1);
+      created = std::make_shared<spdlog::async_logger>("OzLog", sinks.begin(), sinks.end(), pool_,
+                                                       spdlog::async_overflow_policy::block);
+    }
+    if (logger) created->set_level(logger->level());  // the level the parent chose stays
+    loggerInChild_.store(child);
+    logger_.store(created);
+    return created;
+  }
+
+ private:
+  static inline std::atomic<bool> forkedChild_{false};
+  std::mutex mutex_;
+  std::atomic<std::shared_ptr<spdlog::logger>> logger_;
+  std::atomic<bool> loggerInChild_{false};
+  std::shared_ptr<spdlog::details::thread_pool> pool_;
+};
 
 }  // namespace
 
 std::shared_ptr<spdlog::logger> Legacy() {
-  static const std::shared_ptr<spdlog::logger> logger = Create();
-  return logger;
+  static LegacyState state;
+  return state.Logger();
 }
 
 }  // namespace orvix::logging

@@ -8,7 +8,7 @@
 
 namespace orvix::logging {
 
-// The legacy logger; created once when the library is loaded.
+// The legacy logger; created on first use, and again, without a worker thread, in a child of fork.
 std::shared_ptr<spdlog::logger> Legacy();
 
 // Formats into a per-thread buffer of 4096 characters and logs at trace, debug or error level,

@@ -1,6 +1,7 @@
 // The library's current logger "Orvix" and the message conventions every component follows.
 #pragma once
 
+#include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
 #include <memory>
@@ -28,13 +29,35 @@ constexpr std::string_view MethodName(std::string_view pretty) {
   return space == std::string_view::npos ? head : head.substr(space + 1);
 }
 
+// Every message of the library's logger is written here; nothing is formatted when the level is
+// off. Messages of a method name it through OX_LOG or a CallSite.
+template <class... Args>
+void Log(spdlog::level::level_enum level, fmt::format_string<Args...> format, Args&&... args) {
+  Current()->log(level, format, std::forward<Args>(args)...);
+}
+
 }  // namespace orvix::logging
 
+// Where a message comes from, for checks shared by several operations: the "[Class::Method][line]"
+// prefix names the public operation, not the helper doing the check.
+struct CallSite {
+  std::string function;
+  int line;
+};
+
+#define OX_SITE (CallSite{std::string(::orvix::logging::MethodName(__PRETTY_FUNCTION__)), __LINE__})
+
+// `format` holds the whole message, its "[{}][{}]" prefix included (some texts have no space
+// after it).
+template <class... Args>
+void LogAt(spdlog::level::level_enum level, const CallSite& site, std::string_view format, const Args&... args) {
+  ::orvix::logging::Log(level, fmt::runtime(format), site.function, site.line, args...);
+}
+
 // Messages written inside a method carry "[Class::Method][line] " in front.
-#define OX_LOG(level, format, ...)                                                      \
-  ::orvix::logging::Current()->log(level, "[{}][{}] " format,                           \
-                                   ::orvix::logging::MethodName(__PRETTY_FUNCTION__), \
-                                   __LINE__ __VA_OPT__(, ) __VA_ARGS__)
+#define OX_LOG(level, format, ...)                                                                            \
+  ::orvix::logging::Log(level, "[{}][{}] " format, ::orvix::logging::MethodName(__PRETTY_FUNCTION__), __LINE__ \
+                        __VA_OPT__(, ) __VA_ARGS__)
 #define OX_TRACE(format, ...) OX_LOG(spdlog::level::trace, format __VA_OPT__(, ) __VA_ARGS__)
 #define OX_DEBUG(format, ...) OX_LOG(spdlog::level::debug, format __VA_OPT__(, ) __VA_ARGS__)
 #define OX_INFO(format, ...) OX_LOG(spdlog::level::info, format __VA_OPT__(, ) __VA_ARGS__)

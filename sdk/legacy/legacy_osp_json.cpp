@@ -1,6 +1,7 @@
 #include "legacy/legacy_osp_json.h"
 
 #include <algorithm>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <string_view>
 
@@ -27,6 +28,20 @@ void Put16(OzOSPProfile& r, size_t at, uint16_t value) {
 void Put32(OzOSPProfile& r, size_t at, uint32_t value) {
   Put16(r, at, static_cast<uint16_t>(value));
   Put16(r, at + 2, static_cast<uint16_t>(value >> 16));
+}
+
+// An integer member as T. A fraction is cut as before, but a number beyond T's range is refused:
+// converting 1e300 to an integer type is undefined.
+template <class T>
+T Whole(const json& value) {
+  if (value.is_number_float()) {
+    const double number = value.get<double>();
+    if (!(number > static_cast<double>(std::numeric_limits<T>::min()) - 1.0 &&
+          number < static_cast<double>(std::numeric_limits<T>::max()) + 1.0)) {
+      throw json::out_of_range::create(406, "number out of range", &value);
+    }
+  }
+  return value.get<T>();
 }
 
 uint8_t FormatCode(std::string_view name) {
@@ -97,15 +112,15 @@ void ParseOspDocument(const std::string& text, OzOSPProfile& out) {
   const json& isp = profile.at("ISPProfiles");
   // Everything is read before anything is written: a document missing a member changes nothing.
   OzOSPProfile r = out;
-  Put16(r, kWidth, stream.at("Width").get<uint16_t>());
-  Put16(r, kHeight, stream.at("Height").get<uint16_t>());
-  r.bytes[kFrameRate] = stream.at("Framerate").get<uint8_t>();
+  Put16(r, kWidth, Whole<uint16_t>(stream.at("Width")));
+  Put16(r, kHeight, Whole<uint16_t>(stream.at("Height")));
+  r.bytes[kFrameRate] = Whole<uint8_t>(stream.at("Framerate"));
   r.bytes[kFormat] = FormatCode(stream.at("PixelFormat").get<std::string>());
-  Put32(r, kExposureTime, isp.at("AE_EXP_TIME").get<uint32_t>());
-  r.bytes[kGain] = isp.at("AE_EXP_GAIN").get<uint8_t>();
-  r.bytes[kExposureMode] = isp.at("AE_EXP_MODE").get<uint8_t>();
+  Put32(r, kExposureTime, Whole<uint32_t>(isp.at("AE_EXP_TIME")));
+  r.bytes[kGain] = Whole<uint8_t>(isp.at("AE_EXP_GAIN"));
+  r.bytes[kExposureMode] = Whole<uint8_t>(isp.at("AE_EXP_MODE"));
   r.bytes[kWhiteBalanceMode] = isp.at("AWB_MODE").get<bool>() ? kWhiteBalanceAutoCode : kWhiteBalanceManualCode;
-  Put16(r, kWhiteBalanceTemperature, isp.at("AWB_TEMP").get<uint16_t>());
+  Put16(r, kWhiteBalanceTemperature, Whole<uint16_t>(isp.at("AWB_TEMP")));
   Put16(r, kBrightness, fx::EncodeS3_12(isp.at("Brightness").get<double>()));
   Put16(r, kBacklight, fx::EncodeS7_8(isp.at("Backlight_Compensation").get<double>()));
   Put16(r, kContrast, fx::EncodeS3_12(isp.at("Contrast").get<double>()));
@@ -113,14 +128,14 @@ void ParseOspDocument(const std::string& text, OzOSPProfile& out) {
   Put16(r, kGamma, fx::EncodeS3_12(isp.at("Gamma").get<double>()));
   Put16(r, kDenoise, fx::EncodeS3_12(isp.at("Denoise").get<double>()));
   Put16(r, kSharpness, fx::EncodeS3_12(isp.at("Sharpness").get<double>()));
-  r.bytes[kFlip] = static_cast<uint8_t>((r.bytes[kFlip] & ~0x3) | (isp.at("Flip_Mode").get<int>() & 0x3));
+  r.bytes[kFlip] = static_cast<uint8_t>((r.bytes[kFlip] & ~0x3) | (Whole<int>(isp.at("Flip_Mode")) & 0x3));
   r.bytes[kSpecialEffect] =
-      static_cast<uint8_t>((r.bytes[kSpecialEffect] & ~0xF) | (isp.at("Effect_Mode").get<int>() & 0xF));
+      static_cast<uint8_t>((r.bytes[kSpecialEffect] & ~0xF) | (Whole<int>(isp.at("Effect_Mode")) & 0xF));
   Put16(r, kZoom, fx::EncodeS7_8(isp.at("ZoomTarget").get<double>()));
   Put16(r, kPan, fx::EncodeS7_8(isp.at("Zoom_CTX").get<double>()));
   Put16(r, kTilt, fx::EncodeS7_8(isp.at("Zoom_CTY").get<double>()));
-  Put16(r, kFlicker, isp.at("Flick_Mode").get<uint16_t>());
-  r.bytes[kJpegQuality] = isp.at("Jpeg_Qual").get<uint8_t>();
+  Put16(r, kFlicker, Whole<uint16_t>(isp.at("Flick_Mode")));
+  r.bytes[kJpegQuality] = Whole<uint8_t>(isp.at("Jpeg_Qual"));
   out = r;
 }
 

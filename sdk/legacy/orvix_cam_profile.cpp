@@ -1,8 +1,7 @@
 // OrvixCam: the legacy profile document and applying it to the camera.
-#include <fstream>
-#include <sstream>
 
 #include "common/legacy_logger.h"
+#include "common/regular_file.h"
 #include "legacy/cam_ctrl.h"
 #include "legacy/orvix_cam_state.h"
 
@@ -79,14 +78,12 @@ int OrvixCam::LoadProfileSetting(const char* text) {
 }
 
 int OrvixCam::LoadProfileSettingFromPath(const char* path) {
-  std::ifstream file(path ? path : "");
-  if (!file) {
+  std::string text;
+  if (orvix::ReadRegularFile(path ? path : "", orvix::kMaxProfileFileBytes, text) != orvix::FileReadResult::kOk) {
     OZ_ERROR("LoadProfileSettingFromPath Fail!. cannot open %s", path ? path : "(null)");
     return -1;
   }
-  std::ostringstream text;
-  text << file.rdbuf();
-  return Load(*state_, text.str(), "OrvixCam::LoadProfileSettingFromPath");
+  return Load(*state_, text, "OrvixCam::LoadProfileSettingFromPath");
 }
 
 int OrvixCam::SetProfileStreamingConfig() {

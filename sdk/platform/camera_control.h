@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "camera/camera_device_info.h"
+#include "platform/camera_device_info.h"
 #include "platform/platform_status.h"
 
 inline constexpr uint8_t kUvcSetCur = 0x01;

@@ -24,7 +24,4 @@ class CameraStreamer {
   // The newest frame in the backend's own buffer, lent until ReturnImage or `holdMs`.
   virtual OX_CAPTURE_RESULT BorrowImage(OxBorrowedFrame& frame, uint16_t timeoutMs, uint16_t holdMs) = 0;
   virtual int ReturnImage(uint64_t token) = 0;
-
-  // False when the video device could not be initialised; the camera then drops the streamer.
-  virtual bool Initialized() const = 0;
 };

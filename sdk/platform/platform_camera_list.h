@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "camera/camera_device_info.h"
 #include "common/config_file.h"
+#include "platform/camera_device_info.h"
 #include "platform/device_monitor.h"
 #include "platform/platform_device.h"
 

@@ -3,12 +3,13 @@
 
 #include <memory>
 
-#include "camera/camera_device_info.h"
+#include "platform/camera_device_info.h"
 #include "platform/camera_streamer.h"
 
 class PlatformDevice {
  public:
   virtual ~PlatformDevice() = default;
-  // A streamer (with its control backend) over this device; check Initialized() on the result.
+  // A streamer (with its control backend) over this device, its video device open; null when the
+  // device cannot be opened.
   virtual std::unique_ptr<CameraStreamer> CreateStreamer(const CameraDeviceInfo& info) = 0;
 };

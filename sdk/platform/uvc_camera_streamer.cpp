@@ -29,16 +29,15 @@ std::string Describe(const NativeMediaType& type) {
 
 }  // namespace
 
-UVCCameraStreamer::UVCCameraStreamer(std::shared_ptr<CameraControl> control) : control_(std::move(control)) {}
-
-void UVCCameraStreamer::InitializeDevice() {
-  initialized_ = OpenDevice() == kStatusOk;
-  if (!initialized_) OX_ERROR("Failed to initialize video device");
+bool UVCCameraStreamer::Open() {
+  deviceOpen_ = OpenDevice() == kStatusOk;
+  if (!deviceOpen_) OX_ERROR("Failed to initialize video device");
+  return deviceOpen_;
 }
 
 int UVCCameraStreamer::GetFormatList(std::vector<OxFormat>& formats) {
   formats.clear();
-  if (!initialized_) {
+  if (!deviceOpen_) {
     OX_ERROR("VideoReader is NULL");
     return -1;
   }
@@ -63,7 +62,7 @@ int UVCCameraStreamer::SetFormat(OxFormat format) {
 
 int UVCCameraStreamer::ConfigureDecoder() {
   OX_TRACE("GetNativeMediaType MediaType: {}", format_.mediatypeIdx);
-  if (!initialized_) {
+  if (!deviceOpen_) {
     OX_ERROR("VideoReader is NULL");
     return -1;
   }
@@ -79,7 +78,7 @@ int UVCCameraStreamer::ConfigureDecoder() {
 }
 
 int UVCCameraStreamer::StartStreaming() {
-  if (!initialized_) {
+  if (!deviceOpen_) {
     OX_ERROR("VideoReader is NULL, cannot start streaming");
     return -1;
   }
@@ -125,7 +124,7 @@ OX_CAPTURE_RESULT UVCCameraStreamer::GetImage(uint8_t* buffer, int* size, uint16
 }
 
 OX_CAPTURE_RESULT UVCCameraStreamer::ReadyToRead(uint16_t timeoutMs) {
-  if (!initialized_) {
+  if (!deviceOpen_) {
     OX_ERROR("VideoReader is NULL in ProcessSamples");
     return OX_CAPTURE_FAILED;
   }
@@ -220,20 +219,37 @@ OxFrameMetadata UVCCameraStreamer::MetadataOf(const FrameWait& frame) {
   return metadata;
 }
 
+bool UVCCameraStreamer::AdmitFailureLog(const FrameWait& wait) {
+  if (wait.status == kStatusDeviceInvalidated && !goneReported_.exchange(true)) OX_ERROR("device gone");
+  uint64_t heldBack = 0;
+  const uint64_t key = static_cast<uint64_t>(wait.kind) << 32 | static_cast<uint32_t>(wait.status);
+  if (!failureLog_.Admit(key, heldBack)) return false;
+  if (heldBack > 0) OX_ERROR("The same failure {} more times in the last second", heldBack);
+  return true;
+}
+
 OX_CAPTURE_RESULT UVCCameraStreamer::Classify(const FrameWait& wait, uint16_t timeoutMs) {
   using Kind = FrameWait::Kind;
+  if (wait.kind == Kind::Frame && wait.size > 0) {
+    failureLog_.Reset();
+    goneReported_ = false;
+    return OX_CAPTURE_SUCCESS;
+  }
+  const bool log = AdmitFailureLog(wait);
   switch (wait.kind) {
     case Kind::Frame:
-      return wait.size > 0 ? OX_CAPTURE_SUCCESS : OX_CAPTURE_NO_FRAME;
+      return OX_CAPTURE_NO_FRAME;
     case Kind::TooSmall:
-      OX_ERROR("Frame of {} bytes does not fit the buffer", wait.size);
+      if (log) OX_ERROR("Frame of {} bytes does not fit the buffer", wait.size);
       return OX_CAPTURE_FAILED;
     case Kind::RequestFailed:
-      OX_ERROR("ReadSample failed in ProcessSamples, errMsg = {}", StatusMessage(wait.status));
-      if (wait.status == kStatusDeviceInvalidated) {
-        OX_ERROR("Video recording device invalidated - camera may be disconnected or taken by another app");
-      } else if (IsBusyStatus(wait.status)) {
-        OX_ERROR("Camera access denied or invalid request - camera may be in use");
+      if (log) {
+        OX_ERROR("ReadSample failed in ProcessSamples, errMsg = {}", StatusMessage(wait.status));
+        if (wait.status == kStatusDeviceInvalidated) {
+          OX_ERROR("Video recording device invalidated - camera may be disconnected or taken by another app");
+        } else if (IsBusyStatus(wait.status)) {
+          OX_ERROR("Camera access denied or invalid request - camera may be in use");
+        }
       }
       return IsBusyStatus(wait.status) ? OX_CAPTURE_DEVICE_BUSY : static_cast<OX_CAPTURE_RESULT>(wait.status);
     case Kind::Timeout:
@@ -243,27 +259,27 @@ OX_CAPTURE_RESULT UVCCameraStreamer::Classify(const FrameWait& wait, uint16_t ti
   }
   OX_TRACE("Wait Sample Image Timeout {} ms", timeoutMs);
   if (wait.kind == Kind::StreamFailed && wait.status == kStatusHwStartFailed) {
-    OZ_ERROR("MF_E_HW_MFT_FAILED_START_STREAMING: OZ_ERROR=%d", OX_CAPTURE_DEVICE_BUSY);
+    if (log) OZ_ERROR("MF_E_HW_MFT_FAILED_START_STREAMING: OZ_ERROR=%d", OX_CAPTURE_DEVICE_BUSY);
     return OX_CAPTURE_DEVICE_BUSY;
   }
   if (wait.kind == Kind::StreamFailed && wait.status == kStatusDeviceInvalidated) {
-    OZ_ERROR("MF_E_VIDEO_RECORDING_DEVICE_INVALIDATED: OZ_ERROR=%d", OX_CAPTURE_FAILED);
+    if (log) OZ_ERROR("MF_E_VIDEO_RECORDING_DEVICE_INVALIDATED: OZ_ERROR=%d", OX_CAPTURE_FAILED);
     return OX_CAPTURE_FAILED;
   }
-  OZ_ERROR("m_hrStatus=0x%x, OZ_ERROR=%d", static_cast<unsigned>(wait.status), 0);
+  if (log) OZ_ERROR("m_hrStatus=0x%x, OZ_ERROR=%d", static_cast<unsigned>(wait.status), 0);
   return OX_CAPTURE_NO_FRAME;
 }
 
 int UVCCameraStreamer::StopStreaming() {
   SettleLoan();
-  std::lock_guard lock(control_->Mutex());
+  std::lock_guard lock(GetCameraControl()->Mutex());
   streaming_ = false;
   lastSequence_.reset();
   format_ = {};
   maxFrameBytes_ = 0;
   CloseDevice();
-  initialized_ = OpenDevice() == kStatusOk;
-  if (!initialized_) {
+  deviceOpen_ = OpenDevice() == kStatusOk;
+  if (!deviceOpen_) {
     OX_ERROR("Failed to reinitialize VideoDevice");
     return -1;
   }

@@ -3,10 +3,12 @@
 // Backends supply the device primitives.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "common/repeat_limiter.h"
 #include "platform/camera_streamer.h"
 #include "platform/frame_loan.h"
 #include "platform/platform_status.h"
@@ -44,7 +46,15 @@ struct FrameWait {
 
 class UVCCameraStreamer : public CameraStreamer {
  public:
-  std::shared_ptr<CameraControl> GetCameraControl() override { return control_; }
+  // A backend's streamer with its video device open, or null (the failure logged) when the
+  // device cannot be opened: there is no half-made streamer. Backends make their constructors
+  // private and befriend this class.
+  template <class Streamer, class... Args>
+  static std::unique_ptr<CameraStreamer> Create(Args&&... args) {
+    std::unique_ptr<UVCCameraStreamer> streamer(new Streamer(std::forward<Args>(args)...));
+    return streamer->Open() ? std::move(streamer) : nullptr;
+  }
+
   OX_CAPTURE_RESULT GetImage(uint8_t* buffer, int* size, uint16_t timeoutMs) override;
   OX_CAPTURE_RESULT GetImageFd(int*, uint16_t) override { return OX_CAPTURE_FAILED; }
   int ReleaseImageFd(int) override { return -1; }
@@ -56,12 +66,9 @@ class UVCCameraStreamer : public CameraStreamer {
                                          OxFrameMetadata* metadata) override;
   OX_CAPTURE_RESULT BorrowImage(OxBorrowedFrame& frame, uint16_t timeoutMs, uint16_t holdMs) override;
   int ReturnImage(uint64_t token) override;
-  bool Initialized() const override { return initialized_; }
 
  protected:
-  explicit UVCCameraStreamer(std::shared_ptr<CameraControl> control);
-  // Derived constructors call this once their members exist.
-  void InitializeDevice();
+  UVCCameraStreamer() = default;
 
   // Device primitives.
   virtual PlatformStatus OpenDevice() = 0;   // (re)initialise the video device
@@ -85,18 +92,22 @@ class UVCCameraStreamer : public CameraStreamer {
   void SettleLoan();
 
  private:
+  bool Open();
   OX_CAPTURE_RESULT Classify(const FrameWait& wait, uint16_t timeoutMs);
+  // Logs a failed wait: a run of the same failure at most once a second, a lost device once.
+  bool AdmitFailureLog(const FrameWait& wait);
   // The checks before a frame is read; OX_CAPTURE_SUCCESS when one may be.
   OX_CAPTURE_RESULT ReadyToRead(uint16_t timeoutMs);
   void ReclaimExpiredLoan();
   OxFrameMetadata MetadataOf(const FrameWait& frame);
   int ConfigureDecoder();
 
-  std::shared_ptr<CameraControl> control_;
   OxFormat format_{};
   size_t maxFrameBytes_ = 0;
   bool streaming_ = false;
-  bool initialized_ = false;
+  bool deviceOpen_ = false;  // false after a failed re-open at StopStreaming
   std::optional<uint64_t> lastSequence_;  // of the last frame handed out in this stream
   FrameLoan loan_;
+  orvix::RepeatLimiter failureLog_;
+  std::atomic<bool> goneReported_{false};
 };

@@ -5,7 +5,11 @@
 #include <charconv>
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <string_view>
+
+#include "common/logger.h"
+#include "common/regular_file.h"
 
 namespace orvix {
 
@@ -16,15 +20,13 @@ namespace {
 class YamlDocument {
  public:
   explicit YamlDocument(const std::string& path) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return;
+    if (ReadRegularFile(path, kMaxConfigFileBytes, text_) != FileReadResult::kOk) return;
     yaml_parser_t parser;
     if (yaml_parser_initialize(&parser)) {
-      yaml_parser_set_input_file(&parser, file);
+      yaml_parser_set_input_string(&parser, reinterpret_cast<const unsigned char*>(text_.data()), text_.size());
       loaded_ = yaml_parser_load(&parser, &document_) != 0;
       yaml_parser_delete(&parser);
     }
-    std::fclose(file);
   }
   ~YamlDocument() {
     if (loaded_) yaml_document_delete(&document_);
@@ -74,6 +76,7 @@ class YamlDocument {
   }
 
  private:
+  std::string text_;
   yaml_document_t document_{};
   bool loaded_ = false;
 };
@@ -115,6 +118,11 @@ ExposureLookupResult LookupExposureLimits(const std::string& path, const std::st
     const auto min = yaml.Int(yaml.Value(entry, "min"));
     const auto max = yaml.Int(yaml.Value(entry, "max"));
     if (!min || !max) return none;
+    if (*min > *max) {
+      logging::Log(spdlog::level::err, "Exposure range {}..{} for {}x{} is empty: minimum above maximum", *min,
+                   *max, current.width, current.height);
+      return none;
+    }
     return {ExposureLookup::kFound, {*min, *max}};
   }
   return none;

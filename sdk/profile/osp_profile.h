@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "camera/call_site.h"
+#include "common/logger.h"
 #include "orvixsdk/orvixsdk.h"
 #include "protocol/register_port.h"
 

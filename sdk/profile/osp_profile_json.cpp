@@ -18,6 +18,9 @@ class Record {
   uint8_t U8(size_t at) const { return bytes_[at]; }
   uint16_t U16(size_t at) const { return static_cast<uint16_t>(bytes_[at] | bytes_[at + 1] << 8); }
   uint32_t U32(size_t at) const { return U16(at) | uint32_t{U16(at + 2)} << 16; }
+  // The 32-bit times as the profile document counts them, signed: an erased record's all-ones
+  // field reads -1, which a document can carry and write back unchanged, not 4294967295.
+  int32_t S32(size_t at) const { return static_cast<int32_t>(U32(at)); }
 
  private:
   const OspRecord& bytes_;
@@ -97,7 +100,7 @@ std::string RenderOspProfile(const OspRecord& bytes, bool yuy2) {
 
   w.Key("UVCProfiles");
   w.StartObject();
-  Member(w, "ExposureTime", r.U32(kExposureTime));
+  Member(w, "ExposureTime", r.S32(kExposureTime));
   Member(w, "ExposureGain", r.U8(kGain));
   Member(w, "ExposureMode", r.U8(kExposureMode) == kExposureAutoCode ? 1 : 0);
   Member(w, "WhiteBalanceMode", r.U8(kWhiteBalanceMode) == kWhiteBalanceAutoCode ? 1 : 0);
@@ -115,9 +118,9 @@ std::string RenderOspProfile(const OspRecord& bytes, bool yuy2) {
 
   w.Key("ISPProfiles");
   w.StartObject();
-  Member(w, "ExposureTime", r.U32(kExposureTime));
-  Member(w, "ExposureMinTime", r.U32(kExposureMin));
-  Member(w, "ExposureMaxTime", r.U32(kExposureMax));
+  Member(w, "ExposureTime", r.S32(kExposureTime));
+  Member(w, "ExposureMinTime", r.S32(kExposureMin));
+  Member(w, "ExposureMaxTime", r.S32(kExposureMax));
   Member(w, "ExposureGain", r.U8(kGain));
   Member(w, "ExposureMode", Coded(kExposureModeList, r.U8(kExposureMode)));
   Member(w, "WhiteBalanceMode", Coded(kWhiteBalanceModeList, r.U8(kWhiteBalanceMode)));

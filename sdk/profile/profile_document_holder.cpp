@@ -16,14 +16,21 @@
 #include <vector>
 
 #include "common/logger.h"
+#include "common/text.h"
 #include "profile/profile_schema.h"
 
 namespace {
 
+using orvix::Status;
 using rapidjson::Value;
 
 // Deep nesting must not exhaust the stack: every parse is iterative.
 constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag;
+// A profile itself nests a few levels, but members the schema does not name may hold values of
+// any shape, and documents with such values 10,000 deep load. Validation costs grow with the
+// square of the depth: at this limit a document takes well under a second, at 128k levels it took
+// half a minute.
+constexpr size_t kMaxProfileDepth = 16384;
 
 template <class Property>
 struct NamedProperty {
@@ -65,7 +72,7 @@ std::optional<Property> Find(const NamedProperty<Property> (&table)[N], std::str
   return std::nullopt;
 }
 
-std::shared_ptr<spdlog::logger> Log() { return orvix::logging::Current(); }
+using orvix::logging::Log;
 
 std::string_view Name(const Value& string) { return {string.GetString(), string.GetStringLength()}; }
 
@@ -160,16 +167,21 @@ ProfileDocumentHolder::ProfileDocumentHolder(ProfileTarget& target) : target_(ta
 
 ProfileDocumentHolder::~ProfileDocumentHolder() = default;
 
-int ProfileDocumentHolder::LoadProfileConfig(const std::string& profile) {
+Status ProfileDocumentHolder::LoadProfileConfig(const std::string& profile) {
   rapidjson::Document schemaDocument;
   schemaDocument.Parse(kProfileSchema);
   if (schemaDocument.HasParseError()) {
-    Log()->error("Schema parsing failed: {}", static_cast<int>(schemaDocument.GetParseError()));
-    return -1;
+    Log(spdlog::level::err, "Schema parsing failed: {}", static_cast<int>(schemaDocument.GetParseError()));
+    return Status::kFailed;
   }
   const rapidjson::SchemaDocument schema(schemaDocument);
   rapidjson::SchemaValidator validator(schema);
 
+  // The validator's cost grows with the square of the nesting: refuse what no profile can be first.
+  if (!orvix::JsonNestingWithin(profile, kMaxProfileDepth)) {
+    Log(spdlog::level::err, "Profile document nested deeper than {} levels", kMaxProfileDepth);
+    return Status::kFailed;
+  }
   auto document = std::make_unique<rapidjson::Document>();
   document->Parse<kParseFlags>(profile.data(), profile.size());
   // Text that is not JSON leaves a null document, which fails on the schema's root type.
@@ -181,64 +193,64 @@ int ProfileDocumentHolder::LoadProfileConfig(const std::string& profile) {
     valid = ValidText(profile, validator);
   }
   if (!valid) {
-    Log()->error("Validation of schema failed, here is why: ");
-    Log()->error("Invalid schema: {}", UriFragment(validator.GetInvalidSchemaPointer()));
-    Log()->error("Invalid keyword: {}",
-                 validator.GetInvalidSchemaKeyword() ? validator.GetInvalidSchemaKeyword() : "");
-    Log()->error("Invalid document: {}", UriFragment(validator.GetInvalidDocumentPointer()));
-    Log()->error("Error at: {}", ErrorReport(validator, schemaDocument, *document));
-    return -1;
+    Log(spdlog::level::err, "Validation of schema failed, here is why: ");
+    Log(spdlog::level::err, "Invalid schema: {}", UriFragment(validator.GetInvalidSchemaPointer()));
+    Log(spdlog::level::err, "Invalid keyword: {}",
+        validator.GetInvalidSchemaKeyword() ? validator.GetInvalidSchemaKeyword() : "");
+    Log(spdlog::level::err, "Invalid document: {}", UriFragment(validator.GetInvalidDocumentPointer()));
+    Log(spdlog::level::err, "Error at: {}", ErrorReport(validator, schemaDocument, *document));
+    return Status::kFailed;
   }
   document_ = std::move(document);
-  return 0;
+  return Status::kOk;
 }
 
-int ProfileDocumentHolder::ActivateProfileStreaming() {
+Status ProfileDocumentHolder::ActivateProfileStreaming() {
   if (!document_) {
-    Log()->error("Document holder is not initialized");
-    return -1;
+    Log(spdlog::level::err, "Document holder is not initialized");
+    return Status::kFailed;
   }
   std::vector<OxFormat> formats;
   if (target_.GetFormatList(formats) != 0) {
-    Log()->error("Get format list failed");
-    return -1;
+    Log(spdlog::level::err, "Get format list failed");
+    return Status::kFailed;
   }
   const Value* cameraProfile = Member(*document_, "CameraProfile");
   const Value* pixelFormat = cameraProfile ? Member(*cameraProfile, "PixelFormat") : nullptr;
   const auto height = cameraProfile ? IntMember(*cameraProfile, "Height") : std::nullopt;
   const auto width = cameraProfile ? IntMember(*cameraProfile, "Width") : std::nullopt;
   if (!pixelFormat || !pixelFormat->IsString() || !height || !width) {
-    Log()->error("Camera profile is not found");
-    return -1;
+    Log(spdlog::level::err, "Camera profile is not found");
+    return Status::kFailed;
   }
   const std::string_view wanted = Name(*pixelFormat);
-  Log()->trace("osp profile width: {}, height: {}, format: {}", *width, *height, wanted);
+  Log(spdlog::level::trace, "osp profile width: {}, height: {}, format: {}", *width, *height, wanted);
   for (const auto& format : formats) {
-    Log()->trace("format width: {}, height: {}, format: {}", format.width, format.height,
-                 PixelFormatName(format.format));
+    Log(spdlog::level::trace, "format width: {}, height: {}, format: {}", format.width, format.height,
+        PixelFormatName(format.format));
     if (format.width == *width && format.height == *height && wanted == PixelFormatName(format.format)) {
-      return target_.SetFormat(format) == 0 ? 0 : -1;
+      return orvix::StatusOf(target_.SetFormat(format) == 0);
     }
   }
-  Log()->error("Format is not found");
-  return -1;
+  Log(spdlog::level::err, "Format is not found");
+  return Status::kFailed;
 }
 
-int ProfileDocumentHolder::ActivateProfileImageProcessing() {
+Status ProfileDocumentHolder::ActivateProfileImageProcessing() {
   if (!document_) {
-    Log()->error("Document holder is not initialized");
-    return -1;
+    Log(spdlog::level::err, "Document holder is not initialized");
+    return Status::kFailed;
   }
   const Value* controlMode = Member(*document_, "ControlMode");
   const Value* uvcProfiles = Member(*document_, "UVCProfiles");
   const Value* ispProfiles = Member(*document_, "ISPProfiles");
   if (!controlMode || !controlMode->IsString() || !uvcProfiles || !uvcProfiles->IsObject() || !ispProfiles ||
       !ispProfiles->IsObject()) {
-    Log()->error("Control mode, UVC profiles or ISP profiles is not found");
-    return -1;
+    Log(spdlog::level::err, "Control mode, UVC profiles or ISP profiles is not found");
+    return Status::kFailed;
   }
   const std::string_view mode = Name(*controlMode);
-  Log()->trace("contorlMode: {}", mode);
+  Log(spdlog::level::trace, "contorlMode: {}", mode);
 
   if (mode.find("UVC") != std::string_view::npos) {
     for (const auto& member : uvcProfiles->GetObject()) {
@@ -248,12 +260,12 @@ int ProfileDocumentHolder::ActivateProfileImageProcessing() {
       if (isModeSource) continue;
       const auto property = Find(kUvcProperties, name);
       if (!property) {
-        Log()->error("UVC profile name is not found {}", name);
+        Log(spdlog::level::err, "UVC profile name is not found {}", name);
         continue;
       }
       // Members outside the schema may hold anything.
       if (!member.value.IsInt()) {
-        Log()->error("UVC profile value is not an integer {}", name);
+        Log(spdlog::level::err, "UVC profile value is not an integer {}", name);
         continue;
       }
       int flag = 0;
@@ -261,23 +273,23 @@ int ProfileDocumentHolder::ActivateProfileImageProcessing() {
         if (name == source.control) flag = IntMember(*uvcProfiles, source.mode).value_or(0);
       }
       target_.SetUVCImageProcessing(*property, member.value.GetInt(), flag);
-      Log()->trace("uvc_profile name: {}, value: {}", name, member.value.GetInt());
+      Log(spdlog::level::trace, "uvc_profile name: {}, value: {}", name, member.value.GetInt());
     }
   } else if (mode.find("ISP") != std::string_view::npos) {
     for (const auto& member : ispProfiles->GetObject()) {
       const std::string_view name = Name(member.name);
       const int property = target_.IspPropertyNamed(name);
       if (property < 0) {
-        Log()->error("ISP profile name is not found {}", name);
+        Log(spdlog::level::err, "ISP profile name is not found {}", name);
         continue;
       }
       if (!member.value.IsInt()) {
-        Log()->error("ISP profile value is not an integer {}", name);
+        Log(spdlog::level::err, "ISP profile value is not an integer {}", name);
         continue;
       }
       target_.SetISPImageProcessing(property, member.value.GetInt());
-      Log()->trace("isp_profile name: {}, value: {}", name, member.value.GetInt());
+      Log(spdlog::level::trace, "isp_profile name: {}, value: {}", name, member.value.GetInt());
     }
   }
-  return 0;
+  return Status::kOk;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "common/status.h"
 #include "profile/profile_target.h"
 
 class ProfileDocumentHolder {
@@ -19,11 +20,11 @@ class ProfileDocumentHolder {
 
   // `profile` is JSON text. A valid document replaces the current one; otherwise the reasons are
   // logged and the current one stays.
-  int LoadProfileConfig(const std::string& profile);
+  orvix::Status LoadProfileConfig(const std::string& profile);
   // Sets the first listed format whose size and pixel format name match "CameraProfile".
-  int ActivateProfileStreaming();
+  orvix::Status ActivateProfileStreaming();
   // Writes "UVCProfiles" (control mode containing "UVC") or "ISPProfiles" (containing "ISP").
-  int ActivateProfileImageProcessing();
+  orvix::Status ActivateProfileImageProcessing();
 
  private:
   ProfileTarget& target_;

@@ -9,12 +9,14 @@
 #include <cmath>
 #include <fstream>
 #include <span>
+#include <sstream>
 #include <string_view>
 #include <vector>
 
 #include "protocol/feature_codes.h"
 #include "common/config_file.h"
 #include "common/logger.h"
+#include "common/regular_file.h"
 #include "profile/sensor_config_file.h"
 
 namespace orvix::sensorconfig {
@@ -48,7 +50,7 @@ std::string Text(std::span<const uint8_t> bytes) {
   return text;
 }
 
-bool ReadSnapshot(std::ifstream& in, Snapshot& snapshot) {
+bool ReadSnapshot(std::istream& in, Snapshot& snapshot) {
   std::array<uint8_t, kPreambleSize> preamble{};
   if (!in.read(reinterpret_cast<char*>(preamble.data()), preamble.size())) return false;
   snapshot.name = Text(std::span(preamble).first(kNameSize));
@@ -271,7 +273,13 @@ std::optional<uint64_t> ExtractField(const ConfigField& field, const WordMap& wo
 
 int DecodeSensorConfig(const std::string& binPath, const std::string& jsonPath) {
   Snapshot snapshot;
-  std::ifstream in(binPath, std::ios::binary);
+  std::string bytes;
+  std::istringstream in;
+  if (ReadRegularFile(binPath, kMaxDataFileBytes, bytes) == FileReadResult::kOk) {
+    in = std::istringstream(std::move(bytes), std::ios::binary);
+  } else {
+    in.setstate(std::ios::failbit);
+  }
   if (!in || !ReadSnapshot(in, snapshot)) {
     OX_ERROR("Fail to read the sensor binary config file. Please ensure the config path is correct.");
     return -1;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "camera/call_site.h"
+#include "common/logger.h"
 #include "protocol/register_port.h"
 
 namespace orvix::sensorconfig {

@@ -1,9 +1,10 @@
 #include "protocol/bootdata_header.h"
 
 #include <array>
-#include <fstream>
+#include <sstream>
 
 #include "common/logger.h"
+#include "common/regular_file.h"
 
 namespace orvix::bootdata {
 
@@ -56,18 +57,27 @@ BinInfo ParseBinInfo(const std::array<uint8_t, kBinInfoSize>& raw) {
 
 // Reads exactly sizeof(Record) bytes into `record`; false on a short read.
 template <class Record>
-bool ReadRecord(std::ifstream& file, Record& record) {
+bool ReadRecord(std::istream& file, Record& record) {
   file.read(reinterpret_cast<char*>(&record), sizeof(Record));
   return static_cast<size_t>(file.gcount()) == sizeof(Record);
 }
 
-std::ifstream OpenImage(const std::string& path) { return std::ifstream(path, std::ios::binary); }
+// The whole file in memory, from a regular file of a sensible size only; a failed stream otherwise.
+std::istringstream OpenImage(const std::string& path) {
+  std::string bytes;
+  if (ReadRegularFile(path, kMaxDataFileBytes, bytes) != FileReadResult::kOk) {
+    std::istringstream failed;
+    failed.setstate(std::ios::failbit);
+    return failed;
+  }
+  return std::istringstream(std::move(bytes), std::ios::binary);
+}
 
 }  // namespace
 
 int ReadPaxsHeaderV3FromFile(const std::string& path, std::unique_ptr<OxHeaderV3>& header,
                              std::optional<std::array<uint8_t, 4>>* binVersion) {
-  std::ifstream file = OpenImage(path);
+  auto file = OpenImage(path);
   if (!file) {
     OX_ERROR("Open Bootdata File Fail! binfile path={}", path);
     return -1;
@@ -120,7 +130,7 @@ void StampChecksums(OxHeaderV3& header) {
 }
 
 int ReadHeaderV2FromFile(const std::string& path, std::unique_ptr<OxHeaderV2>& header) {
-  std::ifstream file = OpenImage(path);
+  auto file = OpenImage(path);
   if (!file) {
     OX_ERROR("Open Bootdata File Fail! binfile path={}", path);
     return -1;
@@ -140,7 +150,7 @@ int ReadHeaderV2FromFile(const std::string& path, std::unique_ptr<OxHeaderV2>& h
 
 int ReadHeaderV3FromFile(const std::string& path, std::unique_ptr<OxHeaderV3>& header) {
   {
-    std::ifstream file = OpenImage(path);
+    auto file = OpenImage(path);
     if (!file) {
       OX_ERROR("Open Bootdata File Fail! binfile path={}", path);
       return -1;

@@ -13,6 +13,8 @@
 
 namespace {
 
+using orvix::Ok;
+using orvix::Status;
 using std::chrono::milliseconds;
 
 constexpr uint16_t kChipVersion = 0x0000;
@@ -54,9 +56,8 @@ bool UsesAr082xFuseBase(uint16_t chipId) { return chipId == 0x2557 || chipId == 
 }  // namespace
 
 // Messages carry "{camera}: {operation} " in front.
-#define AP_LOG(level, operation, format, ...)                                                  \
-  ::orvix::logging::Current()->log(level, "{}: {} " format, port_.DisplayName(), operation \
-                                   __VA_OPT__(, ) __VA_ARGS__)
+#define AP_LOG(level, operation, format, ...) \
+  ::orvix::logging::Log(level, "{}: {} " format, port_.DisplayName(), operation __VA_OPT__(, ) __VA_ARGS__)
 #define AP_DEBUG(operation, format, ...) AP_LOG(spdlog::level::debug, operation, format __VA_OPT__(, ) __VA_ARGS__)
 #define AP_INFO(operation, format, ...) AP_LOG(spdlog::level::info, operation, format __VA_OPT__(, ) __VA_ARGS__)
 #define AP_WARN(operation, format, ...) AP_LOG(spdlog::level::warn, operation, format __VA_OPT__(, ) __VA_ARGS__)
@@ -83,13 +84,13 @@ bool OxAP1302::CheckIspId(std::string_view operation) {
   return true;
 }
 
-int OxAP1302::AP1302SensorRegisterRead(uint16_t sensorId, uint16_t sensorRegister, uint16_t& value) {
+Status OxAP1302::AP1302SensorRegisterRead(uint16_t sensorId, uint16_t sensorRegister, uint16_t& value) {
   const auto transaction = port_.BeginTransaction();
   AP_DEBUG(kRead, "Sen_SID:0x{:x}, Sen_AddrReg:0x{:x}", sensorId, sensorRegister);
-  if (!CheckIspId(kRead)) return -1;
+  if (!CheckIspId(kRead)) return Status::kFailed;
   if (!PollIdle(kRead, "I2C BUS 1 Check", kReadPolls)) {
     AP_ERROR(kRead, "I2C BUS 1 Check Fail!");
-    return -1;
+    return Status::kFailed;
   }
   // Results are not checked: a lost write shows as a busy timeout or wrong data.
   port_.AP1302Write(kAccessSetup0, 0x0000);
@@ -99,20 +100,20 @@ int OxAP1302::AP1302SensorRegisterRead(uint16_t sensorId, uint16_t sensorRegiste
   port_.AP1302Write(kAccessResult, 0x0000);
   port_.AP1302Write(kAccessTarget, kAccessResult);
   port_.AP1302Write(kAccessCommand, kStartRead);
-  if (!CheckIspId(kRead)) return -1;
+  if (!CheckIspId(kRead)) return Status::kFailed;
   if (!PollIdle(kRead, "Check Status", kReadPolls)) {
     AP_ERROR(kRead, "Check Status Fail!");
-    return -1;
+    return Status::kFailed;
   }
   (void)port_.AP1302Read(kAccessResult, value);
-  return 0;
+  return Status::kOk;
 }
 
-int OxAP1302::AP1302SensorRegisterWrite(uint16_t sensorId, uint16_t sensorRegister, uint16_t value) {
+Status OxAP1302::AP1302SensorRegisterWrite(uint16_t sensorId, uint16_t sensorRegister, uint16_t value) {
   const auto transaction = port_.BeginTransaction();
   if (!PollIdle(kWrite, "I2C BUS 1 Check", kWritePolls)) {
     AP_ERROR(kWrite, "I2C BUS 1 Check Fail!");
-    return -1;
+    return Status::kFailed;
   }
   port_.AP1302Write(kAccessSetup0, 0x0000);
   port_.AP1302Write(kAccessSetup1, 0x0002);
@@ -123,10 +124,10 @@ int OxAP1302::AP1302SensorRegisterWrite(uint16_t sensorId, uint16_t sensorRegist
   port_.AP1302Write(kAccessCommand, kStartWrite);
   if (!PollIdle(kWrite, "Check Status", kWritePolls)) {
     AP_ERROR(kWrite, "Check Status Fail!");
-    return -1;
+    return Status::kFailed;
   }
   AP_DEBUG(kWrite, "AdvWriteSensorRegister Success. Sensor Reg=0x{:x}, Data=0x{:x}", sensorRegister, value);
-  return 0;
+  return Status::kOk;
 }
 
 bool OxAP1302::UniqueIdFromHeader(std::string& uid) {
@@ -162,9 +163,9 @@ void OxAP1302::WakeUp() {
   AP_ERROR(kUniqueId, "Wake Sensor Up Fail!");
 }
 
-int OxAP1302::GetSensorUniqueID(std::string& uid) {
+Status OxAP1302::GetSensorUniqueID(std::string& uid) {
   const auto transaction = port_.BeginTransaction();
-  if (UniqueIdFromHeader(uid)) return 0;
+  if (UniqueIdFromHeader(uid)) return Status::kOk;
   AP_DEBUG(kUniqueId, "Continue to read UID from sensor...");
 
   uint16_t ispId = 0;
@@ -175,7 +176,7 @@ int OxAP1302::GetSensorUniqueID(std::string& uid) {
   }
   if (!ispAnswered) {
     AP_ERROR(kUniqueId, "Check ISP ID Fail!");
-    return -1;
+    return Status::kFailed;
   }
   AP_DEBUG(kUniqueId, "Check ISP ID Success! ISP ID: 0x{:x}", ispId);
 
@@ -190,7 +191,7 @@ int OxAP1302::GetSensorUniqueID(std::string& uid) {
   uint16_t chipId = 0;
   for (const uint16_t id : kSensorIds) {
     uint16_t value = 0;
-    if (AP1302SensorRegisterRead(id, kSensorChipId, value) == 0 && value != 0) {
+    if (Ok(AP1302SensorRegisterRead(id, kSensorChipId, value)) && value != 0) {
       sensorId = id;
       chipId = value;
       break;
@@ -198,7 +199,7 @@ int OxAP1302::GetSensorUniqueID(std::string& uid) {
   }
   if (chipId == 0) {
     AP_ERROR(kUniqueId, "Check Sensor SID Fail!");
-    return -1;
+    return Status::kFailed;
   }
 
   const uint16_t base = UsesAr082xFuseBase(chipId) ? kFuseBaseAr082x : kFuseBase;
@@ -209,14 +210,14 @@ int OxAP1302::GetSensorUniqueID(std::string& uid) {
   // The ID's text starts with the highest fuse word.
   std::array<uint16_t, kFuseWords> words{};
   for (int j = 0; j < kFuseWords; ++j) {
-    if (AP1302SensorRegisterRead(sensorId, static_cast<uint16_t>(base + 2 * j), words[kFuseWords - 1 - j]) != 0) {
+    if (!Ok(AP1302SensorRegisterRead(sensorId, static_cast<uint16_t>(base + 2 * j), words[kFuseWords - 1 - j]))) {
       AP_ERROR(kUniqueId, "Read FuseID[{}] Fail", j);
-      return -1;
+      return Status::kFailed;
     }
   }
   std::string text;
   for (const uint16_t word : words) text += fmt::format("{:04X}", word);
   uid = text;
   AP_DEBUG(kUniqueId, "GetUniqueSensorID Success! Sensor UID = {}", uid);
-  return 0;
+  return Status::kOk;
 }

@@ -19,10 +19,10 @@ class OxAP1302 {
   OxAP1302(const OxAP1302&) = delete;
   OxAP1302& operator=(const OxAP1302&) = delete;
 
-  int AP1302SensorRegisterRead(uint16_t sensorId, uint16_t sensorRegister, uint16_t& value);
-  int AP1302SensorRegisterWrite(uint16_t sensorId, uint16_t sensorRegister, uint16_t value);
+  orvix::Status AP1302SensorRegisterRead(uint16_t sensorId, uint16_t sensorRegister, uint16_t& value);
+  orvix::Status AP1302SensorRegisterWrite(uint16_t sensorId, uint16_t sensorRegister, uint16_t value);
   // 32 uppercase hexadecimal digits; `uid` is left as it was on failure.
-  int GetSensorUniqueID(std::string& uid);
+  orvix::Status GetSensorUniqueID(std::string& uid);
 
  private:
   bool PollIdle(std::string_view operation, std::string_view text, int polls);

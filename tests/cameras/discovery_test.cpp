@@ -3,6 +3,7 @@
 #include "camera/ox_camera_manager.h"
 #include "emulated_cameras.h"
 #include "log_capture.h"
+#include "platform/device_record.h"
 
 namespace {
 
@@ -71,6 +72,27 @@ TEST(DiscoveryRules, NamingAndProductRule) {
   EXPECT_EQ(ProductTypeOf("my paxi", config), OX_PRODUCT_GENERIC_UVC);  // case-sensitive
   config["OCS"]["products"] = {""};
   EXPECT_EQ(ProductTypeOf("My Cam", config), OX_PRODUCT_OCS);  // an empty product matches every name
+}
+
+TEST(DiscoveryRules, RecordFromIdentity) {
+  const auto record = MakeDeviceRecord(2, {"Cam", "/dev/video4", 0x2B7A, 0x0A1, "S1"});
+  EXPECT_EQ(record.index, 2);
+  EXPECT_EQ(record.interfaceType, USB);
+  EXPECT_EQ(record.productType, OX_PRODUCT_GENERIC_UVC);  // classified later, by the configured products
+  EXPECT_EQ(record.name, "Cam");
+  EXPECT_EQ(record.displayName, "Cam");
+  EXPECT_EQ(record.path, "/dev/video4");
+  EXPECT_EQ(record.hardwareId, "vid_2b7a&pid_00a1");
+  EXPECT_EQ(record.serialNumber, "S1");
+  EXPECT_EQ(record.usbSpeed, kUnknownUsbSpeed);
+
+  // Half an identity is no identity: no IDs, no hardware ID.
+  for (const auto [vendor, product] : {std::pair<uint16_t, uint16_t>{0x2B7A, 0}, {0, 0x00A1}}) {
+    const auto partial = MakeDeviceRecord(0, {"Cam", "/dev/video0", vendor, product, ""});
+    EXPECT_EQ(partial.vendorId, 0);
+    EXPECT_EQ(partial.productId, 0);
+    EXPECT_EQ(partial.hardwareId, "");
+  }
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // (selector 6), the sensor-access engine, the ADV_SIPM sensor master, standby and live registers.
 #include <gtest/gtest.h>
 
-#include <thread>
 
 #include "camemu/inspector.h"
 #include "device_requests.h"
@@ -61,8 +60,25 @@ uint32_t Be32Of(const std::vector<uint8_t>& b) {
   return static_cast<uint32_t>(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3];
 }
 
+using std::chrono::milliseconds;
+
 class Ap1302Test : public ::testing::Test {
  protected:
+  Ap1302Test() {
+    DeviceTiming timing;
+    timing.transfer = milliseconds(1);
+    inspect.SetTiming(timing);
+  }
+  // A stream that stops leaves the ISP in standby.
+  void Sleep() {
+    ASSERT_EQ(cam.OpenStream(), Status::Ok);
+    ASSERT_EQ(cam.StartStream(0), Status::Ok);
+    cam.StopStream();
+    cam.CloseStream();
+    ASSERT_EQ(*WindowRead(cam, 0x601A) & 0x0200, 0x0200);
+  }
+
+  DrivenClock clock;
   std::shared_ptr<Camera> camera = Preset("paxi");
   Camera& cam = *camera;
   Inspector& inspect = camera->Inspect();
@@ -99,7 +115,11 @@ TEST_F(Ap1302Test, PowerOnDefaultsOfFeatureRegisters) {
   for (auto [reg, value] : defaults) EXPECT_EQ(WindowRead(cam, reg), value) << std::hex << reg;
 }
 
-TEST_F(Ap1302Test, SensorAccessReadsChipIdAndFuseIdAfterOtpSequence) {
+TEST_F(Ap1302Test, SensorAccessReadsChipIdAndFuseIdAfterOtpSequenceAndLoadTime) {
+  DeviceTiming timing;
+  timing.transfer = milliseconds(1);
+  timing.otpLoad = milliseconds(200);
+  inspect.SetTiming(timing);
   EXPECT_EQ(SensorRead(cam, 0x20, 0x3000), 0x0000);  // nobody there
   EXPECT_EQ(SensorRead(cam, 0x6C, 0x3000), 0x0F56);  // the AR0822
   EXPECT_EQ(SensorRead(cam, 0x6C, 0x31FE), 0x0091);
@@ -107,6 +127,8 @@ TEST_F(Ap1302Test, SensorAccessReadsChipIdAndFuseIdAfterOtpSequence) {
 
   ASSERT_TRUE(SensorWrite(cam, 0x6C, 0x304C, 0x0100));
   ASSERT_TRUE(SensorWrite(cam, 0x6C, 0x304A, 0x0210));
+  EXPECT_EQ(SensorRead(cam, 0x6C, 0x34CE), 0x0000);  // still loading
+  clock.Pass(milliseconds(200));
   const uint8_t fuse[16] = {0x4A, 0x1C, 0x07, 0xE3, 0x90, 0x22, 0x5B, 0x61,
                             0x0D, 0x8F, 0x3C, 0x74, 0xA5, 0x19, 0xC2, 0x6E};
   // The highest word holds the first two bytes of the ID.
@@ -124,13 +146,97 @@ TEST_F(Ap1302Test, SensorWriteReachesTheSensor) {
   EXPECT_EQ(SensorRead(cam, 0x6C, 0x3070), 0x0002);
 }
 
-TEST_F(Ap1302Test, BusyStatusClearsAfterTheConfiguredPollsAndResultComesLast) {
-  inspect.SetBusyPolls(5);
+TEST_F(Ap1302Test, BusyStatusClearsAfterTheAccessTimeAndResultComesLast) {
+  DeviceTiming timing;
+  timing.transfer = milliseconds(1);
+  timing.sensorAccess = milliseconds(10);
+  inspect.SetTiming(timing);
   LoadReadCommand(cam, 0x6C, 0x3000);
-  EXPECT_EQ(inspect.IspRegister(kStatus) & 7, 2);  // inspection is no poll
-  EXPECT_EQ(WindowRead(cam, 0x60A4), 0x0000);      // not there before completion
-  EXPECT_EQ(PollIdle(cam, 21), 5);
+  EXPECT_EQ(inspect.IspRegister(kStatus) & 7, 2);
+  EXPECT_EQ(WindowRead(cam, 0x60A4), 0x0000);  // not there before completion (1 ms in)
+  // The register is read at each poll's first transfer: 3, 5, 7, 9 ms busy; 11 ms idle.
+  EXPECT_EQ(PollIdle(cam, 21), 4);
   EXPECT_EQ(WindowRead(cam, 0x60A4), 0x0F56);
+  // Polling faster does not make the device faster: the same access with half the transfer time.
+  timing.transfer = std::chrono::microseconds(500);
+  inspect.SetTiming(timing);
+  LoadReadCommand(cam, 0x6C, 0x3000);
+  EXPECT_EQ(PollIdle(cam, 21), 10);  // 0.5, 1.5 .. 9.5 ms busy
+}
+
+TEST_F(Ap1302Test, TheCommandTakesTheBlockAsItStandsWhenWritten) {
+  LoadReadCommand(cam, 0x6C, 0x3000);
+  ASSERT_EQ(WindowWrite(cam, 0x60A2, 0x31FE), Status::Ok);  // too late for this command
+  ASSERT_TRUE(PollIdle(cam, 21));
+  EXPECT_EQ(WindowRead(cam, 0x60A4), 0x0F56);
+}
+
+TEST_F(Ap1302Test, AnyOtherBlockLeavesTheEngineIdleWithoutResult) {
+  struct Case {
+    const char* what;
+    uint16_t reg;  // one register of the read block changed
+    uint16_t value;
+    uint16_t command = 0x6032;
+  };
+  const Case cases[] = {
+      {"control word without 0x0300", 0x60A0, 0x006C},
+      {"result elsewhere", 0x60A6, 0x60A2},
+      {"0x60A8 not 0", 0x60A8, 0x0001},
+      {"0x60AA not 2", 0x60AA, 0x0004},
+      {"unknown command", kStatus, 0x6033, 0x6033},
+      {"write command with a read block", kStatus, 0x0301, 0x0301},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(WindowWrite(cam, 0x60A4, 0x1234), Status::Ok);
+    LoadReadCommand(cam, 0x6C, 0x3000);  // a valid read that completes first
+    ASSERT_TRUE(PollIdle(cam, 21));
+    ASSERT_EQ(WindowWrite(cam, 0x60A4, 0x1234), Status::Ok);
+    ASSERT_EQ(WindowWrite(cam, c.reg, c.value), Status::Ok);
+    if (c.reg != kStatus) ASSERT_EQ(WindowWrite(cam, kStatus, c.command), Status::Ok);
+    EXPECT_EQ(inspect.IspRegister(kStatus) & 7, 0);
+    clock.Pass(milliseconds(50));
+    EXPECT_EQ(WindowRead(cam, 0x60A4), 0x1234);
+    // Restore the block for the next case.
+    for (auto [reg, value] : {std::pair<uint16_t, uint16_t>{0x60A8, 0}, {0x60AA, 2}}) {
+      ASSERT_EQ(WindowWrite(cam, reg, value), Status::Ok);
+    }
+  }
+  // A write block needs 0 in 0x60A0 and 0xF300 with the sensor in 0x60A4.
+  for (uint16_t control : {uint16_t{0x0300}, uint16_t{0x0001}}) {
+    for (auto [reg, value] : {std::pair<uint16_t, uint16_t>{0x60A0, control}, {0x60A2, 0x0005},
+                              {0x60A4, 0xF36C}, {0x60A6, 0x3070}, {kStatus, 0x0301}}) {
+      ASSERT_EQ(WindowWrite(cam, reg, value), Status::Ok);
+    }
+    clock.Pass(milliseconds(50));
+    EXPECT_EQ(inspect.SensorRegister(0x3070), 0x0000) << control;
+  }
+  ASSERT_TRUE(SensorWrite(cam, 0x6C, 0x3070, 0x0005));
+  EXPECT_EQ(inspect.SensorRegister(0x3070), 0x0005);
+}
+
+TEST_F(Ap1302Test, NoSensorAccessInStandbyAndWakingTakesTime) {
+  Sleep();
+  for (auto [reg, value] : {std::pair<uint16_t, uint16_t>{0x60A8, 0x0000}, {0x60AA, 0x0002},
+                            {0x60A0, 0x0000}, {0x60A2, 0x0005}, {0x60A4, 0xF36C},
+                            {0x60A6, 0x3070}, {kStatus, 0x0301}}) {
+    ASSERT_EQ(WindowWrite(cam, reg, value), Status::Ok);
+  }
+  EXPECT_EQ(inspect.IspRegister(kStatus) & 7, 0);
+  clock.Pass(milliseconds(50));
+  EXPECT_EQ(inspect.SensorRegister(0x3070), 0x0000);
+
+  DeviceTiming timing;
+  timing.transfer = milliseconds(1);
+  timing.ispWake = milliseconds(12);
+  inspect.SetTiming(timing);
+  ASSERT_EQ(WindowWrite(cam, 0x601A, 0x0380), Status::Ok);
+  const auto woken = DrivenClock::Now() + milliseconds(12);
+  int standbyReads = 0;
+  while (*WindowRead(cam, 0x601A) & 0x0200) ++standbyReads;
+  EXPECT_EQ(standbyReads, 6);  // reads at 1, 3, 5, 7, 9, 11 ms, running at 13 ms
+  EXPECT_GE(DrivenClock::Now(), woken);
+  EXPECT_EQ(SensorRead(cam, 0x6C, 0x3000), 0x0F56);
 }
 
 TEST_F(Ap1302Test, BusyFaultKeepsTheEngineBusyPastEveryPollLimit) {
@@ -148,6 +254,7 @@ class SipmTest : public ::testing::Test {
  protected:
   SipmTest() {
     DeviceConfig config = PresetConfig("paxi");
+    config.timing.transfer = std::chrono::milliseconds(1);
     config.header = HeaderKind::Erased;
     camera = World::Build({config})->Cameras().at(0);
   }
@@ -199,6 +306,7 @@ TEST_F(SipmTest, ProductCheckSequenceFindsTheSensor) {
 }
 
 TEST_F(SipmTest, GoStaysSetWhileTheIspIsBusy) {
+  DrivenClock clock;
   camera->Inspect().SetIspBusy(true);
   ASSERT_TRUE(Write4(0xF038, 0x00290000));
   ASSERT_TRUE(Write4(0xE008, 0x6C));
@@ -214,13 +322,13 @@ TEST_F(Ap1302Test, BootdataStageFollowsTheEepromAtEachReset) {
   EXPECT_TRUE(inspect.IspInReset());
   EXPECT_EQ(WindowRead(cam, 0x0000), std::nullopt);  // held in reset: no acknowledge
   ASSERT_EQ(XuSet(cam, 9, {1}), Status::Ok);
+  EXPECT_EQ(WindowRead(cam, 0x6002), std::nullopt);  // booting: 20 ms from the release
+  clock.Pass(milliseconds(20));
   EXPECT_EQ(WindowRead(cam, 0x6002), 0x0000);
   EXPECT_EQ(XuSet(cam, 9, {2}), Status::Stall);
 }
 
-TEST_F(Ap1302Test, StandbyUntilStreamingAndWakeCommand) {
-  EXPECT_EQ(*WindowRead(cam, 0x601A) & 0x0200, 0x0200);
-  ASSERT_EQ(WindowWrite(cam, 0x601A, 0x0380), Status::Ok);
+TEST_F(Ap1302Test, RunningFromBootStandbyAfterAStreamStops) {
   EXPECT_EQ(*WindowRead(cam, 0x601A) & 0x0200, 0);
   ASSERT_EQ(cam.OpenStream(), Status::Ok);
   ASSERT_EQ(cam.StartStream(0), Status::Ok);
@@ -260,12 +368,12 @@ TEST_F(Ap1302Test, LiveCountersMoveWhileStreamingAndResetOnRequest) {
     return Be32Of({b[0], b[1], b[2], b[3]}) + Be32Of({b[4], b[5], b[6], b[7]}) / 4294967296.0;
   };
   double before = stamp();
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_GT(stamp(), before);
+  clock.Pass(milliseconds(20));
+  EXPECT_NEAR(stamp() - before, 0.022, 0.0005);  // and two transfers of 1 ms
 
   ASSERT_EQ(WindowWrite(cam, 0x6126, 0x0300), Status::Ok);  // timestamp and frame count
   EXPECT_EQ(*WindowRead(cam, 0x0002) >> 8, 0);
-  EXPECT_LT(stamp(), 0.015);
+  EXPECT_NEAR(stamp(), 0.003, 0.0001);  // the frame-count read, then this read's first transfer
   EXPECT_EQ(*WindowRead(cam, 0x6126) & 0x0300, 0);  // the request bits clear themselves
 }
 

@@ -9,10 +9,23 @@
 #include <vector>
 
 #include "camemu/camera.h"
+#include "camemu/device_clock.h"
 #include "camemu/uvc_protocol.h"
 #include "camemu/world.h"
 
 namespace camemu::test {
+
+// The devices' clock stands still while one lives, except for the time their transfers take and
+// what the test lets pass.
+class DrivenClock {
+ public:
+  DrivenClock() { device_clock::SetDriven(true); }
+  ~DrivenClock() { device_clock::SetDriven(false); }
+  DrivenClock(const DrivenClock&) = delete;
+  DrivenClock& operator=(const DrivenClock&) = delete;
+  static device_clock::Clock::time_point Now() { return device_clock::Now(); }
+  static void Pass(device_clock::Clock::duration d) { device_clock::Advance(d); }
+};
 
 inline std::shared_ptr<Camera> Preset(const std::string& name) {
   return World::Load(name)->Cameras().at(0);

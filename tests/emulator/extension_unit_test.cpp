@@ -276,6 +276,56 @@ TEST(ExtensionUnit, NthTransferFaultFailsExactlyThatTransfer) {
   EXPECT_EQ(inspect.TransferCount({TransferKind::ExtensionUnit, 5}), 2u);
 }
 
+TEST(ExtensionUnit, GenericPayloadLengthIsTheDevicesOwn) {
+  DeviceConfig config = PresetConfig("paxi");  // firmware 24.07: 256 by its version
+  config.i2cPayloadLength = 512;
+  auto camera = World::Build({config})->Cameras().at(0);
+  std::vector<uint8_t> len(2);
+  ASSERT_EQ(Xu(*camera, uvc::kGetLen, 6, len), Status::Ok);
+  EXPECT_EQ(len[0] | len[1] << 8, 512);
+  EXPECT_TRUE(I2cRead(*camera, 0x54, 0, 2, 1, 512));
+  EXPECT_FALSE(I2cRead(*camera, 0x54, 0, 2, 1, 256));
+}
+
+TEST(ExtensionUnit, FaultsAimedByDirectionControlAndEffect) {
+  auto camera = Preset("paxi");
+  Inspector& inspect = camera->Inspect();
+  const TransferKey windowGet{TransferKind::ExtensionUnit, 5, TransferDirection::Get};
+  const TransferKey windowSet{TransferKind::ExtensionUnit, 5, TransferDirection::Set};
+  // The second GET of the window is busy; SETs count on their own.
+  inspect.FailTransfer({windowGet, 2, TransferEffect::Busy});
+  EXPECT_EQ(WindowRead(*camera, 0x0000), 0x0265);
+  std::vector<uint8_t> b{0x01, 0x00, 0x00, 0x00, 0x00};
+  ASSERT_EQ(Xu(*camera, uvc::kSetCur, 5, b), Status::Ok);
+  EXPECT_EQ(Xu(*camera, uvc::kGetCur, 5, b), Status::Busy);
+  EXPECT_EQ(inspect.TransferCount(windowGet), 2u);
+  EXPECT_EQ(inspect.TransferCount(windowSet), 2u);
+  EXPECT_EQ(inspect.TransferCount({TransferKind::ExtensionUnit, 5}), 4u);
+
+  // A short read: half the bytes come back.
+  inspect.FailTransfer({windowGet, 1, TransferEffect::Short});
+  std::vector<uint8_t> r(5, 0xEE);
+  EXPECT_EQ(Xu(*camera, uvc::kGetCur, 5, r), Status::Short);
+  EXPECT_EQ(r, (std::vector<uint8_t>{0x01, 0x00, 0xEE, 0xEE, 0xEE}));
+
+  // "SET_CUR succeeded, the GET_CUR finds the device gone".
+  inspect.FailTransfer({windowGet, 1, TransferEffect::Unplug});
+  EXPECT_EQ(WindowRead(*camera, 0x0000), std::nullopt);
+  EXPECT_FALSE(camera->Present());
+  EXPECT_EQ(inspect.TransferCount(windowSet), 3u);  // the read's SET_CUR went through
+  inspect.SetUnplugged(false);
+
+  // A named standard control: brightness fails, contrast does not.
+  const TransferKey brightness{TransferKind::StandardControl, uvc::kPuBrightness,
+                               TransferDirection::Set, uvc::kProcessingUnitId};
+  inspect.FailTransfer({brightness, 1});
+  std::vector<uint8_t> v(2);
+  EXPECT_EQ(camera->ControlRequest(uvc::kGetCur, uvc::kProcessingUnitId, uvc::kPuBrightness, v), Status::Ok);
+  EXPECT_EQ(camera->ControlRequest(uvc::kSetCur, uvc::kProcessingUnitId, uvc::kPuContrast, v), Status::Ok);
+  EXPECT_EQ(camera->ControlRequest(uvc::kSetCur, uvc::kProcessingUnitId, uvc::kPuBrightness, v), Status::Stall);
+  EXPECT_EQ(inspect.TransferCount({TransferKind::StandardControl, 0}), 3u);
+}
+
 TEST(ExtensionUnit, UnpluggedCameraAnswersGone) {
   auto camera = Preset("paxi");
   camera->Inspect().SetUnplugged(true);

@@ -10,6 +10,7 @@ namespace camemu::test {
 namespace {
 
 TEST(Robustness, RandomRequestsLeaveEveryPresetWorking) {
+  DrivenClock clock;  // 60000 transfers of device time, none of it waited for
   std::mt19937 random(20240715);
   const uint8_t requests[] = {uvc::kSetCur, uvc::kGetCur, uvc::kGetMin, uvc::kGetMax,
                               uvc::kGetRes, uvc::kGetLen, uvc::kGetInfo, uvc::kGetDef, 0x00};

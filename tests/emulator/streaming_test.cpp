@@ -42,10 +42,14 @@ TEST_F(StreamingTest, StreamingNeedsOpenAndAValidMediaType) {
   EXPECT_EQ(camera->ReadFrame(buffer, 0ms).status, Status::NotStreaming);
 }
 
-TEST_F(StreamingTest, FirstFrameAtOnceThenTheNextAfterAFramePeriod) {
+TEST_F(StreamingTest, FirstFrameAfterOneFramePeriodThenOnePerPeriod) {
+  DrivenClock clock;
   Start();
+  const auto start = DrivenClock::Now();
+  EXPECT_EQ(camera->ReadFrame(buffer, 999ms).status, Status::Timeout);
   FrameResult first = camera->ReadFrame(buffer, 100ms);
   ASSERT_EQ(first.status, Status::Ok);
+  EXPECT_EQ(DrivenClock::Now() - start, 1s + 1ns);  // the wait ends as the frame appears
   EXPECT_EQ(first.sequence, 0u);
   EXPECT_EQ(first.size, buffer.size());
   // The same frame the source renders for that sequence number.
@@ -54,25 +58,38 @@ TEST_F(StreamingTest, FirstFrameAtOnceThenTheNextAfterAFramePeriod) {
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(), buffer.begin()));
 
   EXPECT_EQ(camera->ReadFrame(buffer, 50ms).status, Status::Timeout);
-  auto before = Clock::now();
   FrameResult second = camera->ReadFrame(buffer, 3000ms);
   ASSERT_EQ(second.status, Status::Ok);
   EXPECT_EQ(second.sequence, 1u);
-  EXPECT_GT(Clock::now() - before, 500ms);
+  EXPECT_EQ(DrivenClock::Now() - start, 2s + 1ns);
+  EXPECT_EQ(second.deviceTimeUs - first.deviceTimeUs, 1'000'000u);
+}
+
+TEST_F(StreamingTest, StartUpDelayPostponesTheFirstFrame) {
+  DrivenClock clock;
+  DeviceTiming timing;
+  timing.streamStart = 300ms;
+  camera->Inspect().SetTiming(timing);
+  Start();
+  const auto start = DrivenClock::Now();
+  ASSERT_EQ(camera->ReadFrame(buffer, 5000ms).status, Status::Ok);
+  EXPECT_EQ(DrivenClock::Now() - start, 1300ms + 1ns);
 }
 
 TEST_F(StreamingTest, TooSmallLeavesTheFrameForTheNextRead) {
+  DrivenClock clock;
   Start();
   std::vector<uint8_t> small(100);
-  FrameResult r = camera->ReadFrame(small, 100ms);
+  FrameResult r = camera->ReadFrame(small, 1500ms);
   EXPECT_EQ(r.status, Status::TooSmall);
   EXPECT_EQ(r.size, buffer.size());
   EXPECT_EQ(camera->ReadFrame(buffer, 100ms).sequence, r.sequence);
 }
 
 TEST_F(StreamingTest, MjpgFramesAreJpegs) {
+  DrivenClock clock;
   Start(1);
-  FrameResult r = camera->ReadFrame(buffer, 100ms);
+  FrameResult r = camera->ReadFrame(buffer, 1500ms);
   ASSERT_EQ(r.status, Status::Ok);
   ASSERT_GT(r.size, 4u);
   EXPECT_EQ(buffer[0], 0xFF);
@@ -81,7 +98,7 @@ TEST_F(StreamingTest, MjpgFramesAreJpegs) {
 
 TEST_F(StreamingTest, WaitingReaderLearnsOfStopAndUnplug) {
   Start();
-  ASSERT_EQ(camera->ReadFrame(buffer, 100ms).status, Status::Ok);
+  ASSERT_EQ(camera->ReadFrame(buffer, 1500ms).status, Status::Ok);
   auto waiting = std::async(std::launch::async, [&] { return camera->ReadFrame(buffer, 5000ms); });
   std::this_thread::sleep_for(50ms);
   camera->StopStream();
@@ -89,7 +106,7 @@ TEST_F(StreamingTest, WaitingReaderLearnsOfStopAndUnplug) {
   EXPECT_EQ(waiting.get().status, Status::NotStreaming);
 
   ASSERT_EQ(camera->StartStream(0), Status::Ok);
-  ASSERT_EQ(camera->ReadFrame(buffer, 100ms).status, Status::Ok);
+  ASSERT_EQ(camera->ReadFrame(buffer, 1500ms).status, Status::Ok);
   auto unplugged =
       std::async(std::launch::async, [&] { return camera->ReadFrame(buffer, 5000ms); });
   std::this_thread::sleep_for(50ms);
@@ -117,6 +134,21 @@ TEST_F(StreamingTest, NthFrameFaultFailsThatRead) {
   EXPECT_EQ(third.status, Status::Ok);
   EXPECT_EQ(third.sequence, 1u);
   EXPECT_EQ(camera->Inspect().TransferCount({TransferKind::Frame, 0}), 3u);
+}
+
+TEST_F(StreamingTest, FrameFaultsMissAFrameOrEndTheStream) {
+  DrivenClock clock;
+  camera->Inspect().FailTransfer({{TransferKind::Frame, 0}, 1, TransferEffect::Drop});
+  camera->Inspect().FailTransfer({{TransferKind::Frame, 0}, 3, TransferEffect::End});
+  Start();
+  const auto start = DrivenClock::Now();
+  EXPECT_EQ(camera->ReadFrame(buffer, 1500ms).status, Status::Timeout);  // the first never comes
+  EXPECT_EQ(DrivenClock::Now() - start, 1500ms);
+  FrameResult next = camera->ReadFrame(buffer, 1500ms);
+  ASSERT_EQ(next.status, Status::Ok);
+  EXPECT_EQ(next.sequence, 0u);  // appeared meanwhile
+  EXPECT_EQ(camera->ReadFrame(buffer, 1500ms).status, Status::NotStreaming);
+  EXPECT_EQ(camera->ReadFrame(buffer, 0ms).status, Status::NotStreaming);
 }
 
 TEST(FreeRunning, EveryReadGetsTheNextFrameAtOnce) {

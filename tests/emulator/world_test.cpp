@@ -179,6 +179,18 @@ TEST(World, MalformedYamlIsRefusedNamingLineAndKey) {
       {"devices:\n  - preset: paxi\n    faults: {fail_transfers: [{kind: xu, nth: 0}]}\n",
        {":3:", "nth"}},
       {"devices:\n  - preset: paxs\n    header: 2\n", {":2:", "version-3"}},
+      {"devices:\n  - preset: paxi\n    timing: {transfer_us: 61000000}\n", {":3:", "transfer_us", "range"}},
+      {"devices:\n  - preset: paxi\n    timing: {warp_us: 1}\n", {":3:", "warp_us", "unknown key"}},
+      {"devices:\n  - preset: paxi\n    timing: 5\n", {":3:", "timing", "map"}},
+      {"devices:\n  - preset: paxi\n    i2c_payload_length: 100000\n", {":3:", "i2c_payload_length", "range"}},
+      {"devices:\n  - preset: paxi\n    faults: {fail_transfers: [{kind: control, control: sparkle}]}\n",
+       {":3:", "control", "sparkle"}},
+      {"devices:\n  - preset: paxi\n    faults: {fail_transfers: [{kind: frame, effect: short}]}\n",
+       {":3:", "effect"}},
+      {"devices:\n  - preset: paxi\n    faults: {fail_transfers: [{kind: xu, selector: 5, effect: drop}]}\n",
+       {":3:", "effect", "frame"}},
+      {"devices:\n  - preset: paxi\n    faults: {fail_transfers: [{kind: xu, direction: up}]}\n",
+       {":3:", "direction", "up"}},
   };
   for (const Case& c : cases) {
     YamlFile file(c.text);

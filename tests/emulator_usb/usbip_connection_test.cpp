@@ -92,6 +92,22 @@ TEST(UsbipConnection, ControlTransfersBothWays) {
   EXPECT_EQ(data.size(), 4u);
 }
 
+// A host buffer longer than the setup's wLength: the device sees a data stage of wLength bytes,
+// as on the bus, both ways.
+TEST(UsbipConnection, ControlDataStageIsWLengthLongWhateverTheBuffer) {
+  UsbCamera cam("paxi");
+  Host host(cam.device);
+  const uint8_t brightness[4] = {0xF6, 0xFF, 0x12, 0x34};  // -10, then bytes past wLength
+  host.Submit(1, kDirOut, 0, 4, ControlSet(uvc::kProcessingUnitId, uvc::kPuBrightness, 2), brightness);
+  auto [r, data] = host.Receive();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.actualLength, 2u);
+  host.Submit(2, kDirIn, 0, 8, ControlGet(uvc::kGetCur, uvc::kProcessingUnitId, 2, 2));
+  std::tie(r, data) = host.Receive();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(data, (std::vector<uint8_t>{0xF6, 0xFF}));
+}
+
 TEST(UsbipConnection, VideoTransfersWaitForTheStreamAndCanBeUnlinked) {
   UsbCamera cam("paxs");
   Host host(cam.device);

@@ -67,16 +67,45 @@ TEST(UvcUsbDevice, ClassRequestsReachTheCameraModels) {
             TransferStatus::Ok);
   EXPECT_EQ(read, (std::vector<uint8_t>{64, 0}));
 
-  // A control the camera does not have, the interface itself, and a request whose direction
-  // contradicts its code.
+  // A control the camera does not have, and a request whose direction contradicts its code.
   EXPECT_EQ(d.Control(ControlGet(uvc::kGetCur, uvc::kCameraTerminalId, uvc::kCtRollAbsolute, 2),
                       read).status,
             TransferStatus::Stall);
-  EXPECT_EQ(d.Control(ControlGet(uvc::kGetCur, 0, 2, 1), read).status, TransferStatus::Stall);
   EXPECT_EQ(d.Control(Request(0xA1, uvc::kSetCur, uvc::kPuBrightness << 8,
                             uvc::kProcessingUnitId << 8, 2), read).status,
             TransferStatus::Stall);
   EXPECT_EQ(d.Control(Request(0xA2, uvc::kGetCur, 0, 0x81, 2), read).status, TransferStatus::Stall);
+}
+
+// The interface's request error code control says why the last request failed; "not ready"
+// is what the driver turns into a busy result.
+TEST(UvcUsbDevice, RequestErrorCodeControlGivesTheReason) {
+  UsbCamera cam("paxi");
+  UvcUsbDevice& d = *cam.device;
+  std::vector<uint8_t> code(1), value(2), version(4);
+  auto errorCode = [&] {
+    EXPECT_EQ(d.Control(ControlGet(uvc::kGetCur, 0, 2, 1), code).status, TransferStatus::Ok);
+    return code[0];
+  };
+  EXPECT_EQ(errorCode(), 0x00);
+  EXPECT_EQ(d.Control(ControlGet(uvc::kGetCur, uvc::kCameraTerminalId, uvc::kCtRollAbsolute, 2),
+                      value).status,
+            TransferStatus::Stall);
+  EXPECT_EQ(errorCode(), 0x07);  // invalid request
+  cam.camera->Inspect().FailTransfer(
+      {{TransferKind::ExtensionUnit, 1}, 1, TransferEffect::Busy});
+  EXPECT_EQ(d.Control(ControlGet(uvc::kGetCur, uvc::kExtensionUnitId, 1, 4), version).status,
+            TransferStatus::Stall);
+  EXPECT_EQ(errorCode(), 0x01);  // not ready
+  EXPECT_EQ(d.Control(ControlGet(uvc::kGetCur, uvc::kExtensionUnitId, 1, 4), version).status,
+            TransferStatus::Ok);
+  EXPECT_EQ(errorCode(), 0x00);
+  // GET_INFO: get only; anything else on the interface is refused.
+  EXPECT_EQ(d.Control(ControlGet(uvc::kGetInfo, 0, 2, 1), code).status, TransferStatus::Ok);
+  EXPECT_EQ(code[0], uvc::kInfoGet);
+  EXPECT_EQ(d.Control(ControlGet(uvc::kGetCur, 0, 3, 1), code).status, TransferStatus::Stall);
+  EXPECT_EQ(d.Control(ControlSet(0, 2, 1), code).status, TransferStatus::Stall);
+  EXPECT_EQ(errorCode(), 0x06);  // invalid control
 }
 
 TEST(UvcUsbDevice, ProbeNegotiatesAndGetRequestsAnswer) {

@@ -66,7 +66,7 @@ TEST_F(Ap1302Access, UniqueIdFromTheSensorAtEachAddress) {
     UseDevices({config});
     auto camera = Camera(0);
     EraseFixChecksum(Device(0));
-    ASSERT_NE(Device(0).IspRegister(kSystemState) & 0x0200, 0) << "the ISP starts in standby";
+    Device(0).SetIspRegister(kSystemState, 0x0200);  // in standby, as a stopped stream leaves it
     const auto before = clock_.Elapsed();
 
     std::string uid;
@@ -102,25 +102,29 @@ TEST_F(Ap1302Access, UniqueIdGivesUpOnAnIspThatNeverAnswers) {
 
 struct PollCase {
   bool write;
-  int busyPolls;  // status reads that still show busy after the command
+  milliseconds accessTime;  // how long the engine stays busy after the command
   int expected;
   uint64_t windowTransfers;
 };
 
 TEST_F(Ap1302Access, SensorAccessPollsTwentyOneTimesToReadAndTwentyToWrite) {
+  // Transfers of 1 ms, two to a register read. The read polls at 3, 5, .. 43 ms after the
+  // command (a chip-version read comes first), the write at 1, 3, .. 39 ms.
   // Read: chip version (2), idle check (2), command block (7), chip version (2), polls (2 each),
   // result (2). Write: idle check (2), command block (7), polls (2 each).
   const PollCase cases[] = {
-      {false, 20, 0, 2 + 2 + 7 + 2 + 21 * 2 + 2},
-      {false, 21, -1, 2 + 2 + 7 + 2 + 21 * 2},
-      {true, 19, 0, 2 + 7 + 20 * 2},
-      {true, 20, -1, 2 + 7 + 20 * 2},
+      {false, milliseconds(43), 0, 2 + 2 + 7 + 2 + 21 * 2 + 2},
+      {false, milliseconds(44), -1, 2 + 2 + 7 + 2 + 21 * 2},
+      {true, milliseconds(39), 0, 2 + 7 + 20 * 2},
+      {true, milliseconds(40), -1, 2 + 7 + 20 * 2},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << (c.write ? "write" : "read") << " with " << c.busyPolls << " busy polls");
-    UseDevices({camemu::PresetConfig("paxi")});
+    SCOPED_TRACE(testing::Message() << (c.write ? "write" : "read") << " busy for " << c.accessTime.count() << " ms");
+    auto config = camemu::PresetConfig("paxi");
+    config.timing.transfer = milliseconds(1);
+    config.timing.sensorAccess = c.accessTime;
+    UseDevices({config});
     auto camera = Camera(0);
-    Device(0).SetBusyPolls(c.busyPolls);
     const uint64_t before = ExtensionTransfers(0, 5);
     uint16_t value = 0;
     const int result = c.write ? OxAP1302SensorRegisterWrite(camera, 0x6C, 0x3070, 0x0002)
@@ -160,7 +164,10 @@ TEST_F(Ap1302Access, SensorReadChecksTheIspFirst) {
 // Each sensor read is a command block of several register transfers; a second thread's block
 // must never land in the middle of it.
 TEST_F(Ap1302Access, ConcurrentSensorReadsGetTheirOwnRegisters) {
-  UseDevices({PaxiWithSensor("AR0234", 0x6E)});
+  // An engine slow enough that every access waits out several busy polls, on the virtual clock.
+  auto config = PaxiWithSensor("AR0234", 0x6E);
+  config.timing.sensorAccess = milliseconds(6);
+  UseDevices({config});
   auto camera = Camera(0);
   Device(0).SetSensorRegister(0x31FE, 0x00A2);
   Device(0).SetSensorRegister(0x3012, 0x0456);

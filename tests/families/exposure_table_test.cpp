@@ -77,6 +77,8 @@ TEST_F(ExposureFile, FindsNothingInFilesOfTheWrongShape) {
       "CAM:\n  sensors:\n    AR0144: {formats: {UYVY: {ranges: [{width: 1280, height: 720, min: a, max: 2}]}}}\n",
       "CAM: {sensors: {AR0144: {formats: {UYVY: {ranges: [{width: 1280, height: 720, min: 1.5, max: 2}]}}}}}\n",
       "CAM: {sensors: {AR0144: {formats: {UYVY: {ranges: [{width: 1280, height: 720, min: 1, max: 2}\n",  // unclosed
+      // an empty range: minimum above maximum
+      "CAM: {sensors: {AR0144: {formats: {UYVY: {ranges: [{width: 1280, height: 720, min: 40000, max: 100}]}}}}}\n",
       "",
   };
   for (const auto& text : cases) {

@@ -66,17 +66,20 @@ TEST_F(Family, GenericI2CReadRefusesWhatDoesNotFitThePayloadBeforeSending) {
   }
 }
 
-TEST_F(Family, GenericI2CWriteCarriesTheLowEightBitsOfTheLength) {
+TEST_F(Family, GenericI2CWriteRefusesLengthsAnEightBitFieldCannotCarry) {
   auto camera = Camera(kPaxi);
-  std::vector<uint8_t> data(260);
+  std::vector<uint8_t> data(300);
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i + 1);
   EXPECT_EQ(OxGenericI2CWrite(camera, kEeprom, 2, 0x2000, 128, data.data()), 0);  // one EEPROM page
   EXPECT_EQ(Device(kPaxi).EepromBytes(0x2000, 128), std::vector<uint8_t>(data.begin(), data.begin() + 128));
   EXPECT_EQ(OxGenericI2CWrite(camera, kEeprom, 2, 0x2000, 250, data.data()), 0);  // the largest write
-  EXPECT_EQ(OxGenericI2CWrite(camera, kEeprom, 2, 0x3000, 260, data.data()), 0);  // 260 & 0xFF: 4 bytes
-  EXPECT_EQ(Device(kPaxi).EepromBytes(0x3000, 5), (std::vector<uint8_t>{1, 2, 3, 4, 0xFF}));
 
   const uint64_t before = ExtensionTransfers(kPaxi, 6);
+  // Never cut to the low eight bits (256 -> 0, 257 -> 1, 300 -> 44) and reported as written.
+  for (const uint16_t length : {256, 257, 260, 300}) {
+    EXPECT_EQ(OxGenericI2CWrite(camera, kEeprom, 2, 0x3000, length, data.data()), -1) << length;
+  }
+  EXPECT_EQ(Device(kPaxi).EepromBytes(0x3000, 1), (std::vector<uint8_t>{0xFF}));
   EXPECT_EQ(OxGenericI2CWrite(camera, kEeprom, 2, 0x3000, 251, data.data()), -1);
   EXPECT_EQ(OxGenericI2CWrite(camera, kEeprom, 1, 0x3000, 252, data.data()), -1);
   EXPECT_EQ(OxGenericI2CWrite(camera, kEeprom, 3, 0x3000, 4, data.data()), -1);

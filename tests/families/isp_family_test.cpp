@@ -213,7 +213,7 @@ TEST_F(IspFamily, LiveValuesAndThroughput) {
 }
 
 TEST_F(IspFamily, CounterResetsRefuseAStandbyIsp) {
-  ASSERT_NE(IspRegister(0x601A) & 0x0200, 0);  // no stream yet
+  SetIsp(0x601A, 0x0200);  // as a stopped stream leaves it
   const uint64_t before = Sent();
   EXPECT_EQ(OxResetTimestamp(camera_), -1);
   EXPECT_TRUE(log_.Contains("[OxOCICamera::ResetTimestamp]"));

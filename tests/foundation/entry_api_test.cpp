@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <functional>
+#include <new>
+#include <stdexcept>
 
 #include "camera/ox_orvix_camera.h"
 #include "log_capture.h"
@@ -168,6 +170,31 @@ TEST(EntryApi, SensorFirmwareVersionFromEitherHeader) {
     EXPECT_EQ(OxGetSensorFirmwareVersion(std::make_shared<FakeOrvixCamera>(c.headerVersion), version), 0);
     EXPECT_EQ(version, c.expected) << c.headerVersion;
   }
+}
+
+// A camera whose operations throw, as a failing allocation or a faulty backend would.
+class ThrowingCamera : public FakeOrvixCamera {
+ public:
+  ThrowingCamera() : FakeOrvixCamera(3) {}
+  int Open() override { throw std::bad_alloc(); }
+  int GetHeaderVersion(uint8_t&) override { throw std::runtime_error("device gone"); }
+  int GetMaxFPS(uint8_t&) override { throw 42; }
+};
+
+TEST(EntryApi, NoExceptionLeavesAPublicFunction) {
+  const Handle camera = std::make_shared<ThrowingCamera>();
+  LogCapture log;
+  EXPECT_EQ(OxOpen(camera), -1);
+  EXPECT_TRUE(log.Contains("OxOpen: Unexpected error: std::bad_alloc"));
+  EXPECT_EQ(OxGetHeaderVersion(camera), -1);
+  EXPECT_TRUE(log.Contains("OxGetHeaderVersion: Unexpected error: device gone"));
+  uint8_t fps = 0;
+  EXPECT_EQ(OxGetMaxFPS(camera, fps), -1);
+  EXPECT_TRUE(log.Contains("OxGetMaxFPS: Unexpected error: unknown exception"));
+  // A failed header read inside a composite function is its usual "no header" answer.
+  std::string version = "unchanged";
+  EXPECT_EQ(OxGetSensorFirmwareVersion(camera, version), 0);
+  EXPECT_EQ(version, "unchanged");
 }
 
 TEST(EntryApi, IspPropertyLayerScalesAndReportsRanges) {

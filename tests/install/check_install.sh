@@ -16,6 +16,11 @@ echo "$listing"
 grep -q "PAXI AR0822 Camera[^ ]*  *PAXI " <<< "$listing"
 grep -q "Generic USB Camera  *UVC" <<< "$listing"
 
+# So does the viewer, when it was built.
+if [[ -x "$work/prefix/bin/oxview" ]]; then
+  (cd "$work" && env -u LD_LIBRARY_PATH "$work/prefix/bin/oxview" --help > /dev/null)
+fi
+
 cmake -S "$source/tests/install/consumer" -B "$work/cmake" -G Ninja -DCMAKE_PREFIX_PATH="$work/prefix" > /dev/null
 cmake --build "$work/cmake" > /dev/null
 "$work/cmake/app" "$work/logs-cmake" | tail -1

@@ -33,7 +33,7 @@ checks() {
 
 mkfifo "$TMPDIR/camemu-control"
 "$BUILD_DIR/emulator/usb/camemu-usbip" --control "$TMPDIR/camemu-control" --ready "$TMPDIR/camemu-ready" \
-  paxi,paxs,uvc > "$out/usbip.log" 2>&1 &
+  "$SOURCE_DIR/tests/kernel/cameras.yaml" > "$out/usbip.log" 2>&1 &
 usbip=$!
 # uvcvideo makes a capture node and a metadata node per camera.
 for _ in $(seq 100); do

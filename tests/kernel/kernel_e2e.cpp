@@ -1,11 +1,22 @@
 // End-to-end check through the public API inside the kernel test's virtual machine: the three
 // emulated cameras as the native backend sees them through uvcvideo. Discovery with families,
 // serial suffixes and speeds; formats and 30 frames; UVC controls; the family features that go
-// through the extension unit; last, one camera unplugged while it streams.
+// through the extension unit; a busy extension unit seen as busy by the driver's own query; last,
+// one camera unplugged while it streams.
 //
 //   kernel_e2e CONTROL_FIFO     (camemu-usbip's control FIFO, for the unplug)
+#include <fcntl.h>
+#include <linux/usb/video.h>
+#include <linux/uvcvideo.h>
+#include <linux/videodev2.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
+#include <thread>
 #include <functional>
 #include <string>
 #include <vector>
@@ -140,6 +151,46 @@ std::string BootdataHeader(const Camera& camera) {
   return header[0] == 3 ? "" : "header version byte " + std::to_string(header[0]);
 }
 
+// The capture node whose card name starts with `name`, opened; -1 when there is none.
+int OpenNode(const std::string& name) {
+  for (int n = 0; n < 64; ++n) {
+    const std::string path = "/dev/video" + std::to_string(n);
+    const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK);
+    if (fd < 0) continue;
+    v4l2_capability caps{};
+    if (::ioctl(fd, VIDIOC_QUERYCAP, &caps) == 0 && (caps.device_caps & V4L2_CAP_VIDEO_CAPTURE) &&
+        std::string(reinterpret_cast<const char*>(caps.card)).starts_with(name)) {
+      return fd;
+    }
+    ::close(fd);
+  }
+  return -1;
+}
+
+// A request the device answers "not ready" (its request error code) reaches the host as EBUSY,
+// which the backend reports as busy, not as a failure; the next request goes through.
+std::string BusyExtensionUnit(const std::string& cardName, int usbipIndex, const std::string& control) {
+  const int fd = OpenNode(cardName);
+  if (fd < 0) return "no capture node named " + cardName;
+  std::ofstream(control) << "busy " << usbipIndex << " 1" << std::endl;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the command is read on its own thread
+  auto query = [fd] {
+    uint8_t version[4] = {};
+    uvc_xu_control_query q{};
+    q.unit = 3;  // the vendor unit's ID on the bus
+    q.selector = 1;
+    q.query = UVC_GET_CUR;
+    q.size = sizeof version;
+    q.data = version;
+    return ::ioctl(fd, UVCIOC_CTRL_QUERY, &q) == 0 ? 0 : errno;
+  };
+  const int busy = query();
+  const int next = query();
+  ::close(fd);
+  if (busy != EBUSY) return std::string("the busy request gave ") + (busy ? std::strerror(busy) : "success");
+  return next == 0 ? "" : std::string("the next request gave ") + std::strerror(next);
+}
+
 // Streams, has camemu-usbip pull the camera off the bus, and expects OxGetImage to fail with a
 // classified result well within its time-outs.
 std::string Unplug(const Camera& camera, int usbipIndex, const std::string& control) {
@@ -208,6 +259,8 @@ int main(int argc, char** argv) {
     if (e.product == OX_PRODUCT_OCI) {
       report(tag + "AP1302 register round trip", RegisterRoundTrip(camera, 0x7000, 0x1234));
       report(tag + "generic I2C read of the bootdata header", BootdataHeader(camera));
+      report(tag + "busy extension unit comes out as EBUSY",
+             BusyExtensionUnit(config.identity.friendlyName, e.usbipIndex, argv[1]));
     }
     if (e.product == OX_PRODUCT_OCS) {
       report(tag + "AP1302 register round trip (relayed)", RegisterRoundTrip(camera, 0x52DE, 0x7FFF));

@@ -94,8 +94,7 @@ class BackendConformance : public ::testing::TestWithParam<std::string> {
   std::unique_ptr<CameraStreamer> OpenCamera(size_t index) {
     auto device = list_->GetActivate(records_.at(index).index);
     if (!device) return nullptr;
-    auto streamer = device->CreateStreamer(records_[index]);
-    return streamer && streamer->Initialized() ? std::move(streamer) : nullptr;
+    return device->CreateStreamer(records_[index]);
   }
 
   // Streaming formats of a camera: those the API can select.

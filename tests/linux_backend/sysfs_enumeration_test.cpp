@@ -152,9 +152,7 @@ TEST_F(EnumerationTest, ADeviceThatVanishesBeforeOpenFailsCleanly) {
   const auto records = Enumerate();
   ASSERT_EQ(records.size(), 1u);
   kernel->At(tree.DevicePath(0)).present = false;
-  const auto streamer = list.GetActivate(0)->CreateStreamer(records[0]);
-  ASSERT_NE(streamer, nullptr);
-  EXPECT_FALSE(streamer->Initialized());
+  EXPECT_EQ(list.GetActivate(0)->CreateStreamer(records[0]), nullptr);
   EXPECT_EQ(kernel->OpenFds(), 0u);
 }
 

@@ -24,8 +24,9 @@ class V4L2Camera : public ::testing::Test {
     list.Enumerate(records);
     if (records.empty()) return false;
     streamer = list.GetActivate(0)->CreateStreamer(records[0]);
+    if (!streamer) return false;
     control = streamer->GetCameraControl();
-    return streamer->Initialized();
+    return true;
   }
 
   fakev4l2::Node& Node() { return kernel->At(path); }

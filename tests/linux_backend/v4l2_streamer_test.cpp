@@ -102,6 +102,7 @@ TEST_F(StreamerTest, ADriverFailingItsListsFailsTheOpen) {
                         Case{VIDIOC_ENUM_FRAMESIZES, ENOTTY, 1}}) {
     kernel->FailNext(c.request, c.error);
     ASSERT_EQ(Open(), c.types > 0) << c.error;
+    if (!streamer) continue;  // a device that cannot be opened gives no streamer at all
     std::vector<OxFormat> formats;
     streamer->GetFormatList(formats);
     EXPECT_EQ(formats.size(), c.types);

@@ -123,6 +123,30 @@ TEST_F(OspProfileTest, RendersEveryFieldOfTheRecordOnBothFamilies) {
   EXPECT_FALSE(log_.Contains("checksum mismatch"));
 }
 
+// An erased record (all ones) renders its 32-bit times as -1: a document the library's own
+// schema takes, not 4294967295.
+TEST_F(OspProfileTest, AnErasedRecordRendersADocumentTheSchemaTakes) {
+  for (int index : {kPaxi, kPaxs}) {
+    SCOPED_TRACE(index);
+    auto camera = Camera(index);
+    Record erased;
+    erased.fill(0xFF);
+    Store(index, erased);
+    std::string config;
+    ASSERT_EQ(OxGetOSPProfileConfig(camera, config), 0);
+    rapidjson::Document json;
+    json.Parse(config.c_str());
+    ASSERT_FALSE(json.HasParseError());
+    for (const char* pointer : {"/UVCProfiles/ExposureTime", "/ISPProfiles/ExposureTime",
+                                "/ISPProfiles/ExposureMinTime", "/ISPProfiles/ExposureMaxTime"}) {
+      const auto* value = rapidjson::Pointer(pointer).Get(json);
+      ASSERT_NE(value, nullptr) << pointer;
+      EXPECT_EQ(value->GetInt64(), -1) << pointer;
+    }
+    EXPECT_EQ(OxLoadProfileConfig(camera, config), 0);
+  }
+}
+
 TEST_F(OspProfileTest, ConversionsOfSingleFields) {
   struct Case {
     size_t offset;

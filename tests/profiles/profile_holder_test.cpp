@@ -47,8 +47,8 @@ class RecordingTarget : public ProfileTarget {
 TEST(ProfileHolder, IspKeysReachTheirPropertiesInDocumentOrder) {
   RecordingTarget target;
   ProfileDocumentHolder holder(target);
-  ASSERT_EQ(holder.LoadProfileConfig(ProfileText("isp_1080p_yuy2.json").Text()), 0);
-  ASSERT_EQ(holder.ActivateProfileImageProcessing(), 0);
+  ASSERT_EQ(holder.LoadProfileConfig(ProfileText("isp_1080p_yuy2.json").Text()), orvix::Status::kOk);
+  ASSERT_EQ(holder.ActivateProfileImageProcessing(), orvix::Status::kOk);
   ASSERT_EQ(target.isp.size(), 21u);  // every key of the example names a property
   EXPECT_EQ(target.isp.front(), std::make_pair(static_cast<int>(OX_ISP_EXPOSURE_MODE), 1));
   EXPECT_EQ(target.isp[4], std::make_pair(static_cast<int>(OX_ISP_GAIN), 1));
@@ -63,8 +63,8 @@ TEST(ProfileHolder, UvcModeTakesTheAutoFlagsFromTheModeMembers) {
                                          .Set("/ControlMode", "UVC")
                                          .Set("/UVCProfiles/ExposureMode", 0)
                                          .Text()),
-            0);
-  ASSERT_EQ(holder.ActivateProfileImageProcessing(), 0);
+            orvix::Status::kOk);
+  ASSERT_EQ(holder.ActivateProfileImageProcessing(), orvix::Status::kOk);
   ASSERT_EQ(target.uvc.size(), 12u);  // the two mode members are flags, not controls
   EXPECT_EQ(target.uvc[0], (UvcWrite{OX_UVC_EXPOSURE, -5, 0}));
   EXPECT_EQ(target.uvc[2], (UvcWrite{OX_UVC_WHITE_BALANCE, 4600, 1}));
@@ -75,9 +75,9 @@ TEST(ProfileHolder, StreamingSetsTheMatchingFormatOnly) {
   RecordingTarget target;
   target.formats = {{0, 1920, 1080, 30, OX_FORMAT_MJPG}, {1, 1920, 1080, 30, OX_FORMAT_YUY2}, {2, 1280, 720, 30, OX_FORMAT_YUY2}};
   ProfileDocumentHolder holder(target);
-  EXPECT_EQ(holder.ActivateProfileStreaming(), -1);  // nothing loaded
-  ASSERT_EQ(holder.LoadProfileConfig(ProfileText("isp_1080p_yuy2.json").Text()), 0);
-  ASSERT_EQ(holder.ActivateProfileStreaming(), 0);
+  EXPECT_EQ(holder.ActivateProfileStreaming(), orvix::Status::kFailed);  // nothing loaded
+  ASSERT_EQ(holder.LoadProfileConfig(ProfileText("isp_1080p_yuy2.json").Text()), orvix::Status::kOk);
+  ASSERT_EQ(holder.ActivateProfileStreaming(), orvix::Status::kOk);
   ASSERT_EQ(target.set.size(), 1u);
   EXPECT_EQ(target.set[0].mediatypeIdx, 1);
 }

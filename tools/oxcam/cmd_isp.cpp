@@ -1,26 +1,12 @@
 // oxcam isp N get|set|range PROP [VALUE] | defaults | list
 #include <fmt/format.h>
 
-#include <array>
-#include <utility>
-
 #include "command.h"
 
 namespace oxcam {
 namespace {
 
-constexpr std::array<std::pair<const char*, OX_ISP_IMAGE_PROPERTIES>, 25> kProperties = {{
-    {"brightness", OX_ISP_BRIGHTNESS}, {"contrast", OX_ISP_CONTRAST}, {"saturation", OX_ISP_SATURATION},
-    {"white-balance-mode", OX_ISP_WHITE_BALANCE_MODE},
-    {"white-balance-temperature", OX_ISP_WHITE_BALANCE_TEMPERATURE}, {"exposure-mode", OX_ISP_EXPOSURE_MODE},
-    {"exposure-time", OX_ISP_EXPOSURE_TIME}, {"exposure-min-time", OX_ISP_EXPOSURE_MIN_TIME},
-    {"exposure-max-time", OX_ISP_EXPOSURE_MAX_TIME}, {"gain", OX_ISP_GAIN}, {"gamma", OX_ISP_GAMMA},
-    {"sharpness", OX_ISP_SHARPNESS}, {"backlight-compensation", OX_ISP_BACKLIGHT_COMPENSATION},
-    {"special-effect", OX_ISP_SPECIAL_EFFECT}, {"denoise", OX_ISP_DENOISE}, {"flip", OX_ISP_FLIP},
-    {"pan", OX_ISP_PAN}, {"tilt", OX_ISP_TILT}, {"zoom", OX_ISP_ZOOM}, {"flick", OX_ISP_FLICK},
-    {"jpeg-quality", OX_ISP_JPEG_QUALITY}, {"reserved-21", OX_ISP_RESERVED_21}, {"ehdr-mode", OX_ISP_EHDR_MODE},
-    {"ehdr-minimum", OX_ISP_EHDR_MINIMUM}, {"ehdr-maximum", OX_ISP_EHDR_MAXIMUM},
-}};
+constexpr const auto& kProperties = kIspProperties;
 
 struct IspArgs {
   int index = 0;

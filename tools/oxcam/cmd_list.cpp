@@ -6,14 +6,6 @@
 namespace oxcam {
 namespace {
 
-std::string FamilyName(OX_CAMERA_PRODUCT_TYPE type) {
-  switch (type) {
-    case OX_PRODUCT_OCI: return "PAXI";
-    case OX_PRODUCT_OCS: return "PAXS";
-    default: return "UVC";
-  }
-}
-
 // Fields every read command shows about a camera.
 nlohmann::json Describe(const std::shared_ptr<OxCamera>& camera, const std::string& discoveryName) {
   std::string name, path, hardwareId;
@@ -24,8 +16,7 @@ nlohmann::json Describe(const std::shared_ptr<OxCamera>& camera, const std::stri
   OxGetDeviceProductType(camera, product);
   OxGetHardwareID(camera, hardwareId);
   const bool hasSpeed = OxGetUSBDeviceSpeed(camera, speed) == 0;
-  // hardwareId is vid_XXXX&pid_YYYY
-  const std::string vidPid = hardwareId.size() >= 17 ? hardwareId.substr(4, 4) + ":" + hardwareId.substr(13, 4) : "";
+  const std::string vidPid = VidPid(hardwareId);
   const std::string suffix = discoveryName.size() > name.size() ? discoveryName.substr(name.size() + 1) : "";
   return {{"name", discoveryName}, {"deviceName", name}, {"family", FamilyName(product)},
           {"productType", static_cast<int>(product)}, {"vidPid", vidPid}, {"serialSuffix", suffix},

@@ -1,22 +1,12 @@
 // oxcam uvc N get|set|range PROP [VALUE] [--auto]
 #include <fmt/format.h>
 
-#include <array>
-#include <utility>
-
 #include "command.h"
 
 namespace oxcam {
 namespace {
 
-constexpr std::array<std::pair<const char*, OX_UVC_IMAGE_PROPERTIES>, 17> kProperties = {{
-    {"brightness", OX_UVC_BRIGHTNESS}, {"contrast", OX_UVC_CONTRAST}, {"hue", OX_UVC_HUE},
-    {"saturation", OX_UVC_SATURATION}, {"sharpness", OX_UVC_SHARPNESS}, {"gamma", OX_UVC_GAMMA},
-    {"color-enable", OX_UVC_COLOR_ENABLE}, {"white-balance", OX_UVC_WHITE_BALANCE},
-    {"backlight-compensation", OX_UVC_BACKLIGHT_COMPENSATION}, {"gain", OX_UVC_GAIN}, {"pan", OX_UVC_PAN},
-    {"tilt", OX_UVC_TILT}, {"roll", OX_UVC_ROLL}, {"zoom", OX_UVC_ZOOM}, {"exposure", OX_UVC_EXPOSURE},
-    {"iris", OX_UVC_IRIS}, {"focus", OX_UVC_FOCUS},
-}};
+constexpr const auto& kProperties = kUvcProperties;
 
 struct UvcArgs {
   int index = 0;

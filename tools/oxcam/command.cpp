@@ -23,24 +23,4 @@ void Check(int result, const std::string& what) {
   if (result < 0) throw CommandError(what + " failed (" + std::to_string(result) + ")");
 }
 
-std::string FormatName(OX_IMAGE_FORMAT format) {
-  switch (format) {
-    case OX_FORMAT_YUY2: return "YUY2";
-    case OX_FORMAT_UYVY: return "UYVY";
-    case OX_FORMAT_NV12: return "NV12";
-    case OX_FORMAT_MJPG: return "MJPG";
-    default: return "NONE";
-  }
-}
-
-std::string SpeedName(int speed) {
-  switch (speed) {
-    case OX_USB_LOW_SPEED: return "LowSpeed";
-    case OX_USB_FULL_SPEED: return "FullSpeed";
-    case OX_USB_HIGH_SPEED: return "HighSpeed";
-    case OX_USB_SUPER_SPEED: return "SuperSpeed";
-    default: return "NA";
-  }
-}
-
 }  // namespace oxcam

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "names.h"
 #include "orvixsdk/orvixsdk.h"
 
 namespace oxcam {
@@ -29,9 +30,6 @@ void Print(const Options& options, const nlohmann::json& json, const std::string
 
 // Throws CommandError with `what` when `result` is negative.
 void Check(int result, const std::string& what);
-
-std::string FormatName(OX_IMAGE_FORMAT format);
-std::string SpeedName(int speed);
 
 // Sub-commands register themselves on the app.
 void AddListCommand(CLI::App& app, Options& options);

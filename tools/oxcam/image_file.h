@@ -1,7 +1,9 @@
-// Turns a captured frame into a picture file.
+// Turns a captured frame into pixels and picture files; shared by oxcam and oxview.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -9,9 +11,33 @@
 
 namespace oxcam {
 
-// Converts a frame of `format` to packed RGB (R, G, B per pixel); throws CommandError when the
-// frame is too short for the format or cannot be decoded.
+// A frame that cannot be converted or a file that cannot be written.
+struct ImageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Converts frames to 32-bit pixels (B, G, R, A bytes) into the caller's memory; it keeps its
+// JPEG decoder from frame to frame, so a stream of frames allocates nothing.
+class FrameConverter {
+ public:
+  FrameConverter();
+  ~FrameConverter();
+  FrameConverter(const FrameConverter&) = delete;
+  FrameConverter& operator=(const FrameConverter&) = delete;
+
+  // `bgra` holds width * height * 4 bytes. Throws ImageError when the frame is too short for
+  // the format or cannot be decoded.
+  void ToBgra(const uint8_t* frame, size_t size, const OxFormat& format, uint8_t* bgra);
+
+ private:
+  void* jpeg_;  // the decoder's handle, made on the first MJPG frame
+};
+
+// Converts a frame of `format` to packed RGB (R, G, B per pixel); throws ImageError as above.
 std::vector<uint8_t> ToRgb(const uint8_t* frame, size_t size, const OxFormat& format);
+
+// Packed RGB from 32-bit B, G, R, A pixels.
+std::vector<uint8_t> BgraToRgb(const uint8_t* bgra, int width, int height);
 
 // Writes 8-bit RGB pixels as a PNG file.
 void WritePng(const std::string& path, const std::vector<uint8_t>& rgb, int width, int height);

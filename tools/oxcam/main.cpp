@@ -38,7 +38,7 @@ int Run(CLI::App& app, Parse&& parse) {
     parse();
   } catch (const CLI::ParseError& e) {
     return app.exit(e);
-  } catch (const oxcam::CommandError& e) {
+  } catch (const std::runtime_error& e) {  // CommandError, ImageError
     std::cerr << "oxcam: " << e.what() << "\n";
     return 1;
   }

@@ -45,7 +45,8 @@ class Camera {
   virtual bool Present() const = 0;
 
   // One UVC class request on the VideoControl interface. `data` has the request's wLength:
-  // SET_CUR reads it, the GET_* requests fill it. Returns Stall for what the device rejects.
+  // SET_CUR reads it, the GET_* requests fill it. Returns Stall for what the device rejects, Busy
+  // for a device not ready, Short when only the first half of `data` came back.
   virtual Status ControlRequest(uint8_t request, uint8_t unitId, uint8_t selector,
                                 std::span<uint8_t> data) = 0;
 

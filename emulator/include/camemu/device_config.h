@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -47,11 +48,28 @@ struct Fx3BootConfig {
   std::vector<Fx3ProgramId> flashProgrammers{kCypressFlashProgrammer};
 };
 
+// How long the device takes for what it does, in device time (camemu/device_clock.h).
+struct DeviceTiming {
+  using us = std::chrono::microseconds;
+  us transfer{0};  // one control transfer; 0: by USB speed (1 ms high speed and up, 3 ms below)
+  us sensorAccess{2500};  // the AP1302 sensor-access engine stays busy after a command
+  us ispWake{12000};      // the AP1302 from standby to running after the wake command
+  us ispBoot{20000};      // the AP1302 from its reset line's release to answering
+  us otpLoad{10000};      // the sensor's OTP fuse load after the read command
+  us streamStart{0};      // added to the first frame interval after streaming starts
+};
+
+// Longest a configured device time may be, so that no configuration hangs a test.
+inline constexpr std::chrono::seconds kMaxDeviceTime{60};
+
 struct DeviceConfig {
   Family family = Family::Uvc;
   UsbIdentity identity;
   std::vector<MediaType> mediaTypes;
   std::array<uint8_t, 4> firmware{24, 7, 3, 1};     // FX3 bridge firmware version bytes
+  // Payload of the generic I2C selector (GET_LEN); 0: by firmware version, 256 from 23.12 on,
+  // 512 before.
+  uint16_t i2cPayloadLength = 0;
   Fx3BootConfig fx3;
   std::array<uint8_t, 4> mcuFirmware{24, 7, 1, 1};  // PAXS micro-controller application
   SensorConfig sensor;
@@ -67,6 +85,7 @@ struct DeviceConfig {
   }();
   std::vector<std::string> controls;  // standard UVC controls the camera has, by name
   bool freeRunning = false;           // frames are served at once instead of at the frame rate
+  DeviceTiming timing;
   FaultConfig faults;
 };
 

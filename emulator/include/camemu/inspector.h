@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "camemu/device_config.h"
 #include "camemu/faults.h"
 
 namespace camemu {
@@ -32,6 +33,7 @@ class Inspector {
   PaxsMcu& Mcu();  // the micro-controller's own inspection API
 
   uint64_t TransferCount(TransferKey key) const;
+  // The named transfer does what the fault's effect says instead of its normal answer.
   void FailTransfer(TransferFault fault);
   // The camera is pulled off the bus as the named transfer arrives: that transfer and every later
   // one answer Gone until SetUnplugged(false).
@@ -41,7 +43,8 @@ class Inspector {
   void SetInUse(bool inUse);
   void SetIspBusy(bool busy);
   void SetSidCheckBusy(bool busy);
-  void SetBusyPolls(int polls);
+  // Device times from now on (a time already running keeps its end).
+  void SetTiming(const DeviceTiming& timing);
   // Takes effect at once: a running stream restarts in the new mode.
   void SetFreeRunning(bool freeRunning);
 

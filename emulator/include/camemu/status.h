@@ -11,6 +11,7 @@ enum class Status {
   Timeout,     // no frame within the wait
   TooSmall,    // the destination cannot hold the frame
   NotStreaming,
+  Short,       // a control read whose data stage ended early: only part of `data` holds the answer
 };
 
 const char* StatusName(Status status);

@@ -30,6 +30,8 @@ constexpr uint16_t kSensorCtlReg = 0x60A0;
 constexpr uint16_t kSensorDataReg = 0x60A2;
 constexpr uint16_t kSensorResultReg = 0x60A4;
 constexpr uint16_t kSensorRegReg = 0x60A6;
+constexpr uint16_t kSensorModeReg = 0x60A8;
+constexpr uint16_t kSensorWidthReg = 0x60AA;
 constexpr uint16_t kSensorCommandReg = 0x60AC;
 constexpr uint16_t kResetControlReg = 0x6126;
 constexpr uint16_t kTimestampReg = 0x6128;  // four words: seconds, then fraction in 1/2^32 s
@@ -45,6 +47,10 @@ constexpr uint16_t kResetFrameCountBit = 0x0200;
 constexpr uint16_t kReadCommand = 0x6032;
 constexpr uint16_t kWriteCommand = 0x0301;
 constexpr uint16_t kBusyBits = 0x0007;
+constexpr uint16_t kReadControl = 0x0300;   // high byte of 0x60A0 for a read
+constexpr uint16_t kWriteControl = 0xF300;  // high byte of 0x60A4 for a write
+constexpr uint16_t kSensorMode = 0x0000;    // 0x60A8: 16-bit register, 16-bit data
+constexpr uint16_t kSensorWidth = 0x0002;   // 0x60AA: two data bytes
 
 // The ADV_SIPM sensor master in the advanced register space.
 constexpr uint32_t kSipmGo = 0x00290000;
@@ -108,20 +114,22 @@ uint16_t Low(uint32_t v) { return static_cast<uint16_t>(v); }
 
 Ap1302::Ap1302(std::map<uint8_t, ArSensor*> sensors)
     : sensors_(std::move(sensors)), regs_(0x8000, 0) {
-  Boot(false);
+  Boot(false, true);
 }
 
-void Ap1302::Boot(bool bootdataPresent) {
+void Ap1302::Boot(bool bootdataPresent, bool afterPowerUp) {
   std::fill(regs_.begin(), regs_.end(), 0);
   for (const RegisterDefault& d : kDefaults) Store(d.reg, d.value);
   Store(kChipVersionReg, kChipVersion);
   Store(kBootdataStageReg, bootdataPresent ? 0xFFFF : 0x0000);
-  Store(kSystemStateReg, kStandbyBit);  // no stream yet
+  // The ISP comes up running; the bridge puts it in standby when a stream stops.
   adv_.clear();
   sensorAccess_ = {};
   sipm_ = {};
+  awakeAt_.reset();
   frames_ = 0;
-  epoch_ = std::chrono::steady_clock::now();
+  epoch_ = device_clock::Now();
+  booted_ = afterPowerUp ? epoch_ : epoch_ + timing_.boot;
   inReset_ = false;
 }
 
@@ -134,10 +142,20 @@ void Ap1302::SetOutputFormat(uint16_t width, uint16_t height, uint8_t formatCode
 void Ap1302::SetStandby(bool standby) {
   uint16_t state = Stored(kSystemStateReg);
   Store(kSystemStateReg, standby ? (state | kStandbyBit) : (state & ~kStandbyBit));
+  awakeAt_.reset();
+}
+
+bool Ap1302::Awake() const { return !(Stored(kSystemStateReg) & kStandbyBit); }
+
+void Ap1302::Settle() {
+  if (awakeAt_ && device_clock::Now() >= *awakeAt_) SetStandby(false);
+  Settle(sensorAccess_);
+  Settle(sipm_);
 }
 
 bool Ap1302::Write(uint32_t reg, int regWidth, std::span<const uint8_t> data) {
-  if (inReset_ || regWidth != 2) return false;
+  if (!Booted() || regWidth != 2) return false;
+  Settle();
   // Bytes land in 16-bit registers; a register is written once its bytes of this transfer are in.
   uint32_t address = reg & 0xFFFF;
   size_t i = 0;
@@ -156,7 +174,8 @@ bool Ap1302::Write(uint32_t reg, int regWidth, std::span<const uint8_t> data) {
 }
 
 bool Ap1302::Read(uint32_t reg, int regWidth, std::span<uint8_t> out) {
-  if (inReset_ || regWidth != 2) return false;
+  if (!Booted() || regWidth != 2) return false;
+  Settle();
   uint32_t address = reg & 0xFFFF;
   size_t i = 0;
   while (i < out.size()) {
@@ -178,31 +197,26 @@ uint16_t Ap1302::Peek(uint16_t reg) const {
   return Stored(reg);
 }
 
-uint16_t Ap1302::ReadRegister(uint16_t reg) {
-  if (reg == kSensorCommandReg) Poll(sensorAccess_);
-  if (IsAdvWindow(reg) && (AdvAddress(reg) & ~1u) == kSipmGo + 2) Poll(sipm_);
-  return Peek(reg);
-}
+uint16_t Ap1302::ReadRegister(uint16_t reg) { return Peek(reg); }
 
 void Ap1302::WriteRegister(uint16_t reg, uint16_t value) {
   uint16_t dummy;
   if (reg == kChipVersionReg || LiveValue(reg, dummy)) return;  // read-only
   switch (reg) {
     case kSystemStateReg:
-      Store(reg, value == kWakeCommand ? (Stored(reg) & ~kStandbyBit) : value);
+      if (value != kWakeCommand) {
+        Store(reg, value);
+      } else if (!Awake() && !awakeAt_) {
+        awakeAt_ = device_clock::Now() + timing_.wake;
+      }
       return;
     case kResetControlReg:
-      if (value & kResetTimestampBit) epoch_ = std::chrono::steady_clock::now();
+      if (value & kResetTimestampBit) epoch_ = device_clock::Now();
       if (value & kResetFrameCountBit) frames_ = 0;
       Store(reg, value & ~(kResetTimestampBit | kResetFrameCountBit));  // the bits self-clear
       return;
     case kSensorCommandReg:
-      if (value == kReadCommand || value == kWriteCommand) {
-        Store(reg, value);
-        Start(sensorAccess_, value == kReadCommand ? Command::SensorRead : Command::SensorWrite);
-      } else {
-        Store(reg, value & ~kBusyBits);
-      }
+      WriteSensorCommand(value);
       return;
     default:
       if (IsAdvWindow(reg)) {
@@ -231,7 +245,7 @@ bool Ap1302::LiveValue(uint16_t reg, uint16_t& value) const {
       break;
   }
   if (reg >= kTimestampReg && reg < kTimestampReg + 8) {
-    auto elapsed = std::chrono::steady_clock::now() - epoch_;
+    auto elapsed = device_clock::Now() - epoch_;
     auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
     uint32_t seconds = static_cast<uint32_t>(ns / 1'000'000'000);
     uint32_t fraction = static_cast<uint32_t>(((ns % 1'000'000'000) << 32) / 1'000'000'000);
@@ -287,22 +301,42 @@ void Ap1302::WriteAdvHalf(uint16_t reg, uint16_t value) {
   if ((address & ~3u) == kSipmGo && (word & 1)) Start(sipm_, Command::SipmGo);
 }
 
-void Ap1302::Start(Busy& busy, Command command) {
-  busy.command = command;
-  busy.pollsLeft = busyPolls_;
+// The command takes the block as it stands now; a block written afterwards does not count. Any
+// block other than the read or the write, or any command while the ISP sleeps, leaves the engine
+// idle with no result.
+void Ap1302::WriteSensorCommand(uint16_t value) {
+  if (sensorAccess_.command != Command::None) return;  // one access at a time
+  Store(kSensorCommandReg, value & ~kBusyBits);
+  if (!Awake()) return;
+  const bool common = Stored(kSensorModeReg) == kSensorMode && Stored(kSensorWidthReg) == kSensorWidth;
+  const uint16_t control = Stored(kSensorCtlReg);
+  const uint16_t result = Stored(kSensorResultReg);
+  if (value == kReadCommand && common && (control & 0xFF00) == kReadControl &&
+      Stored(kSensorRegReg) == kSensorResultReg) {
+    sensorAccess_.sensorId = static_cast<uint8_t>(control);
+    sensorAccess_.sensorReg = Stored(kSensorDataReg);
+    Start(sensorAccess_, Command::SensorRead);
+  } else if (value == kWriteCommand && common && control == 0 && (result & 0xFF00) == kWriteControl) {
+    sensorAccess_.sensorId = static_cast<uint8_t>(result);
+    sensorAccess_.sensorReg = Stored(kSensorRegReg);
+    sensorAccess_.data = Stored(kSensorDataReg);
+    Start(sensorAccess_, Command::SensorWrite);
+  } else {
+    return;
+  }
+  Store(kSensorCommandReg, value);
 }
 
-bool Ap1302::Poll(Busy& busy) {
-  if (busy.command == Command::None) return false;
-  if (busyForever_) return true;
-  if (busy.pollsLeft > 0) {
-    --busy.pollsLeft;
-    return true;
-  }
-  Command done = busy.command;
+void Ap1302::Start(Busy& busy, Command command) {
+  busy.command = command;
+  busy.due = device_clock::Now() + timing_.access;
+}
+
+void Ap1302::Settle(Busy& busy) {
+  if (busy.command == Command::None || busyForever_ || device_clock::Now() < busy.due) return;
+  const Busy done = busy;
   busy.command = Command::None;
   Finish(done);
-  return false;
 }
 
 ArSensor* Ap1302::SensorAt(uint32_t id) const {
@@ -310,20 +344,17 @@ ArSensor* Ap1302::SensorAt(uint32_t id) const {
   return it == sensors_.end() ? nullptr : it->second;
 }
 
-void Ap1302::Finish(Command command) {
-  switch (command) {
+void Ap1302::Finish(const Busy& busy) {
+  switch (busy.command) {
     case Command::SensorRead: {
-      // The result goes to the register the command block names (0x60A4 in practice).
-      ArSensor* sensor = SensorAt(Stored(kSensorCtlReg));
-      uint16_t result = sensor ? sensor->Read(Stored(kSensorDataReg)) : 0;
-      Store(Stored(kSensorRegReg) & 0xFFFE, result);
+      // A sensor that does not acknowledge reads as 0.
+      ArSensor* sensor = SensorAt(busy.sensorId);
+      Store(kSensorResultReg, sensor ? sensor->Read(busy.sensorReg) : 0);
       Store(kSensorCommandReg, Stored(kSensorCommandReg) & ~kBusyBits);
       return;
     }
     case Command::SensorWrite:
-      if (ArSensor* sensor = SensorAt(Stored(kSensorResultReg))) {
-        sensor->Write(Stored(kSensorRegReg), Stored(kSensorDataReg));
-      }
+      if (ArSensor* sensor = SensorAt(busy.sensorId)) sensor->Write(busy.sensorReg, busy.data);
       Store(kSensorCommandReg, Stored(kSensorCommandReg) & ~kBusyBits);
       return;
     case Command::SipmGo: {

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "ap1302/ap1302.h"
+#include "camemu/device_clock.h"
 #include "camemu/fx3_firmware.h"
 #include "camemu/uvc_protocol.h"
 #include "camera/boot_images.h"
@@ -46,6 +47,7 @@ EmulatedCamera::EmulatedCamera(const DeviceConfig& config, std::shared_ptr<UsbBu
     : config_(config),
       usbBus_(std::move(bus)),
       controls_(config.controls),
+      timing_(config.timing),
       freeRunning_(config.freeRunning),
       unplugged_(config.faults.unplugged),
       inUse_(config.faults.inUse) {
@@ -57,9 +59,8 @@ EmulatedCamera::EmulatedCamera(const DeviceConfig& config, std::shared_ptr<UsbBu
     eeprom_ = std::make_unique<BootdataEeprom>(PaxiEepromImage(config));
     isp_ =
         std::make_unique<Ap1302>(std::map<uint8_t, ArSensor*>{{config.sensor.id, sensor_.get()}});
-    isp_->SetBusyPolls(config.faults.busyPolls);
     isp_->SetBusyForever(config.faults.ispBusy);
-    isp_->Boot(BootdataPresent());
+    isp_->Boot(BootdataPresent(), true);
     i2c_.Attach(Ap1302::kI2cAddress, isp_.get());
     i2c_.Attach(BootdataEeprom::kLowerAddress, &eeprom_->Block(0));
     i2c_.Attach(BootdataEeprom::kUpperAddress, &eeprom_->Block(1));
@@ -86,7 +87,22 @@ EmulatedCamera::EmulatedCamera(const DeviceConfig& config, std::shared_ptr<UsbBu
   } catch (const std::invalid_argument& e) {
     throw std::runtime_error(std::string("FX3 boot memory: ") + e.what());
   }
+  ApplyTimingLocked();
   for (const TransferFault& fault : config.faults.failTransfers) transfers_.Arm(fault);
+}
+
+void EmulatedCamera::ApplyTimingLocked() {
+  if (sensor_) sensor_->SetOtpLoadTime(timing_.otpLoad);
+  if (isp_) isp_->SetTiming({timing_.sensorAccess, timing_.ispWake, timing_.ispBoot});
+}
+
+// The transfers of one device go over its control pipe one after another.
+EmulatedCamera::Clock::time_point EmulatedCamera::TransferDoneLocked() {
+  using std::chrono::milliseconds;
+  Clock::duration time = timing_.transfer;
+  if (time == Clock::duration::zero()) time = config_.identity.speed >= 2 ? milliseconds(1) : milliseconds(3);
+  pipeFree_ = std::max(device_clock::Now(), pipeFree_) + time;
+  return pipeFree_;
 }
 
 void EmulatedCamera::PowerOn() {
@@ -109,24 +125,46 @@ bool EmulatedCamera::BootdataPresent() const {
 
 Status EmulatedCamera::ControlRequest(uint8_t request, uint8_t unitId, uint8_t selector,
                                       std::span<uint8_t> data) {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   if (!PresentLocked()) return Status::Gone;
-  SyncFrames(Clock::now());
-  if (unitId == uvc::kExtensionUnitId && bridge_) {
-    const bool answered = transfers_.Record({TransferKind::ExtensionUnit, selector});
-    if (transfers_.UnplugDue({TransferKind::ExtensionUnit, selector})) {
+  // The device answers when the transfer is over.
+  const Clock::time_point done = TransferDoneLocked();
+  lock.unlock();
+  device_clock::WaitUntil(done);
+  lock.lock();
+  if (!PresentLocked()) return Status::Gone;
+  SyncFrames(device_clock::Now());
+  const bool extensionUnit = unitId == uvc::kExtensionUnitId && bridge_;
+  if (!extensionUnit && unitId != uvc::kProcessingUnitId && unitId != uvc::kCameraTerminalId) {
+    return Status::Stall;
+  }
+  const TransferKey key{extensionUnit ? TransferKind::ExtensionUnit : TransferKind::StandardControl,
+                        selector, request == uvc::kSetCur ? TransferDirection::Set : TransferDirection::Get,
+                        extensionUnit ? uint8_t{0} : unitId};
+  const auto answer = [&](std::span<uint8_t> bytes) {
+    return extensionUnit ? bridge_->Request(request, selector, bytes)
+                         : controls_.Request(request, unitId, selector, bytes);
+  };
+  const auto effect = transfers_.Record(key);
+  if (!effect) return answer(data);
+  switch (*effect) {
+    case TransferEffect::Unplug:
       LeaveBus();
       unplugged_ = true;
       return Status::Gone;
+    case TransferEffect::Busy:
+      return Status::Busy;
+    case TransferEffect::Short: {
+      // A read whose data stage ends after half the bytes; a write cut short is not taken.
+      if (request == uvc::kSetCur) return Status::Short;
+      std::vector<uint8_t> whole(data.begin(), data.end());
+      if (const Status status = answer(whole); status != Status::Ok) return status;
+      std::copy_n(whole.begin(), data.size() / 2, data.begin());
+      return Status::Short;
     }
-    if (!answered) return Status::Stall;
-    return bridge_->Request(request, selector, data);
+    default:
+      return Status::Stall;
   }
-  if (unitId == uvc::kProcessingUnitId || unitId == uvc::kCameraTerminalId) {
-    if (!transfers_.Record({TransferKind::StandardControl, 0})) return Status::Stall;
-    return controls_.Request(request, unitId, selector, data);
-  }
-  return Status::Stall;
 }
 
 Status EmulatedCamera::OpenStream() {
@@ -157,9 +195,9 @@ Status EmulatedCamera::StartStream(size_t mediaTypeIndex) {
 }
 
 void EmulatedCamera::StartLocked(size_t mediaTypeIndex) {
-  SyncFrames(Clock::now());
+  SyncFrames(device_clock::Now());
   const MediaType& type = config_.mediaTypes[mediaTypeIndex];
-  stream_.Start(type, freeRunning_, Clock::now());
+  stream_.Start(type, freeRunning_, device_clock::Now(), timing_.streamStart);
   mediaTypeIndex_ = mediaTypeIndex;
   framesSynced_ = 0;
   uint8_t code = OutputFormatCode(type.format);
@@ -178,7 +216,7 @@ void EmulatedCamera::StopStream() {
 
 void EmulatedCamera::StopLocked() {
   if (!stream_.Active()) return;
-  SyncFrames(Clock::now());
+  SyncFrames(device_clock::Now());
   stream_.Stop();
   if (isp_) isp_->SetStandby(true);
   if (mcu_) mcu_->SetStandby(true);
@@ -202,31 +240,53 @@ void EmulatedCamera::SyncFrames(Clock::time_point now) {
 
 FrameView EmulatedCamera::WaitFrameLocked(std::unique_lock<std::mutex>& lock,
                                            std::chrono::milliseconds timeout) {
-  const auto deadline = Clock::now() + timeout;
+  const auto deadline = device_clock::Now() + timeout;
   if (!PresentLocked()) return {{Status::Gone}};
   if (!stream_.Active()) return {{Status::NotStreaming}};
   // The source renders into the buffer the host holds.
   if (held_ && held_ == stream_.Source()) return {{Status::Busy}};
-  if (!transfers_.Record({TransferKind::Frame, 0})) return {{Status::Stall}};
+  bool dropped = false;  // this read's frame never comes
+  if (const auto effect = transfers_.Record({TransferKind::Frame, 0})) {
+    switch (*effect) {
+      case TransferEffect::Unplug:
+        LeaveBus();
+        unplugged_ = true;
+        return {{Status::Gone}};
+      case TransferEffect::Busy:
+        return {{Status::Busy}};
+      case TransferEffect::End:
+        StopLocked();
+        return {{Status::NotStreaming}};
+      case TransferEffect::Drop:
+        dropped = true;
+        break;
+      default:
+        return {{Status::Stall}};
+    }
+  }
   for (;;) {
     if (!PresentLocked()) return {{Status::Gone}};
     if (!stream_.Active()) return {{Status::NotStreaming}};
-    auto now = Clock::now();
-    if (auto sequence = stream_.Ready(now)) {
+    auto now = device_clock::Now();
+    if (auto sequence = dropped ? std::nullopt : stream_.Ready(now)) {
       std::span<const uint8_t> frame = stream_.Render(*sequence, CurrentImageControls());
       if (frame.empty()) return {{Status::Stall}};
       const auto start = std::chrono::duration_cast<std::chrono::microseconds>(stream_.DueTime(*sequence) - powerUp_);
       return {{Status::Ok, frame.size(), *sequence, static_cast<uint64_t>(start.count())}, frame};
     }
     if (now >= deadline) return {{Status::Timeout}};
-    uint64_t next = stream_.Produced(now);
-    frameWake_.wait_until(lock, std::min(deadline, stream_.DueTime(next)));
+    const auto until = dropped ? deadline : std::min(deadline, stream_.DueTime(stream_.Produced(now)));
+    if (device_clock::Driven()) {
+      device_clock::WaitUntil(until);  // the host waits: device time passes
+    } else {
+      frameWake_.wait_until(lock, until);
+    }
   }
 }
 
 void EmulatedCamera::DeliveredLocked(uint64_t sequence) {
   stream_.Delivered(sequence);
-  SyncFrames(Clock::now());
+  SyncFrames(device_clock::Now());
 }
 
 FrameResult EmulatedCamera::ReadFrame(std::span<uint8_t> dst, std::chrono::milliseconds timeout) {
@@ -335,7 +395,7 @@ void EmulatedCamera::RunFx3ProgramLocked(const Fx3Program& program) {
       break;
     case Fx3ProgramIdentity::Kind::CameraFirmware: {
       BridgeHost& host = *this;
-      bridge_ = std::make_unique<Fx3Bridge>(identity.version, i2c_, sensor_.get(), mcu_.get(),
+      bridge_ = std::make_unique<Fx3Bridge>(identity.version, config_.i2cPayloadLength, i2c_, sensor_.get(), mcu_.get(),
                                             host);
       programMode_ = false;  // the camera enumerates with this firmware
       break;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "camemu/camera.h"
+#include "camemu/device_clock.h"
 #include "camemu/device_config.h"
 #include "camemu/inspector.h"
 #include "camera/frame_stream.h"
@@ -68,6 +69,8 @@ class EmulatedCamera final : public Camera,
   void FrameStamp(uint32_t& frames, uint32_t& timestampMs) override;
 
   bool PresentLocked() const { return !unplugged_ && !programMode_; }
+  void ApplyTimingLocked();
+  Clock::time_point TransferDoneLocked();
   void StartLocked(size_t mediaTypeIndex);  // throws what the frame source throws
   void StopLocked();
   void LeaveBus();
@@ -86,7 +89,7 @@ class EmulatedCamera final : public Camera,
 
   const DeviceConfig config_;
   const std::shared_ptr<UsbBus> usbBus_;
-  const Clock::time_point powerUp_ = Clock::now();
+  const Clock::time_point powerUp_ = device_clock::Now();
   mutable std::mutex mutex_;
   std::condition_variable frameWake_;
 
@@ -98,6 +101,8 @@ class EmulatedCamera final : public Camera,
   std::unique_ptr<Fx3Bridge> bridge_;
   UvcControls controls_;
   TransferLog transfers_;
+  DeviceTiming timing_;
+  Clock::time_point pipeFree_{};  // when the control pipe is free for the next transfer
   Inspector inspector_{*this};
 
   std::shared_ptr<Fx3Storage> fx3Storage_;

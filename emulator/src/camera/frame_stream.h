@@ -1,6 +1,6 @@
-// The frame timing of one stream. Paced, frame n appears at start + n frame periods (frame 0 at
-// once), computed from the steady clock without a worker thread; the reader gets the newest
-// frame it has not had yet. Free-running, every read gets the next frame at once.
+// The frame timing of one stream. Paced, frame n appears at start + start-up delay + (n + 1)
+// frame periods, computed from the device clock without a worker thread; the reader gets the
+// newest frame it has not had yet. Free-running, every read gets the next frame at once.
 #pragma once
 
 #include <chrono>
@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 
+#include "camemu/device_clock.h"
 #include "camemu/media.h"
 #include "frames/frame_source.h"
 
@@ -16,10 +17,11 @@ namespace camemu {
 
 class FrameStream {
  public:
-  using Clock = std::chrono::steady_clock;
+  using Clock = device_clock::Clock;
 
   // Throws what MakeFrameSource throws for a type it cannot render.
-  void Start(const MediaType& type, bool freeRunning, Clock::time_point now);
+  void Start(const MediaType& type, bool freeRunning, Clock::time_point now,
+             Clock::duration startUp = {});
   void Stop() { source_.reset(); }
   // The source whose frames a reader may hold on to past Stop (shared ownership, no copy).
   const std::shared_ptr<FrameSource>& Source() const { return source_; }
@@ -41,7 +43,7 @@ class FrameStream {
  private:
   std::shared_ptr<FrameSource> source_;
   bool freeRunning_ = false;
-  Clock::time_point start_;
+  Clock::time_point first_;  // when frame 0 appears
   std::chrono::duration<double> period_{};
   uint64_t next_ = 0;  // first sequence the reader has not had
 };

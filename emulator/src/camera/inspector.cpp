@@ -22,7 +22,9 @@ Model& Require(const std::unique_ptr<Model>& model, const char* what) {
 
 uint16_t Inspector::IspRegister(uint16_t reg) const {
   std::lock_guard lock(camera_.mutex_);
-  return Require(camera_.isp_, "AP1302").Peek(reg);
+  Ap1302& isp = Require(camera_.isp_, "AP1302");
+  isp.Settle();  // time-driven state moves on without a host read; a look here changes nothing else
+  return isp.Peek(reg);
 }
 
 void Inspector::SetIspRegister(uint16_t reg, uint16_t value) {
@@ -72,7 +74,8 @@ void Inspector::FailTransfer(TransferFault fault) {
 
 void Inspector::UnplugAtTransfer(TransferFault fault) {
   std::lock_guard lock(camera_.mutex_);
-  camera_.transfers_.ArmUnplug(fault);
+  fault.effect = TransferEffect::Unplug;
+  camera_.transfers_.Arm(fault);
 }
 
 void Inspector::SetUnplugged(bool unplugged) {
@@ -96,9 +99,10 @@ void Inspector::SetSidCheckBusy(bool busy) {
   Require(camera_.mcu_, "micro-controller").SetSidCheckBusyReads(busy ? PaxsMcu::kForever : 0);
 }
 
-void Inspector::SetBusyPolls(int polls) {
+void Inspector::SetTiming(const DeviceTiming& timing) {
   std::lock_guard lock(camera_.mutex_);
-  Require(camera_.isp_, "AP1302").SetBusyPolls(polls);
+  camera_.timing_ = timing;
+  camera_.ApplyTimingLocked();
 }
 
 void Inspector::SetFreeRunning(bool freeRunning) {
@@ -117,7 +121,7 @@ void Inspector::PowerCycle() {
   camera_.LeaveBus();
   camera_.programMode_ = false;
   if (camera_.fx3Storage_) camera_.BootFx3Locked();
-  if (camera_.isp_) camera_.isp_->Boot(camera_.BootdataPresent());
+  if (camera_.isp_) camera_.isp_->Boot(camera_.BootdataPresent(), true);
   if (camera_.mcu_) camera_.mcu_->SetBootMode(0);
 }
 

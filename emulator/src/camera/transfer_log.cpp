@@ -1,10 +1,35 @@
 #include "camera/transfer_log.h"
 
+#include <algorithm>
+
 namespace camemu {
 
-bool TransferLog::Record(TransferKey key) {
-  uint64_t number = ++counts_[key];
-  return failing_.erase({key, number}) == 0;
+namespace {
+
+// The keys a transfer counts under: itself, then widened by direction and by unit and selector.
+std::vector<TransferKey> Keys(TransferKey exact) {
+  std::vector<TransferKey> keys;
+  for (TransferDirection direction : {exact.direction, TransferDirection::Any}) {
+    keys.push_back({exact.kind, exact.selector, direction, exact.unit});
+    if (exact.selector != 0 || exact.unit != 0) keys.push_back({exact.kind, 0, direction, 0});
+    if (exact.direction == TransferDirection::Any) break;
+  }
+  return keys;
+}
+
+}  // namespace
+
+std::optional<TransferEffect> TransferLog::Record(TransferKey exact) {
+  std::optional<TransferEffect> effect;
+  for (const TransferKey& key : Keys(exact)) {
+    const uint64_t number = ++counts_[key];
+    auto hit = std::find_if(armed_.begin(), armed_.end(),
+                            [&](const Armed& a) { return a.key == key && a.number == number; });
+    if (hit == armed_.end()) continue;
+    if (!effect) effect = hit->effect;
+    armed_.erase(hit);
+  }
+  return effect;
 }
 
 uint64_t TransferLog::Count(TransferKey key) const {
@@ -14,14 +39,7 @@ uint64_t TransferLog::Count(TransferKey key) const {
 
 void TransferLog::Arm(TransferFault fault) {
   if (fault.nth == 0) return;
-  failing_.insert({fault.key, Count(fault.key) + fault.nth});
+  armed_.push_back({fault.key, Count(fault.key) + fault.nth, fault.effect});
 }
-
-void TransferLog::ArmUnplug(TransferFault fault) {
-  if (fault.nth == 0) return;
-  unplugging_.insert({fault.key, Count(fault.key) + fault.nth});
-}
-
-bool TransferLog::UnplugDue(TransferKey key) { return unplugging_.erase({key, Count(key)}) != 0; }
 
 }  // namespace camemu

@@ -1,9 +1,10 @@
-// Counts an emulated camera's transfers by kind and fails the ones a fault names.
+// Counts an emulated camera's transfers and picks out the ones an armed fault names.
 #pragma once
 
 #include <cstdint>
 #include <map>
-#include <set>
+#include <optional>
+#include <vector>
 
 #include "camemu/faults.h"
 
@@ -11,19 +12,19 @@ namespace camemu {
 
 class TransferLog {
  public:
-  // Counts one transfer; false when it is one an armed fault makes fail.
-  bool Record(TransferKey key);
+  // Counts one transfer under every key that matches it; the effect of an armed fault it meets.
+  std::optional<TransferEffect> Record(TransferKey exact);
   uint64_t Count(TransferKey key) const;
   void Arm(TransferFault fault);
-  // The camera leaves the bus at the transfer `fault` names, instead of answering it.
-  void ArmUnplug(TransferFault fault);
-  // True once for the transfer just recorded when it is one an armed unplug names.
-  bool UnplugDue(TransferKey key);
 
  private:
+  struct Armed {
+    TransferKey key;
+    uint64_t number;  // absolute transfer number under the key
+    TransferEffect effect;
+  };
   std::map<TransferKey, uint64_t> counts_;
-  std::set<std::pair<TransferKey, uint64_t>> failing_;  // by absolute transfer number
-  std::set<std::pair<TransferKey, uint64_t>> unplugging_;
+  std::vector<Armed> armed_;
 };
 
 }  // namespace camemu

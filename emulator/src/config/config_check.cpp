@@ -31,7 +31,15 @@ void CheckDeviceConfig(const DeviceConfig& config) {
   for (const std::string& name : config.controls) {
     if (!FindUvcControl(name)) Fail("unknown UVC control '" + name + "'");
   }
-  if (config.faults.busyPolls < 0) Fail("busy polls must not be negative");
+  const DeviceTiming& t = config.timing;
+  for (auto time : {t.transfer, t.sensorAccess, t.ispWake, t.ispBoot, t.otpLoad, t.streamStart}) {
+    if (time.count() < 0 || time > kMaxDeviceTime) {
+      Fail("device times must be 0.." + std::to_string(kMaxDeviceTime.count()) + " s");
+    }
+  }
+  if (config.i2cPayloadLength != 0 && (config.i2cPayloadLength < 8 || config.i2cPayloadLength > 4096)) {
+    Fail("the generic I2C payload length must be 8..4096 bytes");
+  }
   for (const TransferFault& fault : config.faults.failTransfers) {
     if (fault.nth == 0) Fail("transfer faults count from 1");
   }

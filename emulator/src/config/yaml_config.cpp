@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "config/config_check.h"
+#include "uvc/uvc_controls.h"
 
 namespace camemu {
 
@@ -215,6 +216,10 @@ class YamlReader {
       for (const YAML::Node& name : value) config.controls.push_back(Text(name, key));
     } else if (key == "free_running") {
       config.freeRunning = Bool(value, key);
+    } else if (key == "i2c_payload_length") {
+      config.i2cPayloadLength = static_cast<uint16_t>(Integer(value, key, 8, 4096));
+    } else if (key == "timing") {
+      Timing(value, config.timing);
     } else if (key == "faults") {
       Faults(value, config.faults);
     } else {
@@ -284,6 +289,25 @@ class YamlReader {
     }
   }
 
+  void Timing(const YAML::Node& node, DeviceTiming& timing) const {
+    static constexpr std::pair<std::string_view, DeviceTiming::us DeviceTiming::*> kTimes[] = {
+        {"transfer_us", &DeviceTiming::transfer},
+        {"sensor_access_us", &DeviceTiming::sensorAccess},
+        {"isp_wake_us", &DeviceTiming::ispWake},
+        {"isp_boot_us", &DeviceTiming::ispBoot},
+        {"otp_load_us", &DeviceTiming::otpLoad},
+        {"stream_start_us", &DeviceTiming::streamStart}};
+    RequireMap(node, "timing");
+    const int64_t max = std::chrono::duration_cast<DeviceTiming::us>(kMaxDeviceTime).count();
+    for (const auto& item : node) {
+      std::string key = Key(item);
+      auto field = std::find_if(std::begin(kTimes), std::end(kTimes),
+                                [&](const auto& time) { return time.first == key; });
+      if (field == std::end(kTimes)) Fail(item.second, key, "unknown key");
+      timing.*(field->second) = DeviceTiming::us(Integer(item.second, key, 0, max));
+    }
+  }
+
   void Faults(const YAML::Node& node, FaultConfig& faults) const {
     RequireMap(node, "faults");
     for (const auto& item : node) {
@@ -297,8 +321,6 @@ class YamlReader {
         faults.ispBusy = Bool(value, key);
       } else if (key == "sid_check_busy") {
         faults.sidCheckBusy = Bool(value, key);
-      } else if (key == "busy_polls") {
-        faults.busyPolls = static_cast<int>(Integer(value, key, 0, 1000000));
       } else if (key == "fail_transfers") {
         if (!value.IsSequence()) Fail(value, key, "must be a list");
         for (const YAML::Node& entry : value)
@@ -314,6 +336,12 @@ class YamlReader {
         {"xu", TransferKind::ExtensionUnit},
         {"control", TransferKind::StandardControl},
         {"frame", TransferKind::Frame}};
+    static constexpr std::pair<std::string_view, TransferDirection> kDirections[] = {
+        {"any", TransferDirection::Any}, {"get", TransferDirection::Get}, {"set", TransferDirection::Set}};
+    static constexpr std::pair<std::string_view, TransferEffect> kEffects[] = {
+        {"stall", TransferEffect::Stall}, {"busy", TransferEffect::Busy},
+        {"short", TransferEffect::Short}, {"unplug", TransferEffect::Unplug},
+        {"drop", TransferEffect::Drop},   {"end", TransferEffect::End}};
     RequireMap(node, "fail_transfers");
     TransferFault fault;
     bool hasKind = false;
@@ -325,6 +353,15 @@ class YamlReader {
         hasKind = true;
       } else if (key == "selector") {
         fault.key.selector = static_cast<uint8_t>(Integer(value, key, 0, 0xFF));
+      } else if (key == "control") {
+        const UvcControlDef* control = FindUvcControl(Text(value, key));
+        if (!control) Fail(value, key, "'" + value.Scalar() + "' is not a UVC control");
+        fault.key.unit = control->unit;
+        fault.key.selector = control->selector;
+      } else if (key == "direction") {
+        fault.key.direction = Choice(value, key, kDirections);
+      } else if (key == "effect") {
+        fault.effect = Choice(value, key, kEffects);
       } else if (key == "nth") {
         fault.nth = static_cast<uint64_t>(Integer(value, key, 1, INT64_MAX));
       } else {
@@ -332,7 +369,20 @@ class YamlReader {
       }
     }
     if (!hasKind) Fail(node, "kind", "missing (xu, control or frame)");
-    if (fault.key.kind != TransferKind::ExtensionUnit) fault.key.selector = 0;
+    const bool frame = fault.key.kind == TransferKind::Frame;
+    if (frame && (fault.key.selector || fault.key.unit || fault.key.direction != TransferDirection::Any)) {
+      Fail(node, "kind", "a frame fault takes no selector, control or direction");
+    }
+    if (fault.key.kind == TransferKind::ExtensionUnit && fault.key.unit) {
+      Fail(node, "control", "names a standard control, not an extension-unit selector");
+    }
+    if (fault.key.kind == TransferKind::StandardControl && fault.key.selector && !fault.key.unit) {
+      Fail(node, "selector", "a standard control is named with 'control'");
+    }
+    const bool frameEffect = fault.effect == TransferEffect::Drop || fault.effect == TransferEffect::End;
+    if (frameEffect != frame && (frameEffect || fault.effect == TransferEffect::Short)) {
+      Fail(node, "effect", frame ? "a frame fault cannot be short" : "drop and end are frame faults");
+    }
     return fault;
   }
 

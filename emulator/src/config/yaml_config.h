@@ -11,6 +11,7 @@
 //       media_types:
 //         - {format: YUY2, width: 1280, height: 720, fps: 30}   # fps: N or [num, den]
 //       firmware: 24.07.03.01       # bridge firmware; also [24, 7, 3, 1]
+//       i2c_payload_length: 256     # generic I2C selector length; default by firmware version
 //       mcu_firmware: 24.07.01.01
 //       sensor: {chip: AR0822, id: 0x6C, customer_id: 0x0091, fuse_id: <32 hex digits>}
 //       header: 3                   # 2, 3 or erased
@@ -18,14 +19,25 @@
 //       mcu_password: <64 hex digits>
 //       controls: [brightness, gain]
 //       free_running: false
+//       timing:                     # device times in microseconds; all optional
+//         transfer_us: 1000         # one control transfer; default by USB speed
+//         sensor_access_us: 2500    # AP1302 sensor-access engine busy
+//         isp_wake_us: 12000        # AP1302 standby to running
+//         isp_boot_us: 20000        # AP1302 reset released to answering
+//         otp_load_us: 10000        # sensor OTP fuse load
+//         stream_start_us: 0        # added to the first frame interval
 //       faults:
 //         unplugged: false
 //         in_use: false
 //         isp_busy: false
 //         sid_check_busy: false
-//         busy_polls: 2
 //         fail_transfers:
 //           - {kind: xu, selector: 6, nth: 2}   # kind: xu, control or frame
+//           - {kind: xu, selector: 5, direction: get, nth: 1, effect: unplug}
+//           - {kind: control, control: brightness, direction: set, effect: busy}
+//           - {kind: frame, nth: 1, effect: drop}
+//             # direction: any, get or set; effect: stall (default), busy, short (control
+//             # reads), unplug, drop or end (frames)
 #pragma once
 
 #include <string>

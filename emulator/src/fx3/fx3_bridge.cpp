@@ -38,17 +38,18 @@ void PutBe32(uint8_t* out, uint32_t v) {
 
 }  // namespace
 
-Fx3Bridge::Fx3Bridge(const std::array<uint8_t, 4>& firmware, I2cBus& bus, const ArSensor* sensor,
-                     PaxsMcu* mcu, BridgeHost& host)
+Fx3Bridge::Fx3Bridge(const std::array<uint8_t, 4>& firmware, uint16_t i2cPayloadLength, I2cBus& bus,
+                     const ArSensor* sensor, PaxsMcu* mcu, BridgeHost& host)
     : firmware_(firmware),
+      i2cLength_(i2cPayloadLength ? i2cPayloadLength : DefaultI2cPayloadLength(firmware)),
       bus_(bus),
       sensor_(sensor),
       mcu_(mcu),
       host_(host),
       i2cResponse_(I2cPayloadLength(), 0) {}
 
-uint16_t Fx3Bridge::I2cPayloadLength() const {
-  bool shortPayload = firmware_[0] > 23 || (firmware_[0] == 23 && firmware_[1] >= 12);
+uint16_t Fx3Bridge::DefaultI2cPayloadLength(const std::array<uint8_t, 4>& firmware) {
+  bool shortPayload = firmware[0] > 23 || (firmware[0] == 23 && firmware[1] >= 12);
   return shortPayload ? 256 : 512;
 }
 

@@ -26,7 +26,7 @@ bool ArSensor::IsFuseWord(uint16_t reg) const {
 }
 
 uint16_t ArSensor::Read(uint16_t reg) const {
-  if (IsFuseWord(reg) && !otpLoaded_) return 0;
+  if (IsFuseWord(reg) && (!otpLoaded_ || device_clock::Now() < *otpLoaded_)) return 0;
   auto it = regs_.find(reg);
   return it == regs_.end() ? 0 : it->second;
 }
@@ -34,8 +34,9 @@ uint16_t ArSensor::Read(uint16_t reg) const {
 void ArSensor::Write(uint16_t reg, uint16_t value) {
   if (reg == kChipIdReg || reg == kCustomerIdReg || IsFuseWord(reg)) return;  // read-only
   regs_[reg] = value;
-  if (reg == kOtpControlReg && value == kOtpReadCommand && Read(kOtpRecordReg) == kOtpRecord) {
-    otpLoaded_ = true;
+  if (reg == kOtpControlReg && value == kOtpReadCommand && Read(kOtpRecordReg) == kOtpRecord &&
+      !otpLoaded_) {
+    otpLoaded_ = device_clock::Now() + otpLoadTime_;
   }
 }
 

@@ -13,6 +13,8 @@ TransferResult FromStatus(Status status, size_t length) {
       return {TransferStatus::Ok, length};
     case Status::Gone:
       return {TransferStatus::Gone, 0};
+    case Status::Short:
+      return {TransferStatus::Ok, length / 2};
     default:
       return {TransferStatus::Stall, 0};
   }

@@ -125,10 +125,12 @@ bool UsbipConnection::HandleSubmit(const usbip::Submit& submit, std::span<uint8_
     Reply(usbip::EncodeRetSubmit(submit.seqnum, -EPIPE, 0));
     return true;
   }
-  // OUT: the host's bytes came with the command; IN: a buffer of the host's size to fill.
-  std::span<uint8_t> data = trailing.first(in ? 0 : submit.bufferLength);
+  // The data stage is wLength long, never longer than the host's buffer. OUT: the host's bytes
+  // came with the command; IN: a buffer to fill.
+  const size_t stage = std::min<size_t>(submit.bufferLength, setup.length);
+  std::span<uint8_t> data = trailing.first(in ? 0 : stage);
   if (in) {
-    controlIn_.assign(submit.bufferLength, 0);
+    controlIn_.assign(stage, 0);
     data = controlIn_;
   }
   TransferResult result = device_->Control(setup, data);

@@ -23,6 +23,25 @@ constexpr TransferResult kStall{TransferStatus::Stall, 0};
 constexpr TransferResult kGone{TransferStatus::Gone, 0};
 constexpr TransferResult kPending{TransferStatus::Pending, 0};
 
+// The VideoControl interface's request error code control (UVC 1.1, 4.2.1.2): why the last
+// class request to the interface's units failed.
+constexpr uint8_t kRequestErrorCodeControl = 0x02;
+constexpr uint8_t kErrorNone = 0x00;
+constexpr uint8_t kErrorNotReady = 0x01;        // busy: the host retries later
+constexpr uint8_t kErrorInvalidControl = 0x06;  // no such control on the interface
+constexpr uint8_t kErrorInvalidRequest = 0x07;  // the unit refused the request
+
+uint8_t RequestErrorCode(Status status) {
+  switch (status) {
+    case Status::Ok:
+      return kErrorNone;
+    case Status::Busy:
+      return kErrorNotReady;
+    default:
+      return kErrorInvalidRequest;
+  }
+}
+
 // The device clock the presentation times count in, wrapping at 32 bits.
 uint32_t DeviceClockNow() {
   auto now = std::chrono::steady_clock::now().time_since_epoch();
@@ -85,10 +104,20 @@ TransferResult UvcUsbDevice::Standard(const SetupPacket& setup, std::span<uint8_
 TransferResult UvcUsbDevice::VideoControl(const SetupPacket& setup, std::span<uint8_t> data) {
   uint8_t unit = static_cast<uint8_t>(setup.index >> 8);
   uint8_t selector = static_cast<uint8_t>(setup.value >> 8);
-  // Requests to the interface itself (error code control) are not supported.
-  if (unit == 0) return kStall;
   if (setup.In() == (setup.request == kSetCur)) return kStall;
-  return FromStatus(camera_->ControlRequest(setup.request, unit, selector, data), data.size());
+  if (unit == 0) {
+    // The interface's own controls: only the request error code, read-only, one byte.
+    if (selector != kRequestErrorCodeControl || data.size() != 1 ||
+        (setup.request != kGetCur && setup.request != kGetInfo)) {
+      requestError_.store(kErrorInvalidControl);
+      return kStall;
+    }
+    data[0] = setup.request == kGetInfo ? uint8_t{uvc::kInfoGet} : requestError_.load();
+    return {TransferStatus::Ok, 1};
+  }
+  const Status status = camera_->ControlRequest(setup.request, unit, selector, data);
+  requestError_.store(RequestErrorCode(status));
+  return FromStatus(status, data.size());
 }
 
 std::optional<StreamingControl> UvcUsbDevice::WithInterval(bool shortest) const {

@@ -5,7 +5,8 @@
 //
 // CAMERAS is a comma-separated preset list (paxi,paxs,uvc) or a YAML device file. Commands on
 // the control FIFO, one per line: "unplug N" (camera N, from 0, leaves the bus), "power-cycle N"
-// (camera N powers off and on, booting what its FX3 boot memory holds) and "quit". FILE is
+// (camera N powers off and on, booting what its FX3 boot memory holds), "busy N S" (camera N
+// answers its next GET of extension-unit selector S with "not ready") and "quit". FILE is
 // written once every camera is attached. The FX3 boot loader and flash programmer a camera
 // puts on the bus (program mode, a RAM download) are attached as they come and go. SIGINT and
 // SIGTERM unplug all and exit.
@@ -67,9 +68,18 @@ void ControlLoop(const std::string& path, const std::vector<std::shared_ptr<came
     size_t index = 0;
     words >> verb;
     if (verb == "quit") break;
-    const bool known = (verb == "unplug" || verb == "power-cycle") && (words >> index) &&
+    const bool known = (verb == "unplug" || verb == "power-cycle" || verb == "busy") && (words >> index) &&
                        index < cameras.size();
-    if (known && verb == "unplug") {
+    unsigned selector = 0;
+    if (known && verb == "busy" && (words >> selector) && selector <= 0xFF) {
+      Log("camera " + std::to_string(index) + " busy at its next GET of selector " + std::to_string(selector));
+      cameras[index]->Inspect().FailTransfer({{camemu::TransferKind::ExtensionUnit, static_cast<uint8_t>(selector),
+                                               camemu::TransferDirection::Get},
+                                              1,
+                                              camemu::TransferEffect::Busy});
+    } else if (known && verb == "busy") {
+      Log("busy needs a camera and a selector: " + line);
+    } else if (known && verb == "unplug") {
       Log("unplugging camera " + std::to_string(index));
       cameras[index]->Inspect().SetUnplugged(true);
     } else if (known) {

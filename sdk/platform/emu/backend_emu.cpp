@@ -3,6 +3,7 @@
 
 #include "camemu/world.h"
 #include "common/logger.h"
+#include "platform/device_record.h"
 #include "platform/emu/device_monitor_emu.h"
 #include "platform/emu/emu_device_path.h"
 #include "platform/emu/fx3_boot_bus_emu.h"
@@ -29,7 +30,7 @@ class PlatformDeviceEmu : public PlatformDevice {
  public:
   explicit PlatformDeviceEmu(std::shared_ptr<camemu::Camera> camera) : camera_(std::move(camera)) {}
   std::unique_ptr<CameraStreamer> CreateStreamer(const CameraDeviceInfo& info) override {
-    return std::make_unique<UVCCameraStreamerEmu>(info, camera_);
+    return UVCCameraStreamer::Create<UVCCameraStreamerEmu>(info, camera_);
   }
 
  private:
@@ -45,17 +46,9 @@ class PlatformCameraListEmu : public PlatformCameraList {
     for (const auto& camera : CamerasOf(LoadWorld())) {
       if (!camera->Present()) continue;
       const auto& id = camera->Identity();
-      CameraDeviceInfo info;
-      info.index = static_cast<int>(present_.size());
-      info.interfaceType = USB;
-      info.name = id.friendlyName;
-      info.displayName = id.friendlyName;
-      info.path = EmuDevicePath(present_.size());
-      info.hardwareId = fmt::format("vid_{:04x}&pid_{:04x}", id.vendorId, id.productId);
-      info.vendorId = id.vendorId;
-      info.productId = id.productId;
-      info.serialNumber = id.serialNumber;
-      out.push_back(std::move(info));
+      const DeviceIdentity identity{id.friendlyName, EmuDevicePath(present_.size()), id.vendorId, id.productId,
+                                    id.serialNumber};
+      out.push_back(MakeDeviceRecord(static_cast<int>(present_.size()), identity));
       present_.push_back(camera);
     }
     return 0;

@@ -33,7 +33,12 @@ PlatformStatus UVCCameraControlEmu::TransferExtensionUnit(bool set, uint8_t unit
                                           std::span<uint8_t>(data, length)));
 }
 
-PlatformStatus UVCCameraControlEmu::GetProperty(PropertySet set, long property, long& value, long& flags) {
+std::optional<AutoKind> UVCCameraControlEmu::FindControl(PropertySet set, long property) const {
+  const auto spec = FindUvcControl(set, property);
+  return spec ? std::optional(spec->autoKind) : std::nullopt;
+}
+
+PlatformStatus UVCCameraControlEmu::ReadValue(PropertySet set, long property, long& value) {
   const auto spec = FindUvcControl(set, property);
   if (!spec) return kStatusFail;
   std::array<uint8_t, 8> bytes{};
@@ -42,38 +47,15 @@ PlatformStatus UVCCameraControlEmu::GetProperty(PropertySet set, long property, 
     return status;
   }
   value = FromUvcUnits(*spec, DecodeField(bytes.data(), *spec));
-  flags = kControlFlagsManual;
-  if (spec->autoKind != UvcControlSpec::Auto::None) {
-    uint8_t mode = 0;
-    if (camera_->ControlRequest(u::kGetCur, spec->unitId, spec->autoSelector, {&mode, 1}) == camemu::Status::Ok) {
-      // For exposure time only full auto and aperture priority choose the time themselves.
-      const bool automatic = spec->autoKind == UvcControlSpec::Auto::AeMode
-                                 ? (mode & (u::kAeAuto | u::kAeAperturePriority)) != 0
-                                 : mode != 0;
-      if (automatic) flags = kControlFlagsAuto;
-    }
-  }
   return kStatusOk;
 }
 
-PlatformStatus UVCCameraControlEmu::SetProperty(PropertySet set, long property, long value, long flags) {
+PlatformStatus UVCCameraControlEmu::WriteValue(PropertySet set, long property, long value) {
   const auto spec = FindUvcControl(set, property);
   if (!spec) return kStatusFail;
-  const bool automatic = (flags & kControlFlagsAuto) != 0;
-  if (spec->autoKind != UvcControlSpec::Auto::None) {
-    uint8_t mode = automatic ? 1 : 0;
-    if (spec->autoKind == UvcControlSpec::Auto::AeMode) {
-      uint8_t supported = 0;
-      camera_->ControlRequest(u::kGetRes, spec->unitId, spec->autoSelector, {&supported, 1});
-      mode = !automatic ? u::kAeManual : (supported & u::kAeAperturePriority) ? u::kAeAperturePriority : u::kAeAuto;
-    }
-    const auto status = ToStatus(camera_->ControlRequest(u::kSetCur, spec->unitId, spec->autoSelector, {&mode, 1}));
-    if (automatic) return status;  // on success the device now chooses the value itself
-    // A camera without the automatic control still takes manual values.
-    if (status == kStatusDeviceInvalidated) return status;
-  } else if (automatic) {
-    return kStatusFail;  // no automatic mode for this control
-  }
+  // The whole value is checked, before anything is sent: the device only sees the field's bytes.
+  const long uvcValue = ToUvcUnits(*spec, value);
+  if (!FitsField(*spec, uvcValue)) return kStatusFail;
   std::array<uint8_t, 8> bytes{};
   const auto span = std::span<uint8_t>(bytes.data(), spec->length);
   if (spec->length != spec->fieldBytes) {
@@ -82,12 +64,12 @@ PlatformStatus UVCCameraControlEmu::SetProperty(PropertySet set, long property, 
       return status;
     }
   }
-  EncodeField(bytes.data(), *spec, ToUvcUnits(*spec, value));
+  EncodeField(bytes.data(), *spec, uvcValue);
   return ToStatus(camera_->ControlRequest(u::kSetCur, spec->unitId, spec->selector, span));
 }
 
-PlatformStatus UVCCameraControlEmu::GetRange(PropertySet set, long property, long& min, long& max, long& step,
-                                             long& def, long& caps) {
+PlatformStatus UVCCameraControlEmu::ReadRange(PropertySet set, long property, long& min, long& max, long& step,
+                                              long& def) {
   const auto spec = FindUvcControl(set, property);
   if (!spec) return kStatusFail;
   const std::array<std::pair<uint8_t, long*>, 4> requests = {
@@ -102,11 +84,50 @@ PlatformStatus UVCCameraControlEmu::GetRange(PropertySet set, long property, lon
     // A resolution is a step, not a position: exposure steps stay in the device's units of 1.
     *out = request == u::kGetRes && spec->unit == UvcControlSpec::Unit::Exposure ? 1 : FromUvcUnits(*spec, raw);
   }
-  caps = kControlFlagsManual;
+  return kStatusOk;
+}
+
+camemu::Status UVCCameraControlEmu::ModeRequest(PropertySet set, long property, uint8_t request, uint8_t& byte) {
+  const auto spec = FindUvcControl(set, property);
+  if (!spec || spec->autoKind == AutoKind::None) return camemu::Status::Stall;
+  return camera_->ControlRequest(request, spec->unitId, spec->autoSelector, {&byte, 1});
+}
+
+bool UVCCameraControlEmu::HasModeControl(PropertySet set, long property) {
   uint8_t mode = 0;
-  if (spec->autoKind != UvcControlSpec::Auto::None &&
-      camera_->ControlRequest(u::kGetCur, spec->unitId, spec->autoSelector, {&mode, 1}) == camemu::Status::Ok) {
-    caps |= kControlFlagsAuto;
+  return ModeRequest(set, property, u::kGetCur, mode) == camemu::Status::Ok;
+}
+
+PlatformStatus UVCCameraControlEmu::ReadMode(PropertySet set, long property, AutoMode& mode) {
+  uint8_t byte = 0;
+  if (const auto status = ToStatus(ModeRequest(set, property, u::kGetCur, byte))) return status;
+  if (FindControl(set, property) == AutoKind::Flag) {
+    mode = byte ? AutoMode::Automatic : AutoMode::Manual;
+  } else {
+    mode = byte & u::kAeAuto                ? AutoMode::Automatic
+           : byte & u::kAeAperturePriority  ? AutoMode::AperturePriority
+           : byte & u::kAeShutterPriority   ? AutoMode::ShutterPriority
+                                            : AutoMode::Manual;
   }
   return kStatusOk;
+}
+
+PlatformStatus UVCCameraControlEmu::WriteMode(PropertySet set, long property, AutoMode mode) {
+  uint8_t byte = mode == AutoMode::Manual ? 0 : 1;
+  if (FindControl(set, property) == AutoKind::Exposure) {
+    switch (mode) {
+      case AutoMode::Manual: byte = u::kAeManual; break;
+      case AutoMode::Automatic: byte = u::kAeAuto; break;
+      case AutoMode::ShutterPriority: byte = u::kAeShutterPriority; break;
+      case AutoMode::AperturePriority: byte = u::kAeAperturePriority; break;
+    }
+  }
+  return ToStatus(ModeRequest(set, property, u::kSetCur, byte));
+}
+
+bool UVCCameraControlEmu::OffersAperturePriority(PropertySet set, long property) {
+  // The resolution of the AE mode control is the bitmap of the modes the camera supports.
+  uint8_t supported = 0;
+  return ModeRequest(set, property, u::kGetRes, supported) == camemu::Status::Ok &&
+         (supported & u::kAeAperturePriority) != 0;
 }

@@ -18,11 +18,18 @@ class UVCCameraControlEmu : public UVCCameraControl {
   bool HasVideoSource() const override { return camera_ != nullptr; }
   PlatformStatus TransferExtensionUnit(bool set, uint8_t unit, uint8_t selector, uint8_t* data,
                                        uint16_t length) override;
-  PlatformStatus GetProperty(PropertySet set, long property, long& value, long& flags) override;
-  PlatformStatus SetProperty(PropertySet set, long property, long value, long flags) override;
-  PlatformStatus GetRange(PropertySet set, long property, long& min, long& max, long& step, long& def,
-                          long& caps) override;
+  std::optional<AutoKind> FindControl(PropertySet set, long property) const override;
+  PlatformStatus ReadValue(PropertySet set, long property, long& value) override;
+  PlatformStatus WriteValue(PropertySet set, long property, long value) override;
+  PlatformStatus ReadRange(PropertySet set, long property, long& min, long& max, long& step, long& def) override;
+  bool HasModeControl(PropertySet set, long property) override;
+  PlatformStatus ReadMode(PropertySet set, long property, AutoMode& mode) override;
+  PlatformStatus WriteMode(PropertySet set, long property, AutoMode mode) override;
+  bool OffersAperturePriority(PropertySet set, long property) override;
 
  private:
+  // One byte of the property's mode control.
+  camemu::Status ModeRequest(PropertySet set, long property, uint8_t request, uint8_t& byte);
+
   std::shared_ptr<camemu::Camera> camera_;
 };

@@ -46,10 +46,7 @@ FrameWait Failed(camemu::Status status) {
 }  // namespace
 
 UVCCameraStreamerEmu::UVCCameraStreamerEmu(const CameraDeviceInfo& info, std::shared_ptr<camemu::Camera> camera)
-    : UVCCameraStreamer(std::make_shared<UVCCameraControlEmu>(info)), camera_(std::move(camera)) {
-  control_ = std::static_pointer_cast<UVCCameraControlEmu>(GetCameraControl());
-  InitializeDevice();
-}
+    : camera_(std::move(camera)), control_(std::make_shared<UVCCameraControlEmu>(info)) {}
 
 UVCCameraStreamerEmu::~UVCCameraStreamerEmu() {
   SettleLoan();
@@ -68,6 +65,7 @@ void UVCCameraStreamerEmu::CloseDevice() {
   camera_->StopStream();
   camera_->CloseStream();
   streamOpen_ = false;
+  started_ = false;
 }
 
 PlatformStatus UVCCameraStreamerEmu::GetNativeMediaType(size_t index, NativeMediaType& type) {
@@ -83,7 +81,12 @@ PlatformStatus UVCCameraStreamerEmu::GetNativeMediaType(size_t index, NativeMedi
 PlatformStatus UVCCameraStreamerEmu::SelectMediaType(size_t index) {
   if (index >= camera_->MediaTypes().size()) return kStatusNoMoreTypes;
   selected_ = index;
-  return kStatusOk;
+  // As on the native backend, a running stream goes on in the new format rather than keeping the
+  // old one until a restart.
+  if (!started_) return kStatusOk;
+  camera_->StopStream();
+  started_ = false;
+  return RequestFrames();
 }
 
 PlatformStatus UVCCameraStreamerEmu::ProbeDevice() {
@@ -99,7 +102,7 @@ PlatformStatus UVCCameraStreamerEmu::ProbeDevice() {
 
 PlatformStatus UVCCameraStreamerEmu::RequestFrames() {
   switch (camera_->StartStream(selected_)) {
-    case camemu::Status::Ok: return kStatusOk;
+    case camemu::Status::Ok: started_ = true; return kStatusOk;
     case camemu::Status::Busy: return kStatusAccessDenied;
     case camemu::Status::Gone: return kStatusDeviceInvalidated;
     default: return kStatusFail;

@@ -7,10 +7,11 @@
 #include "platform/emu/uvc_camera_control_emu.h"
 #include "platform/uvc_camera_streamer.h"
 
+// Made by UVCCameraStreamer::Create.
 class UVCCameraStreamerEmu : public UVCCameraStreamer {
  public:
-  UVCCameraStreamerEmu(const CameraDeviceInfo& info, std::shared_ptr<camemu::Camera> camera);
   ~UVCCameraStreamerEmu() override;
+  std::shared_ptr<CameraControl> GetCameraControl() override { return control_; }
 
  protected:
   PlatformStatus OpenDevice() override;
@@ -24,8 +25,12 @@ class UVCCameraStreamerEmu : public UVCCameraStreamer {
   void ReturnFrame() override;
 
  private:
+  friend class UVCCameraStreamer;
+  UVCCameraStreamerEmu(const CameraDeviceInfo& info, std::shared_ptr<camemu::Camera> camera);
+
   std::shared_ptr<camemu::Camera> camera_;
-  std::shared_ptr<UVCCameraControlEmu> control_;
+  const std::shared_ptr<UVCCameraControlEmu> control_;
   size_t selected_ = 0;
   bool streamOpen_ = false;
+  bool started_ = false;  // frames requested since the stream was opened
 };

@@ -9,7 +9,7 @@ namespace {
 
 using camemu::uvc::kCameraTerminalId;
 using camemu::uvc::kProcessingUnitId;
-using Auto = UvcControlSpec::Auto;
+using Auto = AutoKind;
 using Unit = UvcControlSpec::Unit;
 namespace u = camemu::uvc;
 
@@ -38,7 +38,7 @@ constexpr std::array<UvcControlSpec, 7> kCameraControl = {{
     {kCameraTerminalId, u::kCtPanTiltAbsolute, 8, 4, 4, true, Auto::None, 0, Unit::Degrees},
     {kCameraTerminalId, u::kCtRollAbsolute, 2, 0, 2, true, Auto::None, 0, Unit::Native},
     {kCameraTerminalId, u::kCtZoomAbsolute, 2, 0, 2, false, Auto::None, 0, Unit::Native},
-    {kCameraTerminalId, u::kCtExposureTimeAbsolute, 4, 0, 4, false, Auto::AeMode, u::kCtAeMode, Unit::Exposure},
+    {kCameraTerminalId, u::kCtExposureTimeAbsolute, 4, 0, 4, false, Auto::Exposure, u::kCtAeMode, Unit::Exposure},
     {kCameraTerminalId, u::kCtIrisAbsolute, 2, 0, 2, false, Auto::None, 0, Unit::Native},
     {kCameraTerminalId, u::kCtFocusAbsolute, 2, 0, 2, false, Auto::Flag, u::kCtFocusAuto, Unit::Native},
 }};
@@ -65,6 +65,12 @@ long DecodeField(const uint8_t* data, const UvcControlSpec& spec) {
 void EncodeField(uint8_t* data, const UvcControlSpec& spec, long value) {
   auto raw = static_cast<uint32_t>(value);
   for (int i = 0; i < spec.fieldBytes; ++i, raw >>= 8) data[spec.offset + i] = static_cast<uint8_t>(raw);
+}
+
+bool FitsField(const UvcControlSpec& spec, long value) {
+  const int bits = spec.fieldBytes * 8;
+  if (spec.isSigned) return value >= -(1L << (bits - 1)) && value < (1L << (bits - 1));
+  return value >= 0 && value < (1L << bits);
 }
 
 long ToUvcUnits(const UvcControlSpec& spec, long value) {

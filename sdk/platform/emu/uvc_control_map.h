@@ -7,7 +7,6 @@
 #include "platform/uvc_camera_control.h"
 
 struct UvcControlSpec {
-  enum class Auto { None, Flag, AeMode };
   enum class Unit { Native, Exposure, Degrees };
 
   uint8_t unitId;
@@ -16,8 +15,8 @@ struct UvcControlSpec {
   uint8_t offset;      // where the property's field starts (pan and tilt share one control)
   uint8_t fieldBytes;  // bytes of the field
   bool isSigned;
-  Auto autoKind;
-  uint8_t autoSelector;
+  AutoKind autoKind;
+  uint8_t autoSelector;  // the AE mode control for AutoKind::Exposure
   Unit unit;
 };
 
@@ -27,6 +26,8 @@ std::optional<UvcControlSpec> FindUvcControl(PropertySet set, long property);
 // Reads a little-endian field of a control's bytes / writes one.
 long DecodeField(const uint8_t* data, const UvcControlSpec& spec);
 void EncodeField(uint8_t* data, const UvcControlSpec& spec, long value);
+// Whether a value survives EncodeField unchanged: a field of 2 bytes cannot carry 65541.
+bool FitsField(const UvcControlSpec& spec, long value);
 
 // API value <-> UVC value of a field.
 long ToUvcUnits(const UvcControlSpec& spec, long value);

@@ -1,13 +1,12 @@
 #include "platform/linux/platform_camera_list_v4l2.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 
 #include "camera/ox_camera_manager.h"
 #include "common/logger.h"
+#include "platform/device_record.h"
 #include "platform/linux/sysfs_usb_device.h"
 #include "platform/linux/uvc_camera_streamer_v4l2.h"
 #include "platform/linux/v4l2_device_handle.h"
@@ -35,7 +34,7 @@ class PlatformDeviceV4L2 : public PlatformDevice {
  public:
   PlatformDeviceV4L2(V4L2Node node, std::shared_ptr<VideoDeviceIo> io) : node_(std::move(node)), io_(std::move(io)) {}
   std::unique_ptr<CameraStreamer> CreateStreamer(const CameraDeviceInfo& info) override {
-    return std::make_unique<UVCCameraStreamerV4L2>(info, node_, io_);
+    return UVCCameraStreamer::Create<UVCCameraStreamerV4L2>(info, node_, io_);
   }
 
  private:
@@ -93,18 +92,12 @@ int PlatformCameraListV4L2::Enumerate(std::vector<CameraDeviceInfo>& out) {
     if (friendlyName.empty()) friendlyName = sysfs::ReadAttribute(node.sysfsDirectory / "name");
     if (friendlyName.empty()) continue;  // nothing to show or to match a family with
 
-    CameraDeviceInfo info;
-    info.index = static_cast<int>(out.size());
-    info.interfaceType = USB;
-    info.name = friendlyName;
-    info.displayName = friendlyName;
-    info.path = node.devicePath;
+    DeviceIdentity identity{friendlyName, node.devicePath, 0, 0, attribute("serial")};
     if (usb && usb->vendorId && usb->productId) {
-      info.vendorId = *usb->vendorId;
-      info.productId = *usb->productId;
-      info.hardwareId = fmt::format("vid_{:04x}&pid_{:04x}", info.vendorId, info.productId);
+      identity.vendorId = *usb->vendorId;
+      identity.productId = *usb->productId;
     }
-    info.serialNumber = attribute("serial");
+    CameraDeviceInfo info = MakeDeviceRecord(static_cast<int>(out.size()), identity);
     info.productType = ProductTypeOf(info.displayName, config_);
     out.push_back(std::move(info));
     nodes_.push_back(node);

@@ -6,15 +6,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "common/logger.h"
 #include "platform/linux/uvc_descriptors.h"
 
 namespace {
 
-using Auto = V4L2ControlMapping::Auto;
-
-bool IsAutomaticExposure(long mode) { return mode == V4L2_EXPOSURE_AUTO || mode == V4L2_EXPOSURE_APERTURE_PRIORITY; }
+// The selectors of the bridge firmware's vendor unit.
+constexpr uint8_t kFirstSelector = 1;
+constexpr uint8_t kLastSelector = 12;
 
 }  // namespace
 
@@ -22,6 +23,24 @@ void UVCCameraControlV4L2::SetVideoSource(std::shared_ptr<V4L2DeviceHandle> devi
                                           std::optional<uint8_t> extensionUnit) {
   device_ = std::move(device);
   extensionUnit_ = extensionUnit;
+  QueryExtensionLengths();
+}
+
+void UVCCameraControlV4L2::QueryExtensionLengths() {
+  extensionLengths_.fill(0);
+  if (!device_ || !extensionUnit_) return;
+  for (int selector = kFirstSelector; selector <= kLastSelector; ++selector) {
+    uint8_t length[2] = {};
+    uvc_xu_control_query query{};
+    query.unit = *extensionUnit_;
+    query.selector = static_cast<uint8_t>(selector);
+    query.query = UVC_GET_LEN;
+    query.size = sizeof length;
+    query.data = length;
+    if (device_->Ioctl(UVCIOC_CTRL_QUERY, &query) == 0) {
+      extensionLengths_[selector] = static_cast<uint16_t>(length[0] | length[1] << 8);  // little-endian
+    }
+  }
 }
 
 PlatformStatus UVCCameraControlV4L2::TransferExtensionUnit(bool set, uint8_t unit, uint8_t selector, uint8_t* data,
@@ -39,8 +58,23 @@ PlatformStatus UVCCameraControlV4L2::TransferExtensionUnit(bool set, uint8_t uni
   query.query = set ? UVC_SET_CUR : UVC_GET_CUR;
   query.size = length;
   query.data = data;
+  // The device's length wins: a request shorter than it is padded with zeros, a longer one cut.
+  const uint16_t deviceLength = extensionLengths_[selector];
+  const bool resize = deviceLength != 0 && deviceLength != length;
+  if (resize) {
+    OX_DEBUG("{}: extension unit selector {} takes {} bytes, not {}", info_.path, selector, deviceLength, length);
+    resized_.assign(deviceLength, 0);
+    if (set) std::memcpy(resized_.data(), data, std::min(length, deviceLength));
+    query.size = deviceLength;
+    query.data = resized_.data();
+  }
   const int result = device_->Ioctl(UVCIOC_CTRL_QUERY, &query);
-  return result < 0 ? V4L2Status(-result) : kStatusOk;
+  if (result < 0) return V4L2Status(-result);
+  if (resize && !set) {
+    std::memcpy(data, resized_.data(), std::min(length, deviceLength));
+    if (length > deviceLength) std::memset(data + deviceLength, 0, length - deviceLength);
+  }
+  return kStatusOk;
 }
 
 PlatformStatus UVCCameraControlV4L2::ReadControl(uint32_t id, long& value) const {
@@ -63,52 +97,28 @@ bool UVCCameraControlV4L2::ControlExists(uint32_t id) const {
   return device_->Ioctl(VIDIOC_QUERYCTRL, &query) == 0 && !(query.flags & V4L2_CTRL_FLAG_DISABLED);
 }
 
-bool UVCCameraControlV4L2::AutomaticNow(const V4L2ControlMapping& mapping) const {
-  long mode = 0;
-  if (mapping.autoKind == Auto::None || ReadControl(mapping.autoId, mode) != kStatusOk) return false;
-  return mapping.autoKind == Auto::ExposureMenu ? IsAutomaticExposure(mode) : mode != 0;
+std::optional<AutoKind> UVCCameraControlV4L2::FindControl(PropertySet set, long property) const {
+  const auto mapping = FindV4L2Control(set, property);
+  return mapping ? std::optional(mapping->autoKind) : std::nullopt;
 }
 
-PlatformStatus UVCCameraControlV4L2::SetMode(const V4L2ControlMapping& mapping, bool automatic) const {
-  long mode = automatic ? 1 : 0;
-  if (mapping.autoKind == Auto::ExposureMenu) {
-    // UVC cameras usually offer aperture priority (the exposure time chosen by the camera) rather
-    // than full automatic; the driver lists only the menu entries the camera supports.
-    v4l2_querymenu entry{};
-    entry.id = mapping.autoId;
-    entry.index = V4L2_EXPOSURE_APERTURE_PRIORITY;
-    const bool aperturePriority = device_->Ioctl(VIDIOC_QUERYMENU, &entry) == 0;
-    mode = !automatic ? V4L2_EXPOSURE_MANUAL : aperturePriority ? V4L2_EXPOSURE_APERTURE_PRIORITY : V4L2_EXPOSURE_AUTO;
-  }
-  return WriteControl(mapping.autoId, mode);
-}
-
-PlatformStatus UVCCameraControlV4L2::GetProperty(PropertySet set, long property, long& value, long& flags) {
+PlatformStatus UVCCameraControlV4L2::ReadValue(PropertySet set, long property, long& value) {
   const auto mapping = FindV4L2Control(set, property);
   if (!mapping) return kStatusFail;
   long raw = 0;
   if (const PlatformStatus status = ReadControl(mapping->id, raw)) return status;
   value = mapping->fromDevice(raw);
-  flags = AutomaticNow(*mapping) ? kControlFlagsAuto : kControlFlagsManual;
   return kStatusOk;
 }
 
-PlatformStatus UVCCameraControlV4L2::SetProperty(PropertySet set, long property, long value, long flags) {
+PlatformStatus UVCCameraControlV4L2::WriteValue(PropertySet set, long property, long value) {
   const auto mapping = FindV4L2Control(set, property);
   if (!mapping) return kStatusFail;
-  const bool automatic = (flags & kControlFlagsAuto) != 0;
-  if (mapping->autoKind == Auto::None) {
-    if (automatic) return kStatusFail;  // no automatic mode for this control
-  } else if (automatic || ControlExists(mapping->autoId)) {
-    // A camera without the automatic mode can still take a manual value.
-    if (const PlatformStatus status = SetMode(*mapping, automatic)) return status;
-    if (automatic) return kStatusOk;  // the device now chooses the value itself
-  }
   return WriteControl(mapping->id, mapping->toDevice(value));
 }
 
-PlatformStatus UVCCameraControlV4L2::GetRange(PropertySet set, long property, long& min, long& max, long& step,
-                                              long& def, long& caps) {
+PlatformStatus UVCCameraControlV4L2::ReadRange(PropertySet set, long property, long& min, long& max, long& step,
+                                               long& def) {
   const auto mapping = FindV4L2Control(set, property);
   if (!mapping) return kStatusFail;
   v4l2_queryctrl query{};
@@ -122,7 +132,53 @@ PlatformStatus UVCCameraControlV4L2::GetRange(PropertySet set, long property, lo
   // A step converts like a value, but never below one unit of the API: 1 arc second is no step
   // in degrees, nor is 100 us in log2 seconds.
   step = std::max(1L, mapping->fromDevice(query.step));
-  caps = kControlFlagsManual;
-  if (mapping->autoKind != Auto::None && ControlExists(mapping->autoId)) caps |= kControlFlagsAuto;
   return kStatusOk;
+}
+
+bool UVCCameraControlV4L2::HasModeControl(PropertySet set, long property) {
+  const auto mapping = FindV4L2Control(set, property);
+  return mapping && mapping->autoKind != AutoKind::None && ControlExists(mapping->autoId);
+}
+
+PlatformStatus UVCCameraControlV4L2::ReadMode(PropertySet set, long property, AutoMode& mode) {
+  const auto mapping = FindV4L2Control(set, property);
+  if (!mapping || mapping->autoKind == AutoKind::None) return kStatusFail;
+  long raw = 0;
+  if (const PlatformStatus status = ReadControl(mapping->autoId, raw)) return status;
+  if (mapping->autoKind == AutoKind::Flag) {
+    mode = raw ? AutoMode::Automatic : AutoMode::Manual;
+    return kStatusOk;
+  }
+  switch (raw) {
+    case V4L2_EXPOSURE_AUTO: mode = AutoMode::Automatic; break;
+    case V4L2_EXPOSURE_SHUTTER_PRIORITY: mode = AutoMode::ShutterPriority; break;
+    case V4L2_EXPOSURE_APERTURE_PRIORITY: mode = AutoMode::AperturePriority; break;
+    default: mode = AutoMode::Manual; break;
+  }
+  return kStatusOk;
+}
+
+PlatformStatus UVCCameraControlV4L2::WriteMode(PropertySet set, long property, AutoMode mode) {
+  const auto mapping = FindV4L2Control(set, property);
+  if (!mapping || mapping->autoKind == AutoKind::None) return kStatusFail;
+  long raw = mode == AutoMode::Manual ? 0 : 1;
+  if (mapping->autoKind == AutoKind::Exposure) {
+    switch (mode) {
+      case AutoMode::Manual: raw = V4L2_EXPOSURE_MANUAL; break;
+      case AutoMode::Automatic: raw = V4L2_EXPOSURE_AUTO; break;
+      case AutoMode::ShutterPriority: raw = V4L2_EXPOSURE_SHUTTER_PRIORITY; break;
+      case AutoMode::AperturePriority: raw = V4L2_EXPOSURE_APERTURE_PRIORITY; break;
+    }
+  }
+  return WriteControl(mapping->autoId, raw);
+}
+
+bool UVCCameraControlV4L2::OffersAperturePriority(PropertySet set, long property) {
+  // The driver lists only the menu entries the camera supports.
+  const auto mapping = FindV4L2Control(set, property);
+  if (!mapping || mapping->autoKind != AutoKind::Exposure) return false;
+  v4l2_querymenu entry{};
+  entry.id = mapping->autoId;
+  entry.index = V4L2_EXPOSURE_APERTURE_PRIORITY;
+  return device_->Ioctl(VIDIOC_QUERYMENU, &entry) == 0;
 }

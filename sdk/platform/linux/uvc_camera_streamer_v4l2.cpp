@@ -51,10 +51,7 @@ v4l2_requestbuffers BufferRequest(uint32_t count) {
 
 UVCCameraStreamerV4L2::UVCCameraStreamerV4L2(const CameraDeviceInfo& info, V4L2Node node,
                                              std::shared_ptr<VideoDeviceIo> io)
-    : UVCCameraStreamer(std::make_shared<UVCCameraControlV4L2>(info)), node_(std::move(node)), io_(std::move(io)) {
-  control_ = std::static_pointer_cast<UVCCameraControlV4L2>(GetCameraControl());
-  InitializeDevice();
-}
+    : node_(std::move(node)), io_(std::move(io)), control_(std::make_shared<UVCCameraControlV4L2>(info)) {}
 
 UVCCameraStreamerV4L2::~UVCCameraStreamerV4L2() {
   SettleLoan();

@@ -10,10 +10,11 @@
 #include "platform/linux/v4l2_node.h"
 #include "platform/uvc_camera_streamer.h"
 
+// Made by UVCCameraStreamer::Create.
 class UVCCameraStreamerV4L2 : public UVCCameraStreamer {
  public:
-  UVCCameraStreamerV4L2(const CameraDeviceInfo& info, V4L2Node node, std::shared_ptr<VideoDeviceIo> io);
   ~UVCCameraStreamerV4L2() override;
+  std::shared_ptr<CameraControl> GetCameraControl() override { return control_; }
 
  protected:
   PlatformStatus OpenDevice() override;
@@ -27,6 +28,9 @@ class UVCCameraStreamerV4L2 : public UVCCameraStreamer {
   void ReturnFrame() override;
 
  private:
+  friend class UVCCameraStreamer;
+  UVCCameraStreamerV4L2(const CameraDeviceInfo& info, V4L2Node node, std::shared_ptr<VideoDeviceIo> io);
+
   struct MappedBuffer {
     uint8_t* data;
     size_t length;
@@ -44,7 +48,7 @@ class UVCCameraStreamerV4L2 : public UVCCameraStreamer {
 
   V4L2Node node_;
   std::shared_ptr<VideoDeviceIo> io_;
-  std::shared_ptr<UVCCameraControlV4L2> control_;
+  const std::shared_ptr<UVCCameraControlV4L2> control_;
   std::shared_ptr<V4L2DeviceHandle> device_;
   std::vector<V4L2MediaType> types_;
   std::optional<size_t> selected_;

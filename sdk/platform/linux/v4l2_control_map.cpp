@@ -8,7 +8,7 @@
 
 namespace {
 
-using Auto = V4L2ControlMapping::Auto;
+using Auto = AutoKind;
 
 long Same(long value) { return value; }
 
@@ -40,7 +40,7 @@ const std::array<std::optional<V4L2ControlMapping>, 7> kCameraControl = {
                     uvc_units::DegreesFromArcSeconds},
     std::nullopt,
     Plain(V4L2_CID_ZOOM_ABSOLUTE),
-    V4L2ControlMapping{V4L2_CID_EXPOSURE_ABSOLUTE, Auto::ExposureMenu, V4L2_CID_EXPOSURE_AUTO,
+    V4L2ControlMapping{V4L2_CID_EXPOSURE_ABSOLUTE, Auto::Exposure, V4L2_CID_EXPOSURE_AUTO,
                     uvc_units::ExposureToHundredMicroseconds, uvc_units::ExposureFromHundredMicroseconds},
     Plain(V4L2_CID_IRIS_ABSOLUTE),
     Plain(V4L2_CID_FOCUS_ABSOLUTE, Auto::Flag, V4L2_CID_FOCUS_AUTO),

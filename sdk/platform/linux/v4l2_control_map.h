@@ -8,15 +8,9 @@
 #include "platform/uvc_camera_control.h"
 
 struct V4L2ControlMapping {
-  enum class Auto {
-    None,          // no automatic mode
-    Flag,          // a boolean companion control: 1 automatic
-    ExposureMenu,  // V4L2_CID_EXPOSURE_AUTO: manual, or automatic / aperture priority
-  };
-
   uint32_t id;
-  Auto autoKind;
-  uint32_t autoId;
+  AutoKind autoKind;
+  uint32_t autoId;  // a boolean control (1 automatic), or the V4L2_CID_EXPOSURE_AUTO menu
   // API value -> device value and back; the identity where both count alike.
   long (*toDevice)(long);
   long (*fromDevice)(long);

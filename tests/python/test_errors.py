@@ -1,0 +1,97 @@
+import numpy as np
+import pytest
+
+import orvixsdk
+from conftest import PAXI, UVC, streaming
+
+
+def test_a_failure_carries_the_function_the_result_and_the_logged_text():
+    with pytest.raises(orvixsdk.OrvixError) as failure:
+        orvixsdk.Camera(7)
+    error = failure.value
+    assert isinstance(error, RuntimeError)
+    assert error.function == "OxInitialCameraDevice" and error.result == -1
+    assert "Device index out of range: 7, size: 3" in error.log
+    assert error.log in str(error)
+
+
+def test_calls_on_a_closed_camera_fail_cleanly():
+    camera = orvixsdk.Camera(UVC)
+    for call in (camera.get_image, camera.start_streaming, camera.formats,
+                 lambda: camera.get_uvc("brightness")):
+        with pytest.raises(orvixsdk.OrvixError):
+            call()
+    with camera:
+        pass
+    with pytest.raises(orvixsdk.OrvixError):
+        camera.get_uvc("brightness")
+
+
+def test_calls_on_a_released_handle_fail_with_the_sdks_text():
+    camera = orvixsdk.Camera(PAXI)
+    camera.open()
+    camera.release()
+    camera.release()  # twice is harmless
+    for call in (camera.open, lambda: camera.set_isp("gain", 1), camera.get_image):
+        with pytest.raises(orvixsdk.OrvixError, match="Invalid Camera Pointer"):
+            call()
+    with pytest.raises(orvixsdk.OrvixError):  # the device record's getters fail without a message
+        camera.name
+
+
+def test_a_missing_frame_is_told_apart_by_its_result():
+    with orvixsdk.Camera(UVC) as camera:
+        with pytest.raises(orvixsdk.OrvixError) as failure:
+            camera.get_image(timeout=50)  # not streaming
+        assert failure.value.result in (orvixsdk.CaptureResult.NO_FRAME, orvixsdk.CaptureResult.FAILED)
+
+
+def test_out_arrays_the_sdk_cannot_write_into_are_refused():
+    with orvixsdk.Camera(UVC) as camera:
+        streaming(camera)
+        with pytest.raises(TypeError):
+            camera.get_image(out=np.zeros(640 * 480, dtype=np.uint16))
+        with pytest.raises(ValueError):
+            camera.get_image(out=np.zeros((640, 960), dtype=np.uint8)[:, ::2])
+        read_only = np.zeros(640 * 480 * 2, dtype=np.uint8)
+        read_only.setflags(write=False)
+        with pytest.raises(ValueError):
+            camera.get_image(out=read_only)
+        # Too small for the frame: refused by the SDK, nothing written.
+        small = np.zeros(100, dtype=np.uint8)
+        with pytest.raises(orvixsdk.OrvixError) as failure:
+            camera.get_image(out=small)
+        assert failure.value.result == orvixsdk.CaptureResult.FAILED
+        assert not small.any()
+        camera.stop_streaming()
+
+
+def test_wrong_argument_types_raise_type_error():
+    with pytest.raises(TypeError):
+        orvixsdk.Camera("0")
+    with pytest.raises(TypeError):
+        orvixsdk.set_log_level(3)
+    with orvixsdk.Camera(UVC) as camera:
+        with pytest.raises(TypeError):
+            camera.set_format(0)
+        with pytest.raises(TypeError):
+            camera.get_image(timeout=-1)
+
+
+@pytest.mark.parametrize("call, function, text", [
+    # A message the SDK logs over several lines comes whole.
+    (lambda camera, image: orvixsdk.upgrade_fx3_firmware(orvixsdk.Fx3Target.RAM, image),
+     "OxUpgradeFX3FW", "Firmware download failed unexpectedly with error code: INVALID_FWSIGNATURE"),
+    (lambda camera, image: camera.load_profile('{"ProfileName": 1}'),
+     "OxLoadProfileConfig", "Validation of schema failed"),
+    (lambda camera, image: camera.set_isp("exposure_mode", 99), "OxSetISPImageProcessing", "Range: 0 ~ 2"),
+])
+def test_failures_carry_what_the_sdk_logged(tmp_path, call, function, text):
+    image = tmp_path / "not-a-boot-image.img"
+    image.write_bytes(b"\x00" * 64)
+    with orvixsdk.Camera(PAXI) as camera:
+        with pytest.raises(orvixsdk.OrvixError) as failure:
+            call(camera, str(image))
+    assert failure.value.function == function
+    assert failure.value.result != 0
+    assert text in failure.value.log and failure.value.log
