@@ -82,12 +82,15 @@ WINDOWS_BUILD_DIR ?= build-windows
 # Unoptimised by default: the build is for the tests under Wine, and header-only fmt and spdlog
 # make every optimised object slow to compile. WINDOWS_BUILD_TYPE=Release for DLLs to ship.
 WINDOWS_BUILD_TYPE ?= Debug
+# ccache where installed: a second clone or a clean build compiles little.
+CCACHE ?= $(shell command -v ccache)
 .PHONY: windows test-windows
 windows:
 	./scripts/deps.sh windows
 	JOBS=$(JOBS) ./scripts/windows-deps.sh $(WINDOWS_BUILD_DIR)
 	@test -f $(WINDOWS_BUILD_DIR)/build.ninja || cmake -S . -B $(WINDOWS_BUILD_DIR) -G Ninja \
 	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=$(WINDOWS_BUILD_TYPE) \
+	  -DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE) -DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE) \
 	  -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DCMAKE_C_FLAGS_DEBUG=-O0 \
 	  -DORVIXSDK_WINDOWS_DEPS=$(abspath $(WINDOWS_BUILD_DIR))/deps/prefix \
 	  -DORVIXSDK_BUILD_BENCH=OFF
