@@ -1,5 +1,6 @@
 // OrvixCam: the legacy profile document and applying it to the camera.
 
+#include "common/format_name.h"
 #include "common/legacy_logger.h"
 #include "common/regular_file.h"
 #include "legacy/cam_ctrl.h"
@@ -11,16 +12,6 @@ using nlohmann::json;
 
 constexpr int kAwbAuto = 15;
 constexpr int kAwbManual = 7;
-
-const char* FormatName(int32_t format) {
-  switch (format) {
-    case OX_FORMAT_YUY2: return "YUY2";
-    case OX_FORMAT_UYVY: return "UYVY";
-    case OX_FORMAT_NV12: return "NV12";
-    case OX_FORMAT_MJPG: return "MJPG";
-    default: return "NONE";
-  }
-}
 
 // Throws json::exception when a member the profile needs is missing or of the wrong type.
 void CheckDocument(const json& document) {
@@ -99,7 +90,8 @@ int OrvixCam::SetProfileStreamingConfig() {
   std::vector<OzFormat> formats;
   GetCaptureFormatList(formats);
   for (const OzFormat& f : formats) {
-    if (f.width == width && f.height == height && f.framerate == fps && pixelFormat == FormatName(f.format)) {
+    if (f.width == width && f.height == height && f.framerate == fps &&
+        pixelFormat == orvix::FormatName(f.format)) {
       OZ_DEBUG("Match the Streaming Profile Setting. [%d]W:%d H:%d FPS:%d Format:%s", f.mediatypeIdx, f.width,
                f.height, f.framerate, pixelFormat.c_str());
       return SetCaptureFormat(f);

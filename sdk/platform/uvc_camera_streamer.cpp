@@ -5,22 +5,13 @@
 #include <mutex>
 #include <thread>
 
+#include "common/format_name.h"
 #include "common/legacy_logger.h"
 #include "common/logger.h"
 
 namespace {
 
 constexpr uint16_t kFirstFrameTimeoutMs = 2500;
-
-const char* FormatName(OX_IMAGE_FORMAT format) {
-  switch (format) {
-    case OX_FORMAT_YUY2: return "YUY2";
-    case OX_FORMAT_UYVY: return "UYVY";
-    case OX_FORMAT_NV12: return "NV12";
-    case OX_FORMAT_MJPG: return "MJPG";
-    default: return "NONE";
-  }
-}
 
 std::string Describe(const NativeMediaType& type) {
   return fmt::format("Video: MF_MT_SUBTYPE={}, MF_MT_FRAME_SIZE=W: {} H: {}, MF_MT_FRAME_RATE={}/{}, ", type.subtype,
@@ -56,7 +47,7 @@ int UVCCameraStreamer::SetFormat(OxFormat format) {
   SettleLoan();  // a new format may free the buffers
   format_ = format;
   if (format.format < OX_FORMAT_YUY2 || format.format > OX_FORMAT_MJPG) return -1;
-  OX_DEBUG("ConfigureDecoder: format: {}", FormatName(format.format));
+  OX_DEBUG("ConfigureDecoder: format: {}", orvix::FormatName(format.format));
   return ConfigureDecoder() == 0 ? 0 : -1;
 }
 

@@ -104,8 +104,9 @@ class UVCCameraStreamer : public CameraStreamer {
 
   OxFormat format_{};
   size_t maxFrameBytes_ = 0;
-  bool streaming_ = false;
-  bool deviceOpen_ = false;  // false after a failed re-open at StopStreaming
+  // Read by GetImage on the caller's thread while another thread starts or stops the stream.
+  std::atomic<bool> streaming_{false};
+  std::atomic<bool> deviceOpen_{false};  // false after a failed re-open at StopStreaming
   std::optional<uint64_t> lastSequence_;  // of the last frame handed out in this stream
   FrameLoan loan_;
   orvix::RepeatLimiter failureLog_;

@@ -156,6 +156,27 @@ TEST(ExtensionUnit, ResetUvcStopsStreaming) {
   EXPECT_TRUE(camera->Present());
 }
 
+// The firmware acknowledges a restart before it acts on it: the camera is still there until the
+// host has the answer (the status stage), and a host that never completes it finds the restart
+// done at its next request.
+TEST(ExtensionUnit, RestartWaitsForTheStatusStage) {
+  auto world = World::Build({PresetConfig("paxi")});
+  auto camera = world->Cameras().at(0);
+  uint8_t one = 1;
+  ASSERT_EQ(camera->ControlDataStage(uvc::kSetCur, uvc::kExtensionUnitId, 2, {&one, 1}), Status::Ok);
+  EXPECT_TRUE(camera->Present());
+  EXPECT_TRUE(world->BootDevices().empty());
+  camera->ControlStatusStage();
+  EXPECT_FALSE(camera->Present());
+  EXPECT_EQ(world->BootDevices().size(), 1u);
+
+  camera->Inspect().PowerCycle();
+  ASSERT_EQ(camera->ControlDataStage(uvc::kSetCur, uvc::kExtensionUnitId, 2, {&one, 1}), Status::Ok);
+  std::vector<uint8_t> b(4);
+  EXPECT_EQ(camera->ControlDataStage(uvc::kGetCur, uvc::kExtensionUnitId, 1, b), Status::Gone);
+  EXPECT_EQ(world->BootDevices().size(), 1u);
+}
+
 // One word of code at 0x40000000 and the jump to it.
 Status Download(UsbBootDevice& loader, std::vector<uint8_t> program) {
   size_t moved = 0;

@@ -76,6 +76,29 @@ TEST_F(StreamingTest, StartUpDelayPostponesTheFirstFrame) {
   EXPECT_EQ(DrivenClock::Now() - start, 1300ms + 1ns);
 }
 
+// The ISP held in reset and the micro-controller in its boot-strap loader send no picture; the
+// frames that fell due meanwhile never come, the next one after the release does.
+TEST_F(StreamingTest, NoFramesWhileTheChipBeforeTheSensorIsHeld) {
+  struct Hold {
+    const char* preset;
+    uint8_t selector, hold, release;
+  };
+  for (const Hold& h : {Hold{"paxi", 9, 0, 1}, Hold{"paxs", 12, 1, 0}}) {
+    SCOPED_TRACE(h.preset);
+    DrivenClock clock;
+    DeviceConfig config = PresetConfig(h.preset);
+    config.mediaTypes = {{PixelFormat::YUY2, 64, 48, 1, 1}};
+    camera = World::Build({config})->Cameras().at(0);
+    Start();
+    ASSERT_EQ(XuSet(*camera, h.selector, {h.hold}), Status::Ok);
+    EXPECT_EQ(camera->ReadFrame(buffer, 2500ms).status, Status::Timeout);
+    ASSERT_EQ(XuSet(*camera, h.selector, {h.release}), Status::Ok);
+    const FrameResult next = camera->ReadFrame(buffer, 2000ms);
+    ASSERT_EQ(next.status, Status::Ok);
+    EXPECT_EQ(next.sequence, 2u);
+  }
+}
+
 TEST_F(StreamingTest, TooSmallLeavesTheFrameForTheNextRead) {
   DrivenClock clock;
   Start();

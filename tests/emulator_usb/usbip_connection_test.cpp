@@ -163,6 +163,23 @@ TEST(UsbipConnection, EndsWhenTheCameraLeavesTheBus) {
   EXPECT_EQ(host.Ended(), "the device left the bus");
 }
 
+// Program mode and restart are acknowledged before the camera leaves: the host has the answer
+// before the connection ends, however the threads run.
+TEST(UsbipConnection, AnswersARestartBeforeTheCameraLeaves) {
+  for (const uint8_t selector : {2, 3}) {
+    UsbCamera cam("paxi");
+    Host host(cam.device);
+    host.Submit(1, kDirIn, 1, kMaxPayloadTransferSize);  // a video transfer keeps the bulk side polling
+    const uint8_t one = 1;
+    host.Submit(2, kDirOut, 0, 1, ControlSet(uvc::kExtensionUnitId, selector, 1), {&one, 1});
+    auto [r, data] = host.Receive();
+    EXPECT_EQ(r.command, kRetSubmit) << "selector " << int(selector);
+    EXPECT_EQ(r.seqnum, 2u);
+    EXPECT_EQ(r.status, 0);
+    if (selector == 2) EXPECT_EQ(host.Ended(), "the device left the bus");
+  }
+}
+
 TEST(UsbipConnection, MalformedOrTruncatedInputEndsOnlyThatConnection) {
   UsbCamera cam("paxi");
   {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "camemu/fx3_firmware.h"
@@ -18,6 +19,7 @@ namespace camemu::usb {
 namespace {
 
 using namespace usbtest;
+using namespace std::chrono_literals;
 
 struct Plugged {
   std::unique_ptr<UsbipHost> host;
@@ -76,6 +78,8 @@ TEST(UsbipServer, FollowsACameraThroughAnFx3FirmwareDownload) {
   const uint8_t one = 1;
   auto [r, d] = bus.Last().Control(ControlSet(uvc::kExtensionUnitId, 2, 1), {&one, 1});
   ASSERT_EQ(r.status, 0);
+  // The camera answers first and leaves after the answer went out.
+  for (int wait = 0; wait < 400 && bus.TheCamera()->Present(); ++wait) std::this_thread::sleep_for(5ms);
   UsbipHost& camera = bus.Last();
   ASSERT_TRUE(bus.Server().Follow());
   EXPECT_EQ(camera.Receive().first.command, 0u);  // the host sees the camera unplugged

@@ -1,6 +1,8 @@
 // The USB device face of an emulated camera: standard and class requests, and the stream.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "usb_test_support.h"
 
 namespace camemu::usb {
@@ -148,8 +150,15 @@ TEST(UvcUsbDevice, ProbeNegotiatesAndGetRequestsAnswer) {
             TransferStatus::Stall);
 }
 
-// Reads payloads until one frame is complete; returns its bytes.
-std::vector<uint8_t> ReadFrame(UvcUsbDevice& d, size_t transferSize) {
+uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t{p[3]} << 24; }
+
+struct PayloadClock {
+  uint32_t pts = 0;
+  uint32_t stc = 0;
+};
+
+// Reads payloads until one frame is complete; returns its bytes (and each payload's clock fields).
+std::vector<uint8_t> ReadFrame(UvcUsbDevice& d, size_t transferSize, std::vector<PayloadClock>* clocks = nullptr) {
   std::vector<uint8_t> frame;
   std::vector<uint8_t> buffer(transferSize);
   for (int tries = 0; tries < 10000; ++tries) {
@@ -158,6 +167,7 @@ std::vector<uint8_t> ReadFrame(UvcUsbDevice& d, size_t transferSize) {
     EXPECT_EQ(r.status, TransferStatus::Ok);
     if (r.status != TransferStatus::Ok) break;
     frame.insert(frame.end(), buffer.begin() + buffer[0], buffer.begin() + r.length);
+    if (clocks) clocks->push_back({Le32(&buffer[2]), Le32(&buffer[6])});
     if (buffer[1] & kHeaderEof) return frame;
   }
   ADD_FAILURE() << "no end of frame";
@@ -195,6 +205,33 @@ TEST(UvcUsbDevice, CommitStreamsWholeFramesUntilHalted) {
   do r = d.BulkIn(tiny, 100ms);
   while (r.status == TransferStatus::Pending);
   EXPECT_EQ(r.status, TransferStatus::Stall);
+}
+
+// The presentation time is the frame's start and the source clock the time each payload leaves,
+// both on the device clock at 48 MHz.
+TEST(UvcUsbDevice, PayloadsCarryTheDeviceClock) {
+  DeviceConfig config = PresetConfig("uvc");  // paced: a free-running source runs ahead of time
+  auto world = World::Build({config});
+  UvcUsbDevice d(world->Cameras().front(), config);
+  auto set = Encoded(StreamingControl{});
+  ASSERT_EQ(d.Control(StreamingSet(kVsCommitControl), set).status, TransferStatus::Ok);
+  std::vector<PayloadClock> first, second;
+  ReadFrame(d, 4096, &first);
+  std::this_thread::sleep_for(20ms);
+  ReadFrame(d, 4096, &second);
+  ASSERT_GT(first.size(), 1u);
+  for (const auto* frame : {&first, &second}) {
+    for (size_t i = 0; i < frame->size(); ++i) {
+      EXPECT_EQ((*frame)[i].pts, frame->front().pts) << "one presentation time per frame";
+      EXPECT_GE(int32_t((*frame)[i].stc - (*frame)[i].pts), 0) << "sent after the frame started";
+      if (i > 0) {
+        EXPECT_GE(int32_t((*frame)[i].stc - (*frame)[i - 1].stc), 0) << "the source clock runs forward";
+      }
+    }
+  }
+  // 20 ms apart: at least 960000 ticks between the two frames' last payloads.
+  EXPECT_GE(int32_t(second.back().stc - first.back().stc), 960000);
+  EXPECT_GT(int32_t(second.front().pts - first.front().pts), 0);
 }
 
 TEST(UvcUsbDevice, CameraInUseRefusesTheCommit) {

@@ -2,7 +2,7 @@
 // emulated cameras as the native backend sees them through uvcvideo. Discovery with families,
 // serial suffixes and speeds; formats and 30 frames; UVC controls; the family features that go
 // through the extension unit; a busy extension unit seen as busy by the driver's own query; last,
-// one camera unplugged while it streams.
+// one camera unplugged while it streams and plugged in again, with the SDK's device events.
 //
 //   kernel_e2e CONTROL_FIFO     (camemu-usbip's control FIFO, for the unplug)
 #include <fcntl.h>
@@ -14,7 +14,10 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <cmath>
 #include <fstream>
 #include <thread>
 #include <functional>
@@ -72,20 +75,43 @@ std::string SelectYuy2(const Camera& camera, OxFormat& chosen) {
   return Failed("OxSetFormat", OxSetFormat(camera, chosen));
 }
 
+// The device's presentation times (PTS in the payload headers, through the metadata node) keep
+// the sensor's frame schedule: each step is a whole number of frame intervals, at least as many as
+// the driver's sequence step (the device also skips frames the bus was too slow to take).
+std::string DeviceTimes(const std::vector<OxFrameMetadata>& frames, int fps) {
+  if (fps <= 0) return "no frame rate";
+  const double interval = 1e6 / fps;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const OxFrameMetadata& m = frames[i];
+    if (!m.hasDeviceTimestamp) return "frame " + std::to_string(i + 1) + " without a device time";
+    if (i == 0) continue;
+    const OxFrameMetadata& before = frames[i - 1];
+    const double steps = static_cast<double>(m.sequence - before.sequence);
+    const double intervals =
+        (static_cast<double>(m.deviceTimestampUs) - static_cast<double>(before.deviceTimestampUs)) / interval;
+    if (steps < 1 || intervals < steps - 0.1 || std::abs(intervals - std::round(intervals)) > 0.1) {
+      return "device time step of " + std::to_string(intervals) + " frame intervals over " + std::to_string(steps) +
+             " sequence steps at " + std::to_string(fps) + " fps";
+    }
+  }
+  return "";
+}
+
 std::string Stream(const Camera& camera, int frames) {
   OxFormat format;
   if (auto failure = SelectYuy2(camera, format); !failure.empty()) return failure;
   if (int r = OxStartStreaming(camera)) return Failed("OxStartStreaming", r);
   std::vector<uint8_t> buffer(size_t{format.width} * format.height * 3);
   std::string failure;
+  std::vector<OxFrameMetadata> metadata(static_cast<size_t>(frames));
   for (int i = 0; i < frames && failure.empty(); ++i) {
     int size = 0;
-    OX_CAPTURE_RESULT r = OxGetImage(camera, buffer.data(), &size, 3000);
+    OX_CAPTURE_RESULT r = OxGetImageWithMetadata(camera, buffer.data(), &size, 3000, metadata[static_cast<size_t>(i)]);
     if (r != OX_CAPTURE_SUCCESS) failure = "frame " + std::to_string(i + 1) + ": " + std::to_string(r);
     else if (size != format.width * format.height * 2) failure = "frame size " + std::to_string(size);
   }
   OxStopStreaming(camera);
-  return failure;
+  return failure.empty() ? DeviceTimes(metadata, format.framerate) : failure;
 }
 
 // Brightness to its maximum, and exposure at 1/64 s set by hand, then handed back to the camera.
@@ -191,9 +217,48 @@ std::string BusyExtensionUnit(const std::string& cardName, int usbipIndex, const
   return next == 0 ? "" : std::string("the next request gave ") + std::strerror(next);
 }
 
-// Streams, has camemu-usbip pull the camera off the bus, and expects OxGetImage to fail with a
-// classified result well within its time-outs.
-std::string Unplug(const Camera& camera, int usbipIndex, const std::string& control) {
+// The SDK's device events as they come.
+class EventLog {
+ public:
+  void Add(OX_DEVICE_EVENT event, const std::string& name, const std::string& path) {
+    std::lock_guard lock(mutex_);
+    events_.push_back({event, name, path});
+    changed_.notify_all();
+  }
+  // "" once an event of `kind` for a camera named `name` on a /dev/video node came, else what came.
+  std::string Await(OX_DEVICE_EVENT kind, const std::string& name, std::chrono::seconds within) {
+    std::unique_lock lock(mutex_);
+    const bool seen = changed_.wait_for(lock, within, [&] {
+      for (const Event& e : events_) {
+        if (e.kind == kind && e.name.starts_with(name) && e.path.starts_with("/dev/video")) return true;
+      }
+      return false;
+    });
+    if (seen) return "";
+    std::string came = "no " + std::string(kind == OX_DEVICE_ARRIVAL ? "arrival" : "removal") + " of " + name + "; got";
+    for (const Event& e : events_) came += " [" + std::to_string(e.kind) + " " + e.name + " " + e.path + "]";
+    return came;
+  }
+  void Clear() {
+    std::lock_guard lock(mutex_);
+    events_.clear();
+  }
+
+ private:
+  struct Event {
+    OX_DEVICE_EVENT kind;
+    std::string name;
+    std::string path;
+  };
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Event> events_;
+};
+
+// Streams, has camemu-usbip pull the camera off the bus, waits for the SDK's removal event and
+// expects the next OxGetImage to fail at once rather than wait out its time-out.
+std::string Unplug(const Camera& camera, int usbipIndex, const std::string& control, EventLog& events,
+                   const std::string& name) {
   OxFormat format;
   if (auto failure = SelectYuy2(camera, format); !failure.empty()) return failure;
   if (int r = OxStartStreaming(camera)) return Failed("OxStartStreaming", r);
@@ -203,16 +268,31 @@ std::string Unplug(const Camera& camera, int usbipIndex, const std::string& cont
     return "no frame before the unplug: " + std::to_string(r);
   }
   std::ofstream(control) << "unplug " << usbipIndex << std::endl;
+  const std::string removal = events.Await(OX_DEVICE_REMOVAL, name, std::chrono::seconds(10));
   const auto start = std::chrono::steady_clock::now();
-  OX_CAPTURE_RESULT result = OX_CAPTURE_SUCCESS;
-  for (int i = 0; i < 20 && result == OX_CAPTURE_SUCCESS; ++i) {
-    result = OxGetImage(camera, buffer.data(), &size, 1000);
-  }
+  const OX_CAPTURE_RESULT result = OxGetImage(camera, buffer.data(), &size, 5000);
   const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start);
   OxStopStreaming(camera);
-  if (result != OX_CAPTURE_FAILED) return "OxGetImage gave " + std::to_string(result);
-  if (seconds.count() > 5) return "the failure took " + std::to_string(seconds.count()) + " s";
+  if (!removal.empty()) return removal;
+  if (result != OX_CAPTURE_FAILED) return "OxGetImage after the removal gave " + std::to_string(result);
+  // Well within the time-out; the allowance covers the legacy log opening its file at its first
+  // message, which the VM's shared folder makes slow.
+  if (seconds.count() > 2) {
+    return "OxGetImage took " + std::to_string(seconds.count()) + " s to fail after the removal event";
+  }
   return "";
+}
+
+// Plugged in again, the camera is announced and found again by discovery.
+std::string Replug(int usbipIndex, const std::string& control, EventLog& events, const std::string& name) {
+  std::ofstream(control) << "replug " << usbipIndex << std::endl;
+  if (auto failure = events.Await(OX_DEVICE_ARRIVAL, name, std::chrono::seconds(20)); !failure.empty()) return failure;
+  std::vector<std::string> names;
+  for (int tries = 0; tries < 50; ++tries) {
+    if (OxDiscoverCameraDevices(names) == 3) return "";
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  return std::to_string(names.size()) + " cameras discovered after the replug";
 }
 
 }  // namespace
@@ -273,8 +353,17 @@ int main(int argc, char** argv) {
     }
   }
   if (unplugged) {
-    report("sdk uvc: unplugged while streaming", Unplug(unplugged, unplugIndex, argv[1]));
+    EventLog events;
+    const int watch = OxSetDeviceEventCallback(
+        [&events](OX_DEVICE_EVENT event, const std::string& name, const std::string& path) { events.Add(event, name, path); });
+    report("sdk: device events watched", Failed("OxSetDeviceEventCallback", watch));
+    const std::string name = kCameras[2].name;
+    report("sdk uvc: unplugged while streaming, removal event, next frame fails at once",
+           Unplug(unplugged, unplugIndex, argv[1], events, name));
     OxClose(unplugged);
+    events.Clear();
+    report("sdk uvc: replugged, arrival event and discovered again", Replug(unplugIndex, argv[1], events, name));
+    OxSetDeviceEventCallback(nullptr);
   }
   return report.ExitCode();
 }

@@ -73,6 +73,19 @@ TEST(UvcDescriptorsTest, FindsTheVendorUnitOrNothing) {
   }
 }
 
+TEST(UvcDescriptorsTest, ClockFrequencyFromTheVideoControlHeader) {
+  // The builder's header declares 6 MHz (0x005B8D80).
+  const auto own = usbdesc::OwnCameraDescriptors(3);
+  EXPECT_EQ(FindClockFrequency(own, std::nullopt), 6000000u);
+  EXPECT_EQ(FindClockFrequency(own, 0), 6000000u);
+  EXPECT_EQ(FindClockFrequency(own, 1), std::nullopt) << "interface 1 is the streaming one";
+  auto zero = own;
+  const size_t header = FindDescriptor(zero, 0x24, 0x01);
+  std::fill_n(zero.begin() + static_cast<long>(header + 7), 4, 0);
+  EXPECT_EQ(FindClockFrequency(zero, std::nullopt), std::nullopt) << "a zero rate is no rate";
+  EXPECT_EQ(FindClockFrequency(std::span(own).first(header + 10), std::nullopt), std::nullopt) << "cut short";
+}
+
 TEST(UvcDescriptorsTest, SurvivesMangledDescriptors) {
   const auto own = usbdesc::OwnCameraDescriptors(3);
   std::mt19937 random(1234);
@@ -83,6 +96,7 @@ TEST(UvcDescriptorsTest, SurvivesMangledDescriptors) {
     }
     blob.resize(random() % (blob.size() + 1));
     // Whatever it makes of the bytes, a unit is only ever found where its GUID is.
+    FindClockFrequency(blob, std::nullopt);
     if (FindExtensionUnitId(blob, kOrvixExtensionUnitGuid, std::nullopt)) {
       EXPECT_NE(std::search(blob.begin(), blob.end(), kOrvixExtensionUnitGuid.begin(), kOrvixExtensionUnitGuid.end()),
                 blob.end());

@@ -43,12 +43,24 @@ class Camera {
   virtual const UsbIdentity& Identity() const = 0;
   // False once the camera left the bus (unplug fault, program mode).
   virtual bool Present() const = 0;
+  // When the camera powered up on the device clock: the epoch of its frame times.
+  virtual std::chrono::steady_clock::time_point PowerUpTime() const = 0;
 
   // One UVC class request on the VideoControl interface. `data` has the request's wLength:
   // SET_CUR reads it, the GET_* requests fill it. Returns Stall for what the device rejects, Busy
-  // for a device not ready, Short when only the first half of `data` came back.
-  virtual Status ControlRequest(uint8_t request, uint8_t unitId, uint8_t selector,
-                                std::span<uint8_t> data) = 0;
+  // for a device not ready, Short when only the first half of `data` came back. The host has the
+  // answer when this returns.
+  Status ControlRequest(uint8_t request, uint8_t unitId, uint8_t selector, std::span<uint8_t> data) {
+    const Status status = ControlDataStage(request, unitId, selector, data);
+    ControlStatusStage();
+    return status;
+  }
+  // The two halves of ControlRequest, for a host face that sends the answer in between (USB/IP).
+  // A request the device acts on only once it is acknowledged (a restart, which takes it off the
+  // bus) waits for the status stage, as on the hardware: the host gets its answer first.
+  virtual Status ControlDataStage(uint8_t request, uint8_t unitId, uint8_t selector,
+                                  std::span<uint8_t> data) = 0;
+  virtual void ControlStatusStage() = 0;
 
   // Streaming interface.
   virtual std::vector<MediaType> MediaTypes() const = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "ap1302/ap1302.h"
 #include "camemu/device_clock.h"
@@ -123,9 +124,10 @@ bool EmulatedCamera::BootdataPresent() const {
   return version == 2 || version == 3;
 }
 
-Status EmulatedCamera::ControlRequest(uint8_t request, uint8_t unitId, uint8_t selector,
-                                      std::span<uint8_t> data) {
+Status EmulatedCamera::ControlDataStage(uint8_t request, uint8_t unitId, uint8_t selector,
+                                        std::span<uint8_t> data) {
   std::unique_lock lock(mutex_);
+  DepartLocked();  // a host that skipped the last status stage still sees the restart
   if (!PresentLocked()) return Status::Gone;
   // The device answers when the transfer is over.
   const Clock::time_point done = TransferDoneLocked();
@@ -268,20 +270,30 @@ FrameView EmulatedCamera::WaitFrameLocked(std::unique_lock<std::mutex>& lock,
     if (!PresentLocked()) return {{Status::Gone}};
     if (!stream_.Active()) return {{Status::NotStreaming}};
     auto now = device_clock::Now();
-    if (auto sequence = dropped ? std::nullopt : stream_.Ready(now)) {
+    const bool halted = PictureHaltedLocked();
+    // What falls due while the picture is halted never comes, not even after the release.
+    if (halted && !freeRunning_) {
+      if (auto missed = stream_.Ready(now)) stream_.Delivered(*missed);
+    }
+    if (auto sequence = dropped || halted ? std::nullopt : stream_.Ready(now)) {
       std::span<const uint8_t> frame = stream_.Render(*sequence, CurrentImageControls());
       if (frame.empty()) return {{Status::Stall}};
       const auto start = std::chrono::duration_cast<std::chrono::microseconds>(stream_.DueTime(*sequence) - powerUp_);
       return {{Status::Ok, frame.size(), *sequence, static_cast<uint64_t>(start.count())}, frame};
     }
     if (now >= deadline) return {{Status::Timeout}};
-    const auto until = dropped ? deadline : std::min(deadline, stream_.DueTime(stream_.Produced(now)));
+    const bool nothingDue = dropped || (halted && freeRunning_);
+    const auto until = nothingDue ? deadline : std::min(deadline, stream_.DueTime(stream_.Produced(now)));
     if (device_clock::Driven()) {
       device_clock::WaitUntil(until);  // the host waits: device time passes
     } else {
       frameWake_.wait_until(lock, until);
     }
   }
+}
+
+bool EmulatedCamera::PictureHaltedLocked() const {
+  return (isp_ && isp_->InReset()) || (mcu_ && mcu_->InBootLoader());
 }
 
 void EmulatedCamera::DeliveredLocked(uint64_t sequence) {
@@ -331,10 +343,28 @@ void EmulatedCamera::LeaveBus() {
   frameWake_.notify_all();
 }
 
-void EmulatedCamera::EnterProgramMode() {
-  LeaveBus();
-  AttachBootLoaderLocked();
+void EmulatedCamera::ControlStatusStage() {
+  std::lock_guard lock(mutex_);
+  DepartLocked();
 }
+
+void EmulatedCamera::DepartLocked() {
+  const Departure departure = std::exchange(departure_, Departure::None);
+  switch (departure) {
+    case Departure::ProgramMode:
+      LeaveBus();
+      AttachBootLoaderLocked();
+      break;
+    case Departure::Restart:
+      LeaveBus();
+      break;
+    case Departure::None:
+      break;
+  }
+}
+
+// The firmware acknowledges these requests and only then restarts.
+void EmulatedCamera::EnterProgramMode() { departure_ = Departure::ProgramMode; }
 
 void EmulatedCamera::AttachBootLoaderLocked() {
   programMode_ = true;
@@ -405,10 +435,11 @@ void EmulatedCamera::RunFx3ProgramLocked(const Fx3Program& program) {
   }
 }
 
-void EmulatedCamera::Reenumerate() { LeaveBus(); }
+void EmulatedCamera::Reenumerate() { departure_ = Departure::Restart; }
 
 bool EmulatedCamera::SetIspResetLine(uint8_t level) {
   if (!isp_ || level > 1) return false;
+  frameWake_.notify_all();
   if (level == 0) {
     isp_->HoldInReset();
     return true;

@@ -45,8 +45,10 @@ class EmulatedCamera final : public Camera,
 
   const UsbIdentity& Identity() const override { return config_.identity; }
   bool Present() const override;
-  Status ControlRequest(uint8_t request, uint8_t unitId, uint8_t selector,
-                        std::span<uint8_t> data) override;
+  device_clock::Clock::time_point PowerUpTime() const override { return powerUp_; }
+  Status ControlDataStage(uint8_t request, uint8_t unitId, uint8_t selector,
+                          std::span<uint8_t> data) override;
+  void ControlStatusStage() override;
   std::vector<MediaType> MediaTypes() const override { return config_.mediaTypes; }
   Status OpenStream() override;
   void CloseStream() override;
@@ -69,11 +71,15 @@ class EmulatedCamera final : public Camera,
   void FrameStamp(uint32_t& frames, uint32_t& timestampMs) override;
 
   bool PresentLocked() const { return !unplugged_ && !programMode_; }
+  // Held in reset or in its boot-strap loader, the chip in front of the sensor sends no picture.
+  bool PictureHaltedLocked() const;
   void ApplyTimingLocked();
   Clock::time_point TransferDoneLocked();
   void StartLocked(size_t mediaTypeIndex);  // throws what the frame source throws
   void StopLocked();
   void LeaveBus();
+  // What an acknowledged request left for after its status stage.
+  void DepartLocked();
   void SyncFrames(Clock::time_point now);
   // The newest frame not yet read, rendered but not yet handed out.
   FrameView WaitFrameLocked(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds timeout);
@@ -118,6 +124,8 @@ class EmulatedCamera final : public Camera,
   bool unplugged_;
   bool inUse_;
   bool programMode_ = false;
+  enum class Departure { None, Restart, ProgramMode };
+  Departure departure_ = Departure::None;  // the camera leaves the bus once the host has the answer
 };
 
 }  // namespace camemu

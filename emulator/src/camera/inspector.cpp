@@ -119,6 +119,7 @@ void Inspector::SetFreeRunning(bool freeRunning) {
 void Inspector::PowerCycle() {
   std::lock_guard lock(camera_.mutex_);
   camera_.LeaveBus();
+  camera_.departure_ = EmulatedCamera::Departure::None;  // the restart it was about to do is moot
   camera_.programMode_ = false;
   if (camera_.fx3Storage_) camera_.BootFx3Locked();
   if (camera_.isp_) camera_.isp_->Boot(camera_.BootdataPresent(), true);

@@ -141,6 +141,7 @@ bool UsbipConnection::HandleSubmit(const usbip::Submit& submit, std::span<uint8_
   uint32_t length = static_cast<uint32_t>(result.length);
   Reply(usbip::EncodeRetSubmit(submit.seqnum, UrbStatus(result.status), length),
         in ? data.first(result.length) : std::span<uint8_t>{});
+  device_->ControlAnswered();
   return true;
 }
 

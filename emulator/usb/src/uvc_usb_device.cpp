@@ -4,6 +4,7 @@
 #include <cstring>
 #include <thread>
 
+#include "camemu/device_clock.h"
 #include "camemu/usb/standard_requests.h"
 #include "camemu/uvc_protocol.h"
 
@@ -42,12 +43,9 @@ uint8_t RequestErrorCode(Status status) {
   }
 }
 
-// The device clock the presentation times count in, wrapping at 32 bits.
-uint32_t DeviceClockNow() {
-  auto now = std::chrono::steady_clock::now().time_since_epoch();
-  auto ticks = std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() /
-               (1'000'000'000 / kDeviceClockFrequency);
-  return static_cast<uint32_t>(ticks);
+// Device time in ticks of the clock the presentation times count in, wrapping at 32 bits.
+uint32_t ClockTicks(std::chrono::microseconds sincePowerUp) {
+  return static_cast<uint32_t>(static_cast<uint64_t>(sincePowerUp.count()) * (kDeviceClockFrequency / 1'000'000));
 }
 
 }  // namespace
@@ -78,6 +76,8 @@ TransferResult UvcUsbDevice::Control(const SetupPacket& setup, std::span<uint8_t
       return kStall;
   }
 }
+
+void UvcUsbDevice::ControlAnswered() { camera_->ControlStatusStage(); }
 
 TransferResult UvcUsbDevice::Standard(const SetupPacket& setup, std::span<uint8_t> data) {
   if (!Present()) return kGone;
@@ -115,7 +115,7 @@ TransferResult UvcUsbDevice::VideoControl(const SetupPacket& setup, std::span<ui
     data[0] = setup.request == kGetInfo ? uint8_t{uvc::kInfoGet} : requestError_.load();
     return {TransferStatus::Ok, 1};
   }
-  const Status status = camera_->ControlRequest(setup.request, unit, selector, data);
+  const Status status = camera_->ControlDataStage(setup.request, unit, selector, data);
   requestError_.store(RequestErrorCode(status));
   return FromStatus(status, data.size());
 }
@@ -235,7 +235,6 @@ TransferResult UvcUsbDevice::BulkIn(std::span<uint8_t> buffer, std::chrono::mill
     const uint64_t generation = generation_;
     lock.unlock();
     FrameResult frame = camera_->ReadFrame(frame_, wait);
-    uint32_t pts = DeviceClockNow();
     lock.lock();
     if (frame.status == Status::Gone) return kGone;
     if (frame.status == Status::TooSmall && frame.size > frame_.size()) {
@@ -244,10 +243,15 @@ TransferResult UvcUsbDevice::BulkIn(std::span<uint8_t> buffer, std::chrono::mill
     }
     // A stop or a new commit while waiting makes this frame stale.
     if (frame.status != Status::Ok || generation != generation_) return kPending;
-    writer_.StartFrame(std::span<const uint8_t>(frame_).first(frame.size), pts);
+    // The presentation time is the frame's start on the sensor.
+    writer_.StartFrame(std::span<const uint8_t>(frame_).first(frame.size),
+                       ClockTicks(std::chrono::microseconds(frame.deviceTimeUs)));
   }
+  const auto now = std::chrono::duration_cast<std::chrono::microseconds>(device_clock::Now() - camera_->PowerUpTime());
+  // The bus counts one SOF a millisecond.
+  const SourceClockReference scr{ClockTicks(now), static_cast<uint16_t>(now.count() / 1000)};
   // A transfer larger than the negotiated payload size still carries one payload.
-  size_t n = writer_.Next(buffer.first(std::min<size_t>(buffer.size(), kMaxPayloadTransferSize)));
+  size_t n = writer_.Next(buffer.first(std::min<size_t>(buffer.size(), kMaxPayloadTransferSize)), scr);
   if (n == 0) return kStall;  // a transfer too short for a payload header
   return {TransferStatus::Ok, n};
 }

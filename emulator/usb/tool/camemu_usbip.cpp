@@ -68,7 +68,7 @@ void ControlLoop(const std::string& path, const std::vector<std::shared_ptr<came
     size_t index = 0;
     words >> verb;
     if (verb == "quit") break;
-    const bool known = (verb == "unplug" || verb == "power-cycle" || verb == "busy") && (words >> index) &&
+    const bool known = (verb == "unplug" || verb == "replug" || verb == "power-cycle" || verb == "busy") && (words >> index) &&
                        index < cameras.size();
     unsigned selector = 0;
     if (known && verb == "busy" && (words >> selector) && selector <= 0xFF) {
@@ -82,6 +82,10 @@ void ControlLoop(const std::string& path, const std::vector<std::shared_ptr<came
     } else if (known && verb == "unplug") {
       Log("unplugging camera " + std::to_string(index));
       cameras[index]->Inspect().SetUnplugged(true);
+    } else if (known && verb == "replug") {
+      // The server's watch plugs it in again as it sees it present.
+      Log("replugging camera " + std::to_string(index));
+      cameras[index]->Inspect().SetUnplugged(false);
     } else if (known) {
       Log("power cycling camera " + std::to_string(index));
       server.PowerCycle(index);

@@ -93,4 +93,27 @@ std::optional<uint8_t> ExtensionUnitOf(const fs::path& nodeDirectory, const fs::
   return FindExtensionUnitId(descriptors, kOrvixExtensionUnitGuid, device->interfaceNumber);
 }
 
+std::optional<uint32_t> ClockFrequencyOf(const fs::path& nodeDirectory, const fs::path& root) {
+  const auto device = UsbDeviceOf(nodeDirectory, root);
+  if (!device) return std::nullopt;
+  const auto descriptors = ReadBinaryAttribute(device->directory / "descriptors", kDescriptorLimit);
+  return FindClockFrequency(descriptors, device->interfaceNumber);
+}
+
+std::vector<std::string> SiblingNodesOf(const fs::path& nodeDirectory, const fs::path& root) {
+  std::error_code error;
+  const fs::path top = fs::canonical(root, error);
+  if (error) return {};
+  const fs::path interface = fs::canonical(nodeDirectory / "device", error);
+  if (error || !IsWithin(interface, top)) return {};
+  const std::string own = nodeDirectory.filename().string();
+  std::vector<std::string> names;
+  for (fs::directory_iterator it(interface / "video4linux", error), end; !error && it != end; it.increment(error)) {
+    std::string name = it->path().filename().string();
+    if (name != own) names.push_back(std::move(name));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 }  // namespace sysfs

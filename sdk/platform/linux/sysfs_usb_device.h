@@ -36,4 +36,11 @@ std::optional<UsbDevice> UsbDeviceOf(const std::filesystem::path& nodeDirectory,
 // device's raw descriptors; empty when the device has none.
 std::optional<uint8_t> ExtensionUnitOf(const std::filesystem::path& nodeDirectory, const std::filesystem::path& root);
 
+// The device clock rate (Hz) of the node's VideoControl interface; empty when unknown.
+std::optional<uint32_t> ClockFrequencyOf(const std::filesystem::path& nodeDirectory, const std::filesystem::path& root);
+
+// The names of the other video nodes on the node's USB interface (uvcvideo's metadata node among
+// them); empty when there are none. The walk never leaves `root`.
+std::vector<std::string> SiblingNodesOf(const std::filesystem::path& nodeDirectory, const std::filesystem::path& root);
+
 }  // namespace sysfs

@@ -79,12 +79,14 @@ PlatformStatus UVCCameraStreamerV4L2::OpenDevice() {
   selected_.reset();
   requeueStatus_ = kStatusOk;
   control_->SetVideoSource(device_, sysfs::ExtensionUnitOf(node_.sysfsDirectory, node_.sysfsRoot));
+  metadata_ = UvcMetadataStream::Open(io_, node_);
   return kStatusOk;
 }
 
 void UVCCameraStreamerV4L2::CloseDevice() {
   if (!device_) return;
   ReleaseBuffers();
+  metadata_.reset();
   // The node itself closes when the control lets go of it too: at the next OpenDevice, or with
   // the control when the camera closes.
   device_.reset();
@@ -209,12 +211,15 @@ PlatformStatus UVCCameraStreamerV4L2::StartQueue() {
   }
   streamOn_ = true;
   requeueStatus_ = kStatusOk;
+  // Frames come as before without their device times.
+  if (metadata_ && !metadata_->Start()) metadata_.reset();
   return kStatusOk;
 }
 
 void UVCCameraStreamerV4L2::StopQueue() {
   lent_.reset();  // STREAMOFF takes back every buffer
   if (!streamOn_) return;
+  if (metadata_) metadata_->Stop();
   int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
   device_->Ioctl(VIDIOC_STREAMOFF, &type);
   streamOn_ = false;
@@ -282,6 +287,7 @@ FrameWait UVCCameraStreamerV4L2::TakeNewest(uint8_t* dst, size_t capacity, short
   FrameWait result{Kind::Frame, kStatusOk, size};
   result.sequence = newest->sequence;
   result.hostTimeUs = HostTimeUs(*newest);
+  if (metadata_) result.deviceTimeUs = metadata_->DeviceTimeUs(newest->sequence);
   if (dst && size > capacity) {
     result.kind = Kind::TooSmall;
   } else if (dst) {

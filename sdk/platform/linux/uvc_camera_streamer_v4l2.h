@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/linux/uvc_camera_control_v4l2.h"
+#include "platform/linux/uvc_metadata_stream.h"
 #include "platform/linux/v4l2_media_types.h"
 #include "platform/linux/v4l2_node.h"
 #include "platform/uvc_camera_streamer.h"
@@ -56,6 +57,8 @@ class UVCCameraStreamerV4L2 : public UVCCameraStreamer {
   bool buffersRequested_ = false;
   bool streamOn_ = false;
   std::optional<uint32_t> lent_;  // the buffer a reader has in place
+  // The frames' device times, where the driver has a metadata node for the camera.
+  std::unique_ptr<UvcMetadataStream> metadata_;
   // Set when giving a buffer back to the driver failed; the next wait reports it.
   PlatformStatus requeueStatus_ = kStatusOk;
 };

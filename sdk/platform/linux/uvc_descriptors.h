@@ -1,4 +1,4 @@
-// Finding the vendor extension unit in a UVC device's raw USB descriptors.
+// Finding the vendor extension unit and the device clock in a UVC device's raw USB descriptors.
 #pragma once
 
 #include <array>
@@ -22,3 +22,7 @@ std::string GuidText(const UsbGuid& guid);
 // descriptor whose length is impossible ends the walk: what follows it cannot be trusted.
 std::optional<uint8_t> FindExtensionUnitId(std::span<const uint8_t> descriptors, const UsbGuid& guid,
                                            std::optional<uint8_t> interfaceNumber);
+
+// dwClockFrequency of the VideoControl header of interface `interfaceNumber` (any when empty): the
+// rate of the clock the device's presentation times count in. Empty when missing or zero.
+std::optional<uint32_t> FindClockFrequency(std::span<const uint8_t> descriptors, std::optional<uint8_t> interfaceNumber);

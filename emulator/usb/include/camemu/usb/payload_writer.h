@@ -1,5 +1,6 @@
-// Cuts frames into UVC video payloads: each starts with a 6-byte header carrying the frame ID
-// (toggled per frame), end of frame on the last payload, and the frame's presentation time.
+// Cuts frames into UVC video payloads: each starts with a 12-byte header carrying the frame ID
+// (toggled per frame), end of frame on the last payload, the frame's presentation time (PTS) and
+// the source clock reference (SCR) at the time the payload goes out.
 #pragma once
 
 #include <cstddef>
@@ -8,11 +9,19 @@
 
 namespace camemu::usb {
 
-inline constexpr size_t kPayloadHeaderSize = 6;
+inline constexpr size_t kPayloadHeaderSize = 12;
 inline constexpr uint8_t kHeaderFid = 0x01;
 inline constexpr uint8_t kHeaderEof = 0x02;
 inline constexpr uint8_t kHeaderPts = 0x04;
+inline constexpr uint8_t kHeaderScr = 0x08;
 inline constexpr uint8_t kHeaderEoh = 0x80;
+
+// The device clock when a payload leaves: its 32-bit tick count and the USB frame number
+// (11 bits) of the bus at that moment.
+struct SourceClockReference {
+  uint32_t stc = 0;
+  uint16_t sof = 0;
+};
 
 class PayloadWriter {
  public:
@@ -22,7 +31,7 @@ class PayloadWriter {
   bool InFrame() const { return inFrame_; }
   // Writes the next payload of the current frame into `out`; returns its size, 0 when there is no
   // frame in progress or `out` cannot hold a header.
-  size_t Next(std::span<uint8_t> out);
+  size_t Next(std::span<uint8_t> out, SourceClockReference scr);
   // Forgets the frame in progress (the stream stopped); the next frame toggles the ID as usual.
   void Abandon() { inFrame_ = false; }
 

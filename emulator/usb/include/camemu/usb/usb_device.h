@@ -56,6 +56,9 @@ class UsbDevice {
   // One control transfer on endpoint 0. `data` holds the host's bytes (OUT) or receives the
   // answer (IN); it is at most wLength long.
   virtual TransferResult Control(const SetupPacket& setup, std::span<uint8_t> data) = 0;
+  // The answer to the last control transfer went out: what the device does only once a request
+  // is acknowledged (restarting off the bus) happens now.
+  virtual void ControlAnswered() {}
   // True when endpoint number `endpoint` (1..15) is a bulk IN endpoint of the device.
   virtual bool HasBulkIn(uint32_t endpoint) const = 0;
   // One bulk IN transfer on that endpoint, or Pending when nothing came within `wait`. Called

@@ -36,6 +36,7 @@ class UvcUsbDevice final : public UsbDevice {
   bool Present() const override { return camera_->Present(); }
 
   TransferResult Control(const SetupPacket& setup, std::span<uint8_t> data) override;
+  void ControlAnswered() override;
   bool HasBulkIn(uint32_t endpoint) const override { return endpoint == (kVideoEndpoint & 0x0F); }
   // The next payload of the committed stream, or Pending when no frame came within `wait`.
   TransferResult BulkIn(std::span<uint8_t> buffer, std::chrono::milliseconds wait) override;
