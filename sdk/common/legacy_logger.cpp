@@ -1,6 +1,7 @@
 #include "common/legacy_logger.h"
 
 #include <spdlog/async.h>
+#include <spdlog/sinks/dist_sink.h>
 #include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #if defined(_WIN32)
@@ -30,8 +31,15 @@ constexpr size_t kMaxBytes = 10485760;
 constexpr size_t kMaxFiles = 3;
 constexpr size_t kQueueSize = 8192;
 
-std::vector<spdlog::sink_ptr> CreateSinks() {
-  std::vector<spdlog::sink_ptr> sinks{std::make_shared<spdlog::sinks::stdout_color_sink_mt>()};
+// A child of fork gets a console sink that does not take spdlog's process-wide console mutex: the
+// parent's worker may have held it at the fork, and nobody in the child would ever release it.
+std::vector<spdlog::sink_ptr> CreateSinks(bool child) {
+  std::vector<spdlog::sink_ptr> sinks;
+  if (child) {
+    sinks.push_back(std::make_shared<spdlog::sinks::stdout_color_sink_st>());
+  } else {
+    sinks.push_back(std::make_shared<spdlog::sinks::stdout_color_sink_mt>());
+  }
   const std::string config = std::string(kFolder) + kConfigName;
   if (std::ifstream(config)) {
     // The path is used as written: it must end with a separator to name a folder.
@@ -49,6 +57,15 @@ std::vector<spdlog::sink_ptr> CreateSinks() {
   return sinks;
 }
 
+// The sinks of the parent's logger behind one lock that a fork takes first, so that the worker is
+// never inside a sink (the console lock, the C library's time-zone lock) at the moment of the fork.
+class ForkGate : public spdlog::sinks::dist_sink_mt {
+ public:
+  using spdlog::sinks::dist_sink_mt::dist_sink_mt;
+  void Lock() { mutex_.lock(); }
+  void Unlock() { mutex_.unlock(); }
+};
+
 // The logger and its worker, made on first use rather than at load, so that a process that never
 // logs through the legacy API never starts the thread. A child of fork has no worker: it logs
 // synchronously to sinks of its own, as the parent's may be locked by a thread the child lacks.
@@ -56,7 +73,12 @@ class LegacyState {
  public:
   LegacyState() {
 #if !defined(_WIN32)
-    pthread_atfork(nullptr, nullptr, [] { forkedChild_.store(true); });
+    pthread_atfork([] { if (gate_) gate_->Lock(); },
+                   [] { if (gate_) gate_->Unlock(); },
+                   [] {
+                     if (gate_) gate_->Unlock();
+                     forkedChild_.store(true);
+                   });
 #endif
   }
   ~LegacyState() {
@@ -71,13 +93,16 @@ class LegacyState {
     std::lock_guard lock(mutex_);
     logger = logger_.load();
     if (logger && child == loggerInChild_.load()) return logger;
-    const auto sinks = CreateSinks();
+    const auto sinks = CreateSinks(child);
     std::shared_ptr<spdlog::logger> created;
     if (child) {
-      created = std::make_shared<spdlog::logger>("OzLog", sinks.begin(), sinks.end());
+      // One fresh lock in front of the child's sinks, for a child that logs from several threads.
+      created = std::make_shared<spdlog::logger>("OzLog", std::make_shared<spdlog::sinks::dist_sink_mt>(sinks));
     } else {
       pool_ = std::make_shared<spdlog::details::thread_pool>(kQueueSize, 1);
-      created = std::make_shared<spdlog::async_logger>("OzLog", sinks.begin(), sinks.end(), pool_,
+      // Kept alive for good: a fork in another thread may be about to take its lock.
+      gate_ = new ForkGate(sinks);
+      created = std::make_shared<spdlog::async_logger>("OzLog", spdlog::sink_ptr(gate_, [](auto*) {}), pool_,
                                                        spdlog::async_overflow_policy::block);
     }
     if (logger) created->set_level(logger->level());  // the level the parent chose stays
@@ -88,6 +113,7 @@ class LegacyState {
 
  private:
   static inline std::atomic<bool> forkedChild_{false};
+  static inline ForkGate* gate_ = nullptr;
   std::mutex mutex_;
   std::atomic<std::shared_ptr<spdlog::logger>> logger_;
   std::atomic<bool> loggerInChild_{false};

@@ -26,43 +26,6 @@ constexpr uint8_t kBootModeSelector = 12;
 constexpr uint32_t kControlAddr = 0x0000;
 constexpr uint32_t kBootdataAddr = 0x10000;
 
-void PutLe16(Bytes& b, size_t at, uint16_t v) {
-  b[at] = static_cast<uint8_t>(v);
-  b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-void PutLe32(Bytes& out, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-// A bootdata image with a version-3 header for sensor firmware 25.01.02.03, whose fuse ID and
-// checksums are already those the upgrade stamps: the EEPROM must end up equal to it.
-Bytes BootdataImage(size_t size, const std::array<uint8_t, 16>& fuse, const char* product) {
-  Bytes image = Pattern(size, 3);
-  std::fill(image.begin() + 1, image.begin() + 125, 0);
-  PutLe16(image, 1, 0x80);
-  std::copy(fuse.begin(), fuse.end(), image.begin() + 5);
-  std::copy(product, product + std::strlen(product), image.begin() + 21);
-  image[103] = 25;
-  image[104] = 1;
-  PutLe16(image, 105, 2);
-  PutLe16(image, 107, 3);
-  PutLe16(image, 101, std::accumulate(image.begin(), image.begin() + 101, 0u) % 65535);
-  PutLe16(image, 123, std::accumulate(image.begin(), image.begin() + 122, 0u) % 65535);
-  return image;
-}
-
-// BinInfo, a control section whose application reports 25.01.02.03, and a bootdata section.
-Bytes PaxsImage(const Bytes& control, const Bytes& bootdata) {
-  Bytes file = {25, 1, 2, 3};
-  PutLe32(file, kControlAddr);
-  PutLe32(file, static_cast<uint32_t>(control.size()));
-  PutLe32(file, kBootdataAddr);
-  PutLe32(file, static_cast<uint32_t>(bootdata.size()));
-  file.insert(file.end(), control.begin(), control.end());
-  file.insert(file.end(), bootdata.begin(), bootdata.end());
-  return file;
-}
-
 Bytes PaxsControl(size_t size) {
   Bytes control = Pattern(size, 0x20);
   const Bytes version = {25, 1, 2, 3};

@@ -15,39 +15,6 @@ using Bytes = std::vector<uint8_t>;
 constexpr size_t kEepromSize = 128 * 1024;
 constexpr uint32_t kPaxsBootdataAddr = 0x10000;
 
-void PutLe16(Bytes& b, size_t at, uint16_t v) {
-  b[at] = static_cast<uint8_t>(v);
-  b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-
-// A version-3 bootdata image for sensor firmware 25.01.02.03 whose fuse ID and checksums are
-// those the download stamps: the memory must end up equal to it.
-Bytes BootdataImage(size_t size, const std::array<uint8_t, 16>& fuse) {
-  Bytes image = Pattern(size, 3);
-  std::fill(image.begin() + 1, image.begin() + 125, 0);
-  PutLe16(image, 1, 0x80);
-  std::copy(fuse.begin(), fuse.end(), image.begin() + 5);
-  image[103] = 25;
-  image[104] = 1;
-  PutLe16(image, 105, 2);
-  PutLe16(image, 107, 3);
-  PutLe16(image, 101, std::accumulate(image.begin(), image.begin() + 101, 0u) % 65535);
-  PutLe16(image, 123, std::accumulate(image.begin(), image.begin() + 122, 0u) % 65535);
-  return image;
-}
-
-// BinInfo (version 25.01.02.03, control at 0, bootdata at 0x10000) and both sections.
-Bytes PaxsImage(const Bytes& control, const Bytes& bootdata) {
-  Bytes file = {25, 1, 2, 3};
-  for (uint32_t value : {0u, static_cast<uint32_t>(control.size()), kPaxsBootdataAddr,
-                         static_cast<uint32_t>(bootdata.size())}) {
-    for (int i = 0; i < 4; ++i) file.push_back(static_cast<uint8_t>(value >> (8 * i)));
-  }
-  file.insert(file.end(), control.begin(), control.end());
-  file.insert(file.end(), bootdata.begin(), bootdata.end());
-  return file;
-}
-
 class LegacyBootdataTest : public LegacyTest {
  protected:
   ImageFolder folder_;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/logger.h"
+#include "platform/linux/v4l2_mmap_buffers.h"
 #include "platform/linux/sysfs_usb_device.h"
 
 namespace {
@@ -13,18 +14,6 @@ namespace {
 using Kind = FrameWait::Kind;
 using Clock = std::chrono::steady_clock;
 
-// Enough to keep the driver filling one buffer while the caller copies another.
-constexpr uint32_t kBufferCount = 4;
-// A driver may hand out more buffers than asked; we map no more than this.
-constexpr uint32_t kMaxBuffers = 32;
-
-v4l2_buffer CaptureBuffer(uint32_t index) {
-  v4l2_buffer buffer{};
-  buffer.index = index;
-  buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-  buffer.memory = V4L2_MEMORY_MMAP;
-  return buffer;
-}
 
 uint64_t Microseconds(const timeval& time) {
   return static_cast<uint64_t>(time.tv_sec) * 1000000u + static_cast<uint64_t>(time.tv_usec);
@@ -37,14 +26,6 @@ uint64_t HostTimeUs(const v4l2_buffer& buffer) {
   }
   return static_cast<uint64_t>(
       std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count());
-}
-
-v4l2_requestbuffers BufferRequest(uint32_t count) {
-  v4l2_requestbuffers request{};
-  request.count = count;
-  request.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-  request.memory = V4L2_MEMORY_MMAP;
-  return request;
 }
 
 }  // namespace
@@ -159,12 +140,12 @@ PlatformStatus UVCCameraStreamerV4L2::ProbeDevice() {
 }
 
 PlatformStatus UVCCameraStreamerV4L2::AcquireBuffers() {
-  v4l2_requestbuffers request = BufferRequest(kBufferCount);
+  v4l2_requestbuffers request = v4l2_mmap::Request(V4L2_BUF_TYPE_VIDEO_CAPTURE, v4l2_mmap::kBufferCount);
   if (const int result = device_->Ioctl(VIDIOC_REQBUFS, &request); result < 0) return V4L2Status(-result);
   buffersRequested_ = true;
-  const uint32_t count = std::min(request.count, kMaxBuffers);
+  const uint32_t count = std::min(request.count, v4l2_mmap::kMaxBuffers);
   for (uint32_t i = 0; i < count; ++i) {
-    v4l2_buffer buffer = CaptureBuffer(i);
+    v4l2_buffer buffer = v4l2_mmap::Buffer(V4L2_BUF_TYPE_VIDEO_CAPTURE, i);
     const int result = device_->Ioctl(VIDIOC_QUERYBUF, &buffer);
     void* data = result < 0 ? nullptr : device_->Mmap(buffer.length, buffer.m.offset);
     if (!data) {
@@ -185,7 +166,7 @@ void UVCCameraStreamerV4L2::ReleaseBuffers() {
   for (const MappedBuffer& buffer : buffers_) device_->Munmap(buffer.data, buffer.length);
   buffers_.clear();
   if (!buffersRequested_) return;
-  v4l2_requestbuffers none = BufferRequest(0);
+  v4l2_requestbuffers none = v4l2_mmap::Request(V4L2_BUF_TYPE_VIDEO_CAPTURE, 0);
   device_->Ioctl(VIDIOC_REQBUFS, &none);
   buffersRequested_ = false;
 }
@@ -199,7 +180,7 @@ PlatformStatus UVCCameraStreamerV4L2::StartQueue() {
   if (streamOn_) return kStatusOk;
   int result = 0;
   for (uint32_t i = 0; i < buffers_.size() && result == 0; ++i) {
-    v4l2_buffer buffer = CaptureBuffer(i);
+    v4l2_buffer buffer = v4l2_mmap::Buffer(V4L2_BUF_TYPE_VIDEO_CAPTURE, i);
     result = device_->Ioctl(VIDIOC_QBUF, &buffer);
   }
   int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
@@ -263,7 +244,7 @@ FrameWait UVCCameraStreamerV4L2::TakeNewest(uint8_t* dst, size_t capacity, short
   // Every buffer the driver filled since the last wait; a driver that never runs dry is cut off
   // after two rounds of buffers.
   for (size_t taken = 0; taken < 2 * buffers_.size(); ++taken) {
-    v4l2_buffer buffer = CaptureBuffer(0);
+    v4l2_buffer buffer = v4l2_mmap::Buffer(V4L2_BUF_TYPE_VIDEO_CAPTURE, 0);
     const int result = device_->Ioctl(VIDIOC_DQBUF, &buffer);
     if (result == -EAGAIN) break;
     if (result < 0) {
@@ -303,7 +284,7 @@ FrameWait UVCCameraStreamerV4L2::TakeNewest(uint8_t* dst, size_t capacity, short
 }
 
 void UVCCameraStreamerV4L2::Requeue(uint32_t index) {
-  v4l2_buffer buffer = CaptureBuffer(index);
+  v4l2_buffer buffer = v4l2_mmap::Buffer(V4L2_BUF_TYPE_VIDEO_CAPTURE, index);
   const int result = device_->Ioctl(VIDIOC_QBUF, &buffer);
   if (result < 0 && requeueStatus_ == kStatusOk) {
     OX_ERROR("VIDIOC_QBUF {} failed: {}", index, StatusMessage(V4L2Status(-result)));

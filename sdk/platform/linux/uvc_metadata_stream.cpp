@@ -12,32 +12,15 @@
 
 #include "common/logger.h"
 #include "platform/linux/sysfs_usb_device.h"
+#include "platform/linux/v4l2_mmap_buffers.h"
 
 namespace {
 
-constexpr uint32_t kBufferCount = 4;
-constexpr uint32_t kMaxBuffers = 32;
 // The driver's receive time and USB frame number before each payload header.
 constexpr size_t kBlockPrefix = offsetof(uvc_meta_buf, length);
 // A header's length and flags bytes, then the PTS.
 constexpr size_t kPtsOffset = 2;
 constexpr size_t kPtsSize = 4;
-
-v4l2_buffer MetaBuffer(uint32_t index) {
-  v4l2_buffer buffer{};
-  buffer.index = index;
-  buffer.type = V4L2_BUF_TYPE_META_CAPTURE;
-  buffer.memory = V4L2_MEMORY_MMAP;
-  return buffer;
-}
-
-v4l2_requestbuffers MetaRequest(uint32_t count) {
-  v4l2_requestbuffers request{};
-  request.count = count;
-  request.type = V4L2_BUF_TYPE_META_CAPTURE;
-  request.memory = V4L2_MEMORY_MMAP;
-  return request;
-}
 
 bool IsUvcMetadataNode(const V4L2DeviceHandle& device) {
   v4l2_capability caps{};
@@ -99,7 +82,7 @@ bool UvcMetadataStream::Start() {
   if (streaming_) return true;
   int result = Acquire() ? 0 : -ENOMEM;
   for (uint32_t i = 0; i < buffers_.size() && result == 0; ++i) {
-    v4l2_buffer buffer = MetaBuffer(i);
+    v4l2_buffer buffer = v4l2_mmap::Buffer(V4L2_BUF_TYPE_META_CAPTURE, i);
     result = device_->Ioctl(VIDIOC_QBUF, &buffer);
   }
   int type = V4L2_BUF_TYPE_META_CAPTURE;
@@ -121,10 +104,10 @@ void UvcMetadataStream::Stop() {
 }
 
 bool UvcMetadataStream::Acquire() {
-  v4l2_requestbuffers request = MetaRequest(kBufferCount);
+  v4l2_requestbuffers request = v4l2_mmap::Request(V4L2_BUF_TYPE_META_CAPTURE, v4l2_mmap::kBufferCount);
   if (device_->Ioctl(VIDIOC_REQBUFS, &request) < 0) return false;
-  for (uint32_t i = 0; i < std::min(request.count, kMaxBuffers); ++i) {
-    v4l2_buffer buffer = MetaBuffer(i);
+  for (uint32_t i = 0; i < std::min(request.count, v4l2_mmap::kMaxBuffers); ++i) {
+    v4l2_buffer buffer = v4l2_mmap::Buffer(V4L2_BUF_TYPE_META_CAPTURE, i);
     void* data = device_->Ioctl(VIDIOC_QUERYBUF, &buffer) < 0 ? nullptr : device_->Mmap(buffer.length, buffer.m.offset);
     if (!data) return false;
     buffers_.push_back({static_cast<uint8_t*>(data), buffer.length});
@@ -137,14 +120,14 @@ void UvcMetadataStream::Release() {
   if (streaming_) device_->Ioctl(VIDIOC_STREAMOFF, &type);
   for (const Mapped& buffer : buffers_) device_->Munmap(buffer.data, buffer.length);
   buffers_.clear();
-  v4l2_requestbuffers none = MetaRequest(0);
+  v4l2_requestbuffers none = v4l2_mmap::Request(V4L2_BUF_TYPE_META_CAPTURE, 0);
   device_->Ioctl(VIDIOC_REQBUFS, &none);
 }
 
 void UvcMetadataStream::Collect() {
   // Every buffer ready now; a driver that never runs dry is cut off after two rounds.
   for (size_t taken = 0; taken < 2 * buffers_.size(); ++taken) {
-    v4l2_buffer buffer = MetaBuffer(0);
+    v4l2_buffer buffer = v4l2_mmap::Buffer(V4L2_BUF_TYPE_META_CAPTURE, 0);
     if (device_->Ioctl(VIDIOC_DQBUF, &buffer) < 0) return;
     if (buffer.index >= buffers_.size()) continue;
     const Mapped& mapped = buffers_[buffer.index];
