@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Cross-builds, for Windows x64, the libraries that Debian ships no Windows build of, from Debian's
-# own source packages: libyaml, yaml-cpp, libjpeg-turbo, zlib, libpng, libyuv and GoogleTest.
+# own source packages: fmt, spdlog, libyaml, yaml-cpp, libjpeg-turbo, zlib, libpng, libyuv and
+# GoogleTest.
 # Sources are fetched into BUILD/deps/src and installed into BUILD/deps/prefix; a library already
 # installed there is not built again. Header-only libraries come from the Linux -dev packages.
+# fmt and spdlog are compiled once here: in their header-only form every object of the build
+# compiles them again, which is most of the build's time.
 set -euo pipefail
 build=$(realpath -m "${1:-build-windows}")
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -44,6 +47,17 @@ source_of() {
 built() { [[ -f "$deps/$1.done" ]]; }
 done_with() { touch "$deps/$1.done"; echo "windows-deps: $1 built"; }
 
+if ! built fmt; then
+  # A prefix made before held links to the Linux headers here: never install through them.
+  find "$prefix/include" -maxdepth 1 -type l \( -name fmt -o -name spdlog \) -delete
+  cmake_build fmt "$(source_of fmtlib)" -DBUILD_SHARED_LIBS=OFF -DFMT_TEST=OFF -DFMT_DOC=OFF
+  done_with fmt
+fi
+if ! built spdlog; then
+  cmake_build spdlog "$(source_of spdlog)" -DSPDLOG_BUILD_SHARED=OFF -DSPDLOG_FMT_EXTERNAL=ON \
+    -DSPDLOG_BUILD_EXAMPLE=OFF -DSPDLOG_BUILD_TESTS=OFF -DSPDLOG_INSTALL=ON -Dfmt_DIR="$prefix/lib/cmake/fmt"
+  done_with spdlog
+fi
 if ! built libyaml; then
   cmake_build libyaml "$(source_of libyaml)" -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTING=OFF -DINSTALL_CMAKE_DIR=lib/cmake/yaml
   done_with libyaml
@@ -93,7 +107,7 @@ if ! built googletest; then
   done_with googletest
 fi
 
-# Header-only: fmt, spdlog, RapidJSON, nlohmann json and CLI11, from the Linux packages.
-for dir in fmt spdlog rapidjson nlohmann CLI; do
+# Header-only: RapidJSON, nlohmann json and CLI11, from the Linux packages.
+for dir in rapidjson nlohmann CLI; do
   ln -sfn "/usr/include/$dir" "$prefix/include/$dir"
 done

@@ -1,6 +1,7 @@
-# The Windows build (cmake/mingw-w64-x86_64.cmake): header-only forms of fmt, spdlog, nlohmann json
-# and CLI11, DLL names without the "lib" prefix, and the compiler's runtime beside the programs.
-foreach(package fmt spdlog nlohmann_json CLI11)
+# The Windows build (cmake/mingw-w64-x86_64.cmake): header-only forms of nlohmann json and CLI11
+# (fmt and spdlog are built into the dependency prefix), DLL names without the "lib" prefix, and
+# the compiler's runtime beside the programs.
+foreach(package nlohmann_json CLI11)
   set(${package}_DIR ${CMAKE_CURRENT_LIST_DIR}/packages CACHE PATH "" FORCE)
 endforeach()
 # Programs and DLLs of one build in one folder, as Windows looks for DLLs beside the program.
