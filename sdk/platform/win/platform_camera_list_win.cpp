@@ -17,7 +17,7 @@ class PlatformDeviceWin : public PlatformDevice {
   explicit PlatformDeviceWin(ComPtr<IMFActivate> activate) : activate_(std::move(activate)) {}
 
   std::unique_ptr<CameraStreamer> CreateStreamer(const CameraDeviceInfo& info) override {
-    return std::make_unique<UVCCameraStreamerWin>(info, activate_);
+    return UVCCameraStreamer::Create<UVCCameraStreamerWin>(info, activate_);
   }
 
  private:

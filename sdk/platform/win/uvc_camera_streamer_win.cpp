@@ -46,10 +46,7 @@ uint64_t MonotonicNowUs() {
 }  // namespace
 
 UVCCameraStreamerWin::UVCCameraStreamerWin(const CameraDeviceInfo& info, ComPtr<IMFActivate> activate)
-    : UVCCameraStreamer(std::make_shared<UVCCameraControlWin>(info)), activate_(std::move(activate)) {
-  control_ = std::static_pointer_cast<UVCCameraControlWin>(GetCameraControl());
-  InitializeDevice();
-}
+    : activate_(std::move(activate)), control_(std::make_shared<UVCCameraControlWin>(info)) {}
 
 UVCCameraStreamerWin::~UVCCameraStreamerWin() {
   SettleLoan();

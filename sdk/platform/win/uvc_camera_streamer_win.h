@@ -12,10 +12,11 @@
 #include "platform/win/source_reader_cb.h"
 #include "platform/win/uvc_camera_control_win.h"
 
+// Made by UVCCameraStreamer::Create.
 class UVCCameraStreamerWin : public UVCCameraStreamer {
  public:
-  UVCCameraStreamerWin(const CameraDeviceInfo& info, ComPtr<IMFActivate> activate);
   ~UVCCameraStreamerWin() override;
+  std::shared_ptr<CameraControl> GetCameraControl() override { return control_; }
 
  protected:
   PlatformStatus OpenDevice() override;
@@ -29,12 +30,15 @@ class UVCCameraStreamerWin : public UVCCameraStreamer {
   void ReturnFrame() override;
 
  private:
+  friend class UVCCameraStreamer;
+  UVCCameraStreamerWin(const CameraDeviceInfo& info, ComPtr<IMFActivate> activate);
+
   // Waits for the outstanding request (issuing one when none is) and leaves its buffer locked.
   FrameWait NextFrame(uint16_t timeoutMs);
   void UnlockFrame();
 
   ComPtr<IMFActivate> activate_;
-  std::shared_ptr<UVCCameraControlWin> control_;
+  const std::shared_ptr<UVCCameraControlWin> control_;
   ComPtr<IMFMediaSource> source_;
   ComPtr<IMFSourceReader> reader_;
   SourceReaderCB* callback_ = nullptr;  // one reference, ours
