@@ -4,10 +4,13 @@ BUILD_TYPE ?= RelWithDebInfo
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 DEMO_DIR ?= $(BUILD_DIR)/demo
-# What the demo and an install need; `make build` and `make test` build everything else too.
-PROGRAM_TARGETS := orvixsdk orvixsdk_camemu orvixsdk_plugin oxcam orvixsdk_python optional_programs
+# What the demo shows: the library, the emulator module and oxcam.
+DEMO_TARGETS := orvixsdk orvixsdk_camemu oxcam
+# What an install puts in place besides: the Flutter plugin, the Python module and oxview.
+# `make build` and `make test` build everything else too.
+PROGRAM_TARGETS := $(DEMO_TARGETS) orvixsdk_plugin orvixsdk_python optional_programs
 
-.PHONY: all deps configure build programs test demo install bench sanitize clean
+.PHONY: all deps configure build programs demo-programs test demo install bench sanitize clean
 
 all: build
 
@@ -24,10 +27,13 @@ build: configure
 programs: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(PROGRAM_TARGETS)
 
+demo-programs: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(DEMO_TARGETS)
+
 test: deps build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
-demo: deps programs
+demo: deps demo-programs
 	./scripts/demo.sh $(BUILD_DIR) $(DEMO_DIR)
 
 # As root into /usr or /usr/local this also runs ldconfig (cmake/install.cmake).
@@ -43,25 +49,32 @@ bench: deps build
 	./scripts/bench.sh $(BUILD_DIR)
 
 # The whole suite under ASan and UBSan; an undefined-behaviour report fails its test. -O1 halves
-# the build and test time of -O0 on two cores and still reports every fault with its line.
+# the build and test time of -O0 on two cores and still reports every fault with its line; line
+# tables (-g1) are all a report needs. The Python module is left out: a sanitized library cannot
+# be loaded into a plain interpreter, so its tests do not run here anyway.
 sanitize: deps
 	@test -f build-asan/build.ninja || cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g" -DORVIXSDK_SANITIZE=ON -DORVIXSDK_BUILD_BENCH=OFF
+	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DORVIXSDK_SANITIZE=ON -DORVIXSDK_BUILD_BENCH=OFF \
+	  -DORVIXSDK_BUILD_PYTHON=OFF
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
-# The threaded parts under TSan: streaming, controls, the plugin's camera handles, its upgrade
-# workers, the logger, calls racing a close and discovery from several threads. Only their test programs are built. TSan's shadow memory needs the fixed
+# The threaded parts under TSan: streaming, frames and device events, controls, the plugin's camera
+# handles, its upgrade workers, the logger, calls racing a close, discovery from several threads
+# and a shorter soak. Only their test programs are built. TSan's shadow memory needs the fixed
 # layout of a process without address randomisation.
-TSAN_TARGETS ?= camera_tests foundation_tests plugin_tests plugin_upgrade_job_tests orvixsdk_plugin reliability_tests
-TSAN_TESTS ?= ^(Streaming|UvcControls|LoggingTest|CameraMethods|Dispatch|FrameExports|Upgrades|UpgradeWorker[A-Za-z]*|Concurrency|StreamFailures|LegacyLoggerFork)\.
+TSAN_TARGETS ?= camera_tests foundation_tests plugin_tests plugin_upgrade_job_tests orvixsdk_plugin reliability_tests soak_tests
+TSAN_TESTS ?= ^(Streaming|Frames|UvcControls|LoggingTest|CameraMethods|Dispatch|FrameExports|Upgrades|UpgradeWorker[A-Za-z]*|Concurrency|StreamFailures|LegacyLoggerFork|Soak)\.
+TSAN_SOAK_SECONDS ?= 12
+# Tests of the frame pacing itself, which TSan's slowdown of the caller breaks.
+TSAN_EXCLUDE ?= ^Frames\.SequenceNumbersHaveNoGapsAtThePacedRate$$
 .PHONY: sanitize-thread
 sanitize-thread: deps
 	@test -f build-tsan/build.ninja || cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DORVIXSDK_TSAN=ON -DORVIXSDK_BUILD_BENCH=OFF
 	cmake --build build-tsan --target $(TSAN_TARGETS) -j $(JOBS)
-	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-	  setarch $$(uname -m) -R ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
+	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 SOAK_SECONDS=$(TSAN_SOAK_SECONDS) \
+	  setarch $$(uname -m) -R ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)' -E '$(TSAN_EXCLUDE)'
 
 # libFuzzer targets (clang, ASan+UBSan) in their own build; each runs FUZZ_SECONDS, or only those
 # in FUZZ_TARGETS. Crash inputs go to fuzz/regressions/TARGET, which `make test` replays.

@@ -9,7 +9,7 @@ packages=(
   netpbm
   pybind11-dev python3-dev python3-numpy python3-matplotlib python3-pytest
   libimgui-dev libsdl2-dev xvfb xauth
-  qemu-system-x86 busybox-static cpio kmod xz-utils
+  qemu-system-x86 busybox-static cpio kmod xz-utils v4l-utils
 )
 # `deps.sh windows` (make windows): the cross-compiler, Wine, and Debian's source packages for the
 # dependencies the Windows build compiles itself (windows-deps.sh).

@@ -1,12 +1,16 @@
 // OxGetImage on free-running emulated streams, beside a plain memcpy of the same frame size, and
 // frames read in place (OxBorrowImage/OxReturnImage). The copying path should run at the memcpy
 // rate (one copy), the borrowed path in a time that does not grow with the frame size, and neither
-// should allocate per frame.
+// should allocate or fault in a page per frame. How the two copies are compared: bench/README.md.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -28,10 +32,56 @@ void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 struct Size {
   uint16_t width;
   uint16_t height;
+  size_t Bytes() const { return static_cast<size_t>(width) * height * 2; }
 };
+
+Size SizeOf(const benchmark::State& state) {
+  return {static_cast<uint16_t>(state.range(0)), static_cast<uint16_t>(state.range(1))};
+}
+
+uint64_t MinorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<uint64_t>(usage.ru_minflt);
+}
+
+// Allocations and page faults per frame over the timed loop.
+class PerFrameCosts {
+ public:
+  PerFrameCosts() : allocations_(allocations.load()), faults_(MinorFaults()) {}
+  void Report(benchmark::State& state) const {
+    const auto frames = static_cast<double>(state.iterations());
+    state.counters["allocs_per_frame"] = static_cast<double>(allocations.load() - allocations_) / frames;
+    state.counters["faults_per_frame"] = static_cast<double>(MinorFaults() - faults_) / frames;
+  }
+
+ private:
+  uint64_t allocations_;
+  uint64_t faults_;
+};
+
+// The shortest of a run of per-frame times: the frame no other process on the machine got in
+// the way of.
+class Best {
+ public:
+  void Add(Clock::duration time) { best_ = std::min(best_, time); }
+  double Microseconds() const { return std::chrono::duration<double, std::micro>(best_).count(); }
+
+ private:
+  Clock::duration best_ = Clock::duration::max();
+};
+
+double Median(std::vector<double>& values) {
+  if (values.empty()) return 0;
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  return *middle;
+}
 
 std::shared_ptr<OxCamera> StreamingCamera(Size size) {
   camemu::DeviceConfig config = camemu::PresetConfig("uvc");
@@ -46,83 +96,106 @@ std::shared_ptr<OxCamera> StreamingCamera(Size size) {
   return camera;
 }
 
-void BM_OxGetImage(benchmark::State& state) {
-  const Size size{static_cast<uint16_t>(state.range(0)), static_cast<uint16_t>(state.range(1))};
-  auto camera = StreamingCamera(size);
-  if (!camera) {
-    state.SkipWithError("no emulated camera");
-    return;
-  }
-  const size_t bytes = static_cast<size_t>(size.width) * size.height * 2;
-  std::vector<uint8_t> frame(bytes);
-  // Warm up: the first frames may settle buffers.
-  for (int i = 0; i < 3; ++i) {
-    int n = static_cast<int>(bytes);
-    OxGetImage(camera, frame.data(), &n, 1000);
-  }
-  const uint64_t before = allocations.load();
-  for (auto _ : state) {
-    int n = static_cast<int>(bytes);
-    if (OxGetImage(camera, frame.data(), &n, 1000) != OX_CAPTURE_SUCCESS) {
-      state.SkipWithError("frame lost");
-      break;
-    }
-    benchmark::DoNotOptimize(frame.data());
-  }
-  state.counters["allocs_per_frame"] =
-      benchmark::Counter(static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
-  state.SetItemsProcessed(state.iterations());
+void StopCamera(const std::shared_ptr<OxCamera>& camera) {
   OxStopStreaming(camera);
   camemu::World::SetCurrent(nullptr);
 }
 
-// Each frame read in place: no copy, so the time per frame is the same at any size. The reader
-// touches the frame's last byte, to keep the loop honest without copying.
-void BM_OxBorrowImage(benchmark::State& state) {
-  const Size size{static_cast<uint16_t>(state.range(0)), static_cast<uint16_t>(state.range(1))};
+// Each frame goes through OxGetImage and, next to it, a plain memcpy of the same size into the
+// same destination, from a ring of as many frames as the emulated device keeps. Both copies
+// thus meet the same destination, equally cold sources and the same moment of a shared machine.
+// The benchmark's time is the copying path's. vs_memcpy is the copying path's rate relative to
+// memcpy's: the median over the frames of the two copies' time ratio, which a process that
+// preempts one of the pair now and then does not move; the best frame of each is shown beside.
+void BM_OxGetImage(benchmark::State& state) {
+  constexpr size_t kRing = 8;
+  const Size size = SizeOf(state);
   auto camera = StreamingCamera(size);
   if (!camera) {
     state.SkipWithError("no emulated camera");
     return;
   }
-  const uint64_t before = allocations.load();
+  const size_t bytes = size.Bytes();
+  std::vector<uint8_t> frame(bytes);
+  std::vector<std::vector<uint8_t>> sources(kRing, std::vector<uint8_t>(bytes, 0x5A));
+  // Warm up: the first frames fault in the destination's pages.
+  for (int i = 0; i < 3; ++i) {
+    int n = static_cast<int>(bytes);
+    OxGetImage(camera, frame.data(), &n, 1000);
+  }
+  Best copying;
+  Best plain;
+  std::vector<double> ratios;
+  ratios.reserve(static_cast<size_t>(state.max_iterations));  // nothing allocated in the loop
+  size_t next = 0;
+  const PerFrameCosts costs;
   for (auto _ : state) {
+    int n = static_cast<int>(bytes);
+    // Taken in turn first and second, so that neither always finds the other's lines in the cache.
+    const bool sdkFirst = next % 2 == 0;
+    const auto plainCopy = [&] {
+      const auto start = Clock::now();
+      std::memcpy(frame.data(), sources[next % kRing].data(), bytes);
+      benchmark::ClobberMemory();
+      return Clock::now() - start;
+    };
+    const Clock::duration before = sdkFirst ? Clock::duration{} : plainCopy();
+    const auto start = Clock::now();
+    const OX_CAPTURE_RESULT result = OxGetImage(camera, frame.data(), &n, 1000);
+    const auto sdk = Clock::now() - start;
+    const Clock::duration after = sdkFirst ? plainCopy() : Clock::duration{};
+    ++next;
+    if (result != OX_CAPTURE_SUCCESS) {
+      state.SkipWithError("frame lost");
+      break;
+    }
+    copying.Add(sdk);
+    plain.Add(before + after);
+    ratios.push_back(std::chrono::duration<double>(before + after) / sdk);
+    state.SetIterationTime(std::chrono::duration<double>(sdk).count());
+  }
+  costs.Report(state);
+  state.counters["best_us"] = copying.Microseconds();
+  state.counters["memcpy_best_us"] = plain.Microseconds();
+  state.counters["vs_memcpy"] = Median(ratios);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+  state.SetItemsProcessed(state.iterations());
+  StopCamera(camera);
+}
+
+// Each frame read in place: no copy, so the time per frame is the same at any size. The loop
+// keeps the frame's address and size but reads none of its bytes: what a reader reads costs the
+// same whether it came lent or copied, and is not the lending's time.
+void BM_OxBorrowImage(benchmark::State& state) {
+  auto camera = StreamingCamera(SizeOf(state));
+  if (!camera) {
+    state.SkipWithError("no emulated camera");
+    return;
+  }
+  Best lending;
+  const PerFrameCosts costs;
+  for (auto _ : state) {
+    const auto start = Clock::now();
     OxBorrowedFrame frame;
     if (OxBorrowImage(camera, frame, 1000, 1000) != OX_CAPTURE_SUCCESS) {
       state.SkipWithError("frame lost");
       break;
     }
-    benchmark::DoNotOptimize(frame.data[frame.size - 1]);
+    benchmark::DoNotOptimize(frame.data);
+    benchmark::DoNotOptimize(frame.size);
     OxReturnImage(camera, frame);
+    const auto end = Clock::now();
+    lending.Add(end - start);
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
   }
-  state.counters["allocs_per_frame"] =
-      benchmark::Counter(static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
+  costs.Report(state);
+  state.counters["best_us"] = lending.Microseconds();
   state.SetItemsProcessed(state.iterations());
-  OxStopStreaming(camera);
-  camemu::World::SetCurrent(nullptr);
+  StopCamera(camera);
 }
 
-// The baseline copies from a ring of as many frames as the emulated device keeps, so that both
-// read frames that are not already in the cache, as frames from a device never are.
-void BM_Memcpy(benchmark::State& state) {
-  constexpr size_t kRing = 8;
-  const size_t bytes = static_cast<size_t>(state.range(0)) * state.range(1) * 2;
-  std::vector<std::vector<uint8_t>> sources(kRing, std::vector<uint8_t>(bytes, 0x5A));
-  std::vector<uint8_t> frame(bytes);
-  size_t next = 0;
-  for (auto _ : state) {
-    std::memcpy(frame.data(), sources[next++ % kRing].data(), bytes);
-    benchmark::DoNotOptimize(frame.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
-  state.SetItemsProcessed(state.iterations());
-}
-
-BENCHMARK(BM_Memcpy)->Args({1920, 1080})->Args({3840, 2160})->UseRealTime();
-BENCHMARK(BM_OxGetImage)->Args({1920, 1080})->Args({3840, 2160})->UseRealTime();
-BENCHMARK(BM_OxBorrowImage)->Args({1920, 1080})->Args({3840, 2160})->UseRealTime();
+BENCHMARK(BM_OxGetImage)->Args({1920, 1080})->Args({3840, 2160})->UseManualTime();
+BENCHMARK(BM_OxBorrowImage)->Args({1920, 1080})->Args({3840, 2160})->UseManualTime();
 
 }  // namespace
 

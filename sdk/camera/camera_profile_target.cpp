@@ -13,6 +13,6 @@ int CameraProfileTarget::SetUVCImageProcessing(OX_UVC_IMAGE_PROPERTIES property,
 
 int CameraProfileTarget::IspPropertyNamed(std::string_view name) const { return IspPropertyByProfileName(name); }
 
-int CameraProfileTarget::SetISPImageProcessing(int property, int value) {
+orvix::Status CameraProfileTarget::SetISPImageProcessing(int property, int value) {
   return camera_.SetISPImageProcessing(property, value);
 }

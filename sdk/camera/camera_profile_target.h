@@ -13,7 +13,7 @@ class CameraProfileTarget final : public ProfileTarget {
   int SetFormat(OxFormat format) override;
   int SetUVCImageProcessing(OX_UVC_IMAGE_PROPERTIES property, long value, int flag) override;
   int IspPropertyNamed(std::string_view name) const override;
-  int SetISPImageProcessing(int property, int value) override;
+  orvix::Status SetISPImageProcessing(int property, int value) override;
 
  private:
   OxOrvixCamera& camera_;

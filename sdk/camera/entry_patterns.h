@@ -1,10 +1,10 @@
-// The checks every exported camera function makes before it forwards to the camera, and the
-// guard that keeps exceptions inside the library.
+// The checks every exported camera function makes, inside the exception guard, before it forwards
+// to the camera.
 #pragma once
 
-#include <exception>
 #include <memory>
 
+#include "camera/entry_guard.h"
 #include "camera/ox_generic_camera.h"
 #include "common/logger.h"
 #include "common/status.h"
@@ -17,28 +17,6 @@ inline void LogInvalidCamera(const char* function) {
 
 inline void LogUnsupported(const OxCamera& camera, const char* function) {
   logging::Log(spdlog::level::err, "{}: Cannot Support this Function: {}", camera.Info().displayName, function);
-}
-
-inline void LogException(const char* function, const char* what) noexcept {
-  try {
-    logging::Log(spdlog::level::err, "{}: Unexpected error: {}", function, what);
-  } catch (...) {
-    // Nothing is left to report with.
-  }
-}
-
-// The body of a public function: an exception from below (memory, a thread, a file system, a
-// faulty backend) is logged and the caller gets the function's failure result instead.
-template <class Result, class Call>
-Result Guard(const char* function, Result failed, Call call) noexcept {
-  try {
-    return call();
-  } catch (const std::exception& e) {
-    LogException(function, e.what());
-  } catch (...) {
-    LogException(function, "unknown exception");
-  }
-  return failed;
 }
 
 // The public result of an operation: internal functions answer orvix::Status, which becomes 0 or

@@ -2,17 +2,21 @@
 
 #include "camera/ox_orvix_camera.h"
 
+using orvix::Ok;
+using orvix::Status;
+
 namespace {
 
 using C = OxOrvixCamera;
 
-IspPropertyRange Int(const char* name, double min, double max, double step, double def, int (C::*get)(int&, int&),
-                     int (C::*set)(int)) {
+IspPropertyRange Int(const char* name, double min, double max, double step, double def, Status (C::*get)(int&, int&),
+                     Status (C::*set)(int)) {
   return {name, min, max, step, def, kIspValueInteger, 1, get, set, nullptr, nullptr};
 }
 
-IspPropertyRange Real(const char* name, double min, double max, double step, double def, int (C::*get)(double&, int&),
-                      int (C::*set)(double)) {
+IspPropertyRange Real(const char* name, double min, double max, double step, double def,
+                      Status (C::*get)(double&, int&),
+                      Status (C::*set)(double)) {
   return {name, min, max, step, def, kIspValueDouble, 10, nullptr, nullptr, get, set};
 }
 

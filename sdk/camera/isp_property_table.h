@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "common/status.h"
 #include "orvixsdk/orvixsdk.h"
 
 class OxOrvixCamera;
@@ -20,11 +21,11 @@ struct IspPropertyRange {
   int scale;      // public integer = feature value * scale
 
   // Integer-valued feature operations.
-  int (OxOrvixCamera::*getInt)(int&, int&) = nullptr;
-  int (OxOrvixCamera::*setInt)(int) = nullptr;
+  orvix::Status (OxOrvixCamera::*getInt)(int&, int&) = nullptr;
+  orvix::Status (OxOrvixCamera::*setInt)(int) = nullptr;
   // Double-valued feature operations.
-  int (OxOrvixCamera::*getDouble)(double&, int&) = nullptr;
-  int (OxOrvixCamera::*setDouble)(double) = nullptr;
+  orvix::Status (OxOrvixCamera::*getDouble)(double&, int&) = nullptr;
+  orvix::Status (OxOrvixCamera::*setDouble)(double) = nullptr;
 
   int IntMin() const { return static_cast<int>(min); }
   int IntMax() const { return static_cast<int>(max); }

@@ -9,7 +9,7 @@
 #include "protocol/firmware_version.h"
 
 struct OspFirmwareGate {
-  int (OxOrvixCamera::*readVersion)(std::string&);
+  orvix::Status (OxOrvixCamera::*readVersion)(std::string&);
   const char* oldest;
   const char* readFailure;
   const char* tooOld;
@@ -24,15 +24,15 @@ inline constexpr OspFirmwareGate kPaxsFirmwareGate = {
 
 // Runs `operation` when the camera's firmware passes the gate; an equal version passes.
 template <class Operation>
-int Gated(OxOrvixCamera& camera, const OspFirmwareGate& gate, const CallSite& site, Operation operation) {
+orvix::Status Gated(OxOrvixCamera& camera, const OspFirmwareGate& gate, const CallSite& site, Operation operation) {
   std::string version;
-  if ((camera.*gate.readVersion)(version) != 0) {
+  if (!orvix::Ok((camera.*gate.readVersion)(version))) {
     LogAt(spdlog::level::err, site, gate.readFailure);
-    return -1;
+    return orvix::Status::kFailed;
   }
   if (orvix::CompareFirmwareVersion(version, gate.oldest) < 0) {
     LogAt(spdlog::level::err, site, gate.tooOld);
-    return -1;
+    return orvix::Status::kFailed;
   }
-  return operation();
+  return orvix::FromResult(operation());
 }

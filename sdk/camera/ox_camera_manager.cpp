@@ -4,13 +4,14 @@
 #include <cctype>
 
 #include "camera/camera_family_registry.h"
+#include "camera/classified_camera_list.h"
 #include "camera/ox_generic_camera.h"
 #include "common/logger.h"
 
 OxPlatformCameraManager::OxPlatformCameraManager() {
   const std::string path = orvix::FindConfigFile("OxConfig");
   if (!path.empty() && orvix::ReadConfigFile(path, config_) != 0) config_.clear();
-  list_ = CurrentBackend().CreateCameraList(config_);
+  list_ = std::make_unique<ClassifiedCameraList>(CurrentBackend().CreateCameraList(), config_);
 }
 
 std::vector<std::string> OxPlatformCameraManager::DiscoverCameraDevices() {

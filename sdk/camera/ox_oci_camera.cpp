@@ -9,6 +9,10 @@
 #include "common/sleep.h"
 #include "profile/sensor_config_export.h"
 
+using orvix::FromResult;
+using orvix::Ok;
+using orvix::Status;
+
 namespace {
 
 constexpr uint16_t kMaxFpsRegister = 0x2020;
@@ -71,64 +75,68 @@ bool OxOCICamera::SupportsEhdr() const {
 
 // A bootdata stage other than "none loaded" (0) and "running" (0xFFFF) means the ISP stopped
 // half-way: pulse its reset before the sensor is identified.
-int OxOCICamera::CheckProduct(std::string& productName, std::string& colorType) {
+Status OxOCICamera::CheckProduct(std::string& productName, std::string& colorType) {
   uint16_t stage = 0;
-  if (AP1302I2CRead(kBootdataStageRegister, stage) != 0) return -1;
+  if (!Ok(AP1302I2CRead(kBootdataStageRegister, stage))) {
+    OX_ERROR("Read ISP register 0x{:04x} Fail!", kBootdataStageRegister);
+    return Status::kFailed;
+  }
   if (stage != 0x0000 && stage != 0xFFFF) {
     SetISPReset(0);
     orvix::Sleep(std::chrono::milliseconds(50));
     SetISPReset(1);
     orvix::Sleep(std::chrono::milliseconds(50));
   }
-  return sensorFirmware_.CheckProduct(productName, colorType);
+  return FromResult(sensorFirmware_.CheckProduct(productName, colorType));
 }
 
 // The exposure time becomes one frame period at `fps` (at least 1), in microseconds.
-int OxOCICamera::WriteFramePeriod(uint8_t fps) {
+Status OxOCICamera::WriteFramePeriod(uint8_t fps) {
   const uint32_t period = kMicrosecondsPerSecond / fps;
-  if (WriteWord(Window(kFeatures.exposure.high), static_cast<uint16_t>(period >> 16)) != 0) return -1;
+  if (!Ok(WriteWord(Window(kFeatures.exposure.high), static_cast<uint16_t>(period >> 16)))) return Status::kFailed;
   return WriteWord(Window(kFeatures.exposure.low), static_cast<uint16_t>(period));
 }
 
-int OxOCICamera::SetMaxFPS(uint8_t fps) {
+Status OxOCICamera::SetMaxFPS(uint8_t fps) {
   uint16_t mode = 0;
-  if (ReadWord(Window(kExposureModeRegister), mode) != 0) return -1;
+  if (!Ok(ReadWord(Window(kExposureModeRegister), mode))) return Status::kFailed;
   if ((mode & 0x000F) == kFramePeriodModeNibble) {
     if (fps == 0) {
       OX_ERROR("Max FPS must be at least 1 while the exposure time follows the frame period");
-      return -1;
+      return Status::kFailed;
     }
-    if (WriteFramePeriod(fps) != 0) return -1;
+    if (!Ok(WriteFramePeriod(fps))) return Status::kFailed;
   }
   return WriteInt(kFeatures.maxFps, fps);
 }
 
-int OxOCICamera::SetExposureMode(int mode) {
-  if (!InRange(kFeatures.exposureMode, mode, OX_SITE)) return -1;
+Status OxOCICamera::SetExposureMode(int mode) {
+  if (!InRange(kFeatures.exposureMode, mode, OX_SITE)) return Status::kFailed;
   OX_DEBUG("Set Auto Exposure Mode: {}", mode);
   if (mode == kAutoGainIndex) {
-    if (!BridgeSupportsAutoGain(OX_SITE)) return -1;
+    if (!BridgeSupportsAutoGain(OX_SITE)) return Status::kFailed;
     uint8_t rate = 0;
-    if (GetNarrow(kFeatures.maxFps, rate) != 0) return -1;
+    if (!Ok(GetNarrow(kFeatures.maxFps, rate))) return Status::kFailed;
     OX_DEBUG("Max FPS: {}", rate);
     // Auto gain starts from an exposure of one frame period.
-    if (rate >= 1 && WriteFramePeriod(rate) != 0) return -1;
+    if (rate >= 1 && !Ok(WriteFramePeriod(rate))) return Status::kFailed;
   }
   return WriteInt(kFeatures.exposureMode, mode);
 }
 
-int OxOCICamera::GetOSPProfileConfig(std::string& config) {
+Status OxOCICamera::GetOSPProfileConfig(std::string& config) {
   return Gated(*this, kUsbFirmwareGate, OX_SITE, [&] { return ospProfile_.GetOSPProfileConfig(config); });
 }
 
-int OxOCICamera::GetOSPProfileFlag(OX_OSP_PROFILE_FLAG& flag) {
+Status OxOCICamera::GetOSPProfileFlag(OX_OSP_PROFILE_FLAG& flag) {
   return Gated(*this, kUsbFirmwareGate, OX_SITE, [&] { return ospProfile_.GetOSPProfileFlag(flag); });
 }
 
-int OxOCICamera::SetOSPProfileFlag(OX_OSP_PROFILE_FLAG flag) {
+Status OxOCICamera::SetOSPProfileFlag(OX_OSP_PROFILE_FLAG flag) {
   return Gated(*this, kUsbFirmwareGate, OX_SITE, [&] { return ospProfile_.SetOSPProfileFlag(flag); });
 }
 
-int OxOCICamera::ExportSensorConfig(std::string path) {
-  return orvix::sensorconfig::ExportSensorConfig(Port(), orvix::sensorconfig::IspExportWords(), path, OX_SITE);
+Status OxOCICamera::ExportSensorConfig(std::string path) {
+  return FromResult(
+      orvix::sensorconfig::ExportSensorConfig(Port(), orvix::sensorconfig::IspExportWords(), path, OX_SITE));
 }

@@ -11,24 +11,24 @@ class OxOCICamera : public OxOrvixUVCCamera {
  public:
   OxOCICamera(CameraDeviceInfo info, std::shared_ptr<PlatformDevice> device);
 
-  int CheckProduct(std::string& productName, std::string& colorType) override;
-  int CleanSensorFW() override { return sensorFirmware_.CleanSensorFW(); }
-  int UpgradeSensorFW(std::string path, std::function<void(int)> progress) override {
-    return sensorFirmware_.UpgradeSensorFW(path, progress);
+  orvix::Status CheckProduct(std::string& productName, std::string& colorType) override;
+  orvix::Status CleanSensorFW() override { return orvix::FromResult(sensorFirmware_.CleanSensorFW()); }
+  orvix::Status UpgradeSensorFW(std::string path, std::function<void(int)> progress) override {
+    return orvix::FromResult(sensorFirmware_.UpgradeSensorFW(path, progress));
   }
 
   uint16_t GetWidthRegister() override { return 0x2000; }
   uint16_t GetHeightRegister() override { return 0x2002; }
   uint16_t GetFormatRegister() override { return 0x2012; }
 
-  int SetMaxFPS(uint8_t fps) override;
-  int SetExposureMode(int mode) override;
+  orvix::Status SetMaxFPS(uint8_t fps) override;
+  orvix::Status SetExposureMode(int mode) override;
 
   // The on-camera profile and the configuration snapshot.
-  int GetOSPProfileConfig(std::string& config) override;
-  int GetOSPProfileFlag(OX_OSP_PROFILE_FLAG& flag) override;
-  int SetOSPProfileFlag(OX_OSP_PROFILE_FLAG flag) override;
-  int ExportSensorConfig(std::string path) override;
+  orvix::Status GetOSPProfileConfig(std::string& config) override;
+  orvix::Status GetOSPProfileFlag(OX_OSP_PROFILE_FLAG& flag) override;
+  orvix::Status SetOSPProfileFlag(OX_OSP_PROFILE_FLAG flag) override;
+  orvix::Status ExportSensorConfig(std::string path) override;
 
  protected:
   const FamilyFeatures& Features() const override;
@@ -36,7 +36,7 @@ class OxOCICamera : public OxOrvixUVCCamera {
   bool SupportsEhdr() const override;
 
  private:
-  int WriteFramePeriod(uint8_t fps);
+  orvix::Status WriteFramePeriod(uint8_t fps);
 
   OxPAXIFirmwareUpgrade sensorFirmware_{
       Port(), {[this](uint16_t id, uint16_t reg, uint16_t& value) { return AP1302SensorRegisterRead(id, reg, value); },

@@ -9,6 +9,10 @@
 #include "profile/sensor_config_export.h"
 #include "protocol/firmware_version.h"
 
+using orvix::FromResult;
+using orvix::Ok;
+using orvix::Status;
+
 namespace {
 
 
@@ -79,51 +83,54 @@ bool OxOCSCamera::SupportsEhdr() const {
   return std::find(ids.begin(), ids.end(), ProductIdText()) != ids.end();
 }
 
-int OxOCSCamera::SetMCUBootMode(uint8_t mode) {
-  return orvix::ToResult(Port().SendCommand(orvix::selector::kMcuBootMode, mode));
+Status OxOCSCamera::SetMCUBootMode(uint8_t mode) {
+  return Port().SendCommand(orvix::selector::kMcuBootMode, mode);
 }
 
-int OxOCSCamera::GetPAXSFirmwareVersion(std::string& version) {
+Status OxOCSCamera::GetPAXSFirmwareVersion(std::string& version) {
   std::array<uint8_t, 4> bytes{};
-  if (GenericI2CRead(IspDeviceAddress(), 2, kFirmwareVersionRegister, bytes.size(), bytes.data()) != 0) return -1;
+  if (!Ok(GenericI2CRead(IspDeviceAddress(), 2, kFirmwareVersionRegister, bytes.size(), bytes.data()))) {
+    return Status::kFailed;
+  }
   version = orvix::FormatFirmwareVersion(bytes);
-  return 0;
+  return Status::kOk;
 }
 
-int OxOCSCamera::GetMCUType(OX_MCU_TYPE& type) {
+Status OxOCSCamera::GetMCUType(OX_MCU_TYPE& type) {
   std::array<uint8_t, 2> bytes{};
-  if (GenericI2CRead(IspDeviceAddress(), 2, kMcuTypeRegister, bytes.size(), bytes.data()) != 0) return -1;
+  if (!Ok(GenericI2CRead(IspDeviceAddress(), 2, kMcuTypeRegister, bytes.size(), bytes.data()))) return Status::kFailed;
   type = bytes[1] == 0 ? OX_MCU_TYPE_0 : bytes[1] == 1 ? OX_MCU_TYPE_1 : OX_MCU_TYPE_OTHER;
-  return 0;
+  return Status::kOk;
 }
 
-int OxOCSCamera::SetMaxFPS(uint8_t fps) { return WriteInt(kFeatures.maxFps, fps); }
+Status OxOCSCamera::SetMaxFPS(uint8_t fps) { return WriteInt(kFeatures.maxFps, fps); }
 
-int OxOCSCamera::SetExposureMode(int mode) {
-  if (!InRange(kFeatures.exposureMode, mode, OX_SITE)) return -1;
+Status OxOCSCamera::SetExposureMode(int mode) {
+  if (!InRange(kFeatures.exposureMode, mode, OX_SITE)) return Status::kFailed;
   if (mode == kAutoGainIndex) {
-    if (!BridgeSupportsAutoGain(OX_SITE)) return -1;
+    if (!BridgeSupportsAutoGain(OX_SITE)) return Status::kFailed;
     std::string version;
-    if (GetPAXSFirmwareVersion(version) != 0 || orvix::CompareFirmwareVersion(version, kAutoGainMcuFirmware) < 0) {
+    if (!Ok(GetPAXSFirmwareVersion(version)) || orvix::CompareFirmwareVersion(version, kAutoGainMcuFirmware) < 0) {
       OX_ERROR("PAXS version not support AE mode AUTO_GAIN");
-      return -1;
+      return Status::kFailed;
     }
   }
   return WriteInt(kFeatures.exposureMode, mode);
 }
 
-int OxOCSCamera::GetOSPProfileConfig(std::string& config) {
+Status OxOCSCamera::GetOSPProfileConfig(std::string& config) {
   return Gated(*this, kPaxsFirmwareGate, OX_SITE, [&] { return ospProfile_.GetOSPProfileConfig(config); });
 }
 
-int OxOCSCamera::GetOSPProfileFlag(OX_OSP_PROFILE_FLAG& flag) {
+Status OxOCSCamera::GetOSPProfileFlag(OX_OSP_PROFILE_FLAG& flag) {
   return Gated(*this, kPaxsFirmwareGate, OX_SITE, [&] { return ospProfile_.GetOSPProfileFlag(flag); });
 }
 
-int OxOCSCamera::SetOSPProfileFlag(OX_OSP_PROFILE_FLAG flag) {
+Status OxOCSCamera::SetOSPProfileFlag(OX_OSP_PROFILE_FLAG flag) {
   return Gated(*this, kPaxsFirmwareGate, OX_SITE, [&] { return ospProfile_.SetOSPProfileFlag(flag); });
 }
 
-int OxOCSCamera::ExportSensorConfig(std::string path) {
-  return orvix::sensorconfig::ExportSensorConfig(Port(), orvix::sensorconfig::McuExportWords(), path, OX_SITE);
+Status OxOCSCamera::ExportSensorConfig(std::string path) {
+  return FromResult(
+      orvix::sensorconfig::ExportSensorConfig(Port(), orvix::sensorconfig::McuExportWords(), path, OX_SITE));
 }

@@ -17,25 +17,25 @@ class OxOCSCamera : public OxOrvixUVCCamera {
   // USB product IDs (four lowercase hexadecimal digits) of the models with eHDR.
   static const std::vector<std::string>& EhdrProductIds();
 
-  int GetPAXSFirmwareVersion(std::string& version) override;
-  int GetMCUType(OX_MCU_TYPE& type) override;
-  int SetMCUBootMode(uint8_t mode) override;
-  int CheckProduct(std::string& productName, std::string& colorType) override {
-    return sensorFirmware_.CheckProduct(productName, colorType);
+  orvix::Status GetPAXSFirmwareVersion(std::string& version) override;
+  orvix::Status GetMCUType(OX_MCU_TYPE& type) override;
+  orvix::Status SetMCUBootMode(uint8_t mode) override;
+  orvix::Status CheckProduct(std::string& productName, std::string& colorType) override {
+    return orvix::FromResult(sensorFirmware_.CheckProduct(productName, colorType));
   }
-  int CleanSensorFW() override { return sensorFirmware_.CleanSensorFW(); }
-  int UpgradeSensorFW(std::string path, std::function<void(int)> progress) override {
-    return sensorFirmware_.UpgradeSensorFW(path, progress);
+  orvix::Status CleanSensorFW() override { return orvix::FromResult(sensorFirmware_.CleanSensorFW()); }
+  orvix::Status UpgradeSensorFW(std::string path, std::function<void(int)> progress) override {
+    return orvix::FromResult(sensorFirmware_.UpgradeSensorFW(path, progress));
   }
 
-  int SetMaxFPS(uint8_t fps) override;
-  int SetExposureMode(int mode) override;
+  orvix::Status SetMaxFPS(uint8_t fps) override;
+  orvix::Status SetExposureMode(int mode) override;
 
   // The on-camera profile and the configuration snapshot.
-  int GetOSPProfileConfig(std::string& config) override;
-  int GetOSPProfileFlag(OX_OSP_PROFILE_FLAG& flag) override;
-  int SetOSPProfileFlag(OX_OSP_PROFILE_FLAG flag) override;
-  int ExportSensorConfig(std::string path) override;
+  orvix::Status GetOSPProfileConfig(std::string& config) override;
+  orvix::Status GetOSPProfileFlag(OX_OSP_PROFILE_FLAG& flag) override;
+  orvix::Status SetOSPProfileFlag(OX_OSP_PROFILE_FLAG flag) override;
+  orvix::Status ExportSensorConfig(std::string path) override;
 
  protected:
   const FamilyFeatures& Features() const override;

@@ -9,6 +9,9 @@
 #include "common/logger.h"
 #include "profile/exposure_table.h"
 
+using orvix::Ok;
+using orvix::Status;
+
 namespace {
 
 // Output format codes in the low byte of the format register.
@@ -40,13 +43,13 @@ OxOrvixCamera::OxOrvixCamera(CameraDeviceInfo info, std::shared_ptr<PlatformDevi
 
 OxOrvixCamera::~OxOrvixCamera() = default;
 
-int OxOrvixCamera::GetISPImageProcessing(int property, int& value, int& flag) {
+Status OxOrvixCamera::GetISPImageProcessing(int property, int& value, int& flag) {
   const IspPropertyRange* range = FindIspProperty(property);
   if (!range) {
     OX_ERROR("GetISPImageProcessing failed: PropID: {}", property);
-    return -1;
+    return Status::kFailed;
   }
-  int result;
+  Status result;
   if (range->valueType == kIspValueInteger) {
     result = (this->*range->getInt)(value, flag);
   } else {
@@ -54,25 +57,25 @@ int OxOrvixCamera::GetISPImageProcessing(int property, int& value, int& flag) {
     result = (this->*range->getDouble)(read, flag);
     value = ToPublic(read, range->scale);
   }
-  OX_TRACE("GetISPImageProcessing: ret: {}, PropID: {}, Value: {}", result, property, value);
+  OX_TRACE("GetISPImageProcessing: ret: {}, PropID: {}, Value: {}", orvix::ToResult(result), property, value);
   return result;
 }
 
-int OxOrvixCamera::SetISPImageProcessing(int property, int value) {
+Status OxOrvixCamera::SetISPImageProcessing(int property, int value) {
   const IspPropertyRange* range = FindIspProperty(property);
   if (!range) {
     OX_ERROR("SetISPImageProcessing failed: PropID: {}", property);
-    return -1;
+    return Status::kFailed;
   }
   if (range->valueType == kIspValueInteger) return (this->*range->setInt)(value);
   return (this->*range->setDouble)(static_cast<double>(value) / range->scale);
 }
 
-int OxOrvixCamera::GetISPImageProcessingRange(int property, int& min, int& max, int& step, int& defaultValue) {
+Status OxOrvixCamera::GetISPImageProcessingRange(int property, int& min, int& max, int& step, int& defaultValue) {
   const IspPropertyRange* range = FindIspProperty(property);
   if (!range) {
     OX_ERROR("GetISPImageProcessingRange failed: PropID: {}", property);
-    return -1;
+    return Status::kFailed;
   }
   min = Scaled(range->min, *range);
   max = Scaled(range->max, *range);
@@ -82,14 +85,14 @@ int OxOrvixCamera::GetISPImageProcessingRange(int property, int& min, int& max, 
   if (property == OX_ISP_EXPOSURE_MIN_TIME || property == OX_ISP_EXPOSURE_MAX_TIME) {
     int tableMax = 0;
     int tableMin = 0;
-    if (GetISPExposureRange(Info().displayName, tableMax, tableMin) == 0) {
+    if (Ok(GetISPExposureRange(Info().displayName, tableMax, tableMin))) {
       defaultValue = property == OX_ISP_EXPOSURE_MIN_TIME ? tableMin : tableMax;
     }
   }
-  return 0;
+  return Status::kOk;
 }
 
-int OxOrvixCamera::SetISPImageProcessingDefault() {
+Status OxOrvixCamera::SetISPImageProcessingDefault() {
   OX_TRACE("SetISPImageProcessingDefault");
   char productId[8];
   std::snprintf(productId, sizeof productId, "%04x", Info().productId);
@@ -99,39 +102,39 @@ int OxOrvixCamera::SetISPImageProcessingDefault() {
     if (IsEhdrProperty(property) && !ehdrProduct) continue;
     int min = 0, max = 0, step = 0, value = 0;
     GetISPImageProcessingRange(property, min, max, step, value);  // the flip default is defaultFlip_
-    if (SetISPImageProcessing(property, value) < 0) {
+    if (!Ok(SetISPImageProcessing(property, value))) {
       orvix::logging::Log(spdlog::level::err, "SetISPImageProcessingDefault failed: PropID: {}", property);
     }
   }
-  return 0;
+  return Status::kOk;
 }
 
-int OxOrvixCamera::GetISPExposureRange(std::string cameraName, int& max, int& min) {
+Status OxOrvixCamera::GetISPExposureRange(std::string cameraName, int& max, int& min) {
   const std::string path = orvix::FindConfigFile("OxExposure");
-  if (path.empty()) return -1;
+  if (path.empty()) return Status::kFailed;
   const auto found = orvix::LookupExposureLimits(path, cameraName, [this](orvix::SensorFormat& current) {
-    return GetCurrentSensorFormat(current.width, current.height, current.format) == 0;
+    return Ok(GetCurrentSensorFormat(current.width, current.height, current.format));
   });
   if (found.status == orvix::ExposureLookup::kFormatUnreadable) {
     OX_ERROR("GetCurrentSensorFormat failed");
-    return -1;
+    return Status::kFailed;
   }
-  if (found.status != orvix::ExposureLookup::kFound) return -1;
+  if (found.status != orvix::ExposureLookup::kFound) return Status::kFailed;
   min = found.limits.min;
   max = found.limits.max;
-  return 0;
+  return Status::kOk;
 }
 
-int OxOrvixCamera::GetCurrentSensorFormat(int& width, int& height, std::string& format) {
+Status OxOrvixCamera::GetCurrentSensorFormat(int& width, int& height, std::string& format) {
   const uint8_t device = GetISPDeviceAddress();
   const std::array<uint16_t, 3> registers = {GetWidthRegister(), GetHeightRegister(), GetFormatRegister()};
   std::array<std::array<uint8_t, 2>, 3> values{};
   for (size_t i = 0; i < registers.size(); ++i) {
-    if (GenericI2CRead(device, 2, registers[i], 2, values[i].data()) != 0) return -1;
+    if (!Ok(GenericI2CRead(device, 2, registers[i], 2, values[i].data()))) return Status::kFailed;
   }
   width = values[0][0] << 8 | values[0][1];
   height = values[1][0] << 8 | values[1][1];
   const uint8_t code = values[2][1];
   format = code == kFormatCodeUyvy ? "UYVY" : code == kFormatCodeMjpg ? "MJPG" : "Unknown";
-  return 0;
+  return Status::kOk;
 }

@@ -1,6 +1,6 @@
 // Base of the cameras that carry the maker's own image processor (AP1302 ISP or micro-controller):
 // the camera feature interface and the ISP image-property layer on top of it. A feature left at
-// the base answers -1 without a message: that family does not support it.
+// the base fails without a message: that family does not support it.
 #pragma once
 
 #include <functional>
@@ -9,6 +9,7 @@
 
 #include "camera/camera_profile_target.h"
 #include "camera/ox_generic_camera.h"
+#include "common/status.h"
 #include "profile/profile_document_holder.h"
 
 class OxOrvixCamera : public OxGenericCamera {
@@ -18,99 +19,103 @@ class OxOrvixCamera : public OxGenericCamera {
   ~OxOrvixCamera() override;
 
   // Feature interface, slots 9..93 in order.
-  virtual int GetUSBFirmwareVersion(std::string&) { return -1; }
-  virtual int GetPAXSFirmwareVersion(std::string&) { return -1; }
-  virtual int GenericI2CRead(uint8_t, uint8_t, uint16_t, uint16_t, uint8_t*) { return -1; }
-  virtual int GenericI2CWrite(uint8_t, uint8_t, uint16_t, uint16_t, const uint8_t*) { return -1; }
-  virtual int GetHeaderVersion(uint8_t&) { return -1; }
-  virtual int GetBootdataHeaderV2(std::unique_ptr<OxHeaderV2>&) { return -1; }
-  virtual int GetBootdataHeaderV3(std::unique_ptr<OxHeaderV3>&) { return -1; }
-  virtual int CleanSensorFW() { return -1; }
-  virtual int UpgradeSensorFW(std::string, std::function<void(int)>) { return -1; }
-  virtual int CheckProduct(std::string&, std::string&) { return -1; }
-  virtual int SetMCUBootMode(uint8_t) { return -1; }
-  virtual int AP1302I2CRead(uint16_t, uint16_t&) { return -1; }
-  virtual int AP1302I2CWrite(uint16_t, uint16_t) { return -1; }
-  virtual int GetSensorUniqueID(std::string&) { return -1; }
-  virtual int AP1302SensorRegisterRead(uint16_t, uint16_t, uint16_t&) { return -1; }
-  virtual int AP1302SensorRegisterWrite(uint16_t, uint16_t, uint16_t) { return -1; }
-  virtual int GetOSPProfileConfig(std::string&) { return -1; }
-  virtual int GetOSPProfileFlag(OX_OSP_PROFILE_FLAG&) { return -1; }
-  virtual int SetOSPProfileFlag(OX_OSP_PROFILE_FLAG) { return -1; }
-  virtual int GetCurrentGain(uint8_t&) { return -1; }
+  virtual orvix::Status GetUSBFirmwareVersion(std::string&) { return orvix::Status::kFailed; }
+  virtual orvix::Status GetPAXSFirmwareVersion(std::string&) { return orvix::Status::kFailed; }
+  virtual orvix::Status GenericI2CRead(uint8_t, uint8_t, uint16_t, uint16_t, uint8_t*) {
+    return orvix::Status::kFailed;
+  }
+  virtual orvix::Status GenericI2CWrite(uint8_t, uint8_t, uint16_t, uint16_t, const uint8_t*) {
+    return orvix::Status::kFailed;
+  }
+  virtual orvix::Status GetHeaderVersion(uint8_t&) { return orvix::Status::kFailed; }
+  virtual orvix::Status GetBootdataHeaderV2(std::unique_ptr<OxHeaderV2>&) { return orvix::Status::kFailed; }
+  virtual orvix::Status GetBootdataHeaderV3(std::unique_ptr<OxHeaderV3>&) { return orvix::Status::kFailed; }
+  virtual orvix::Status CleanSensorFW() { return orvix::Status::kFailed; }
+  virtual orvix::Status UpgradeSensorFW(std::string, std::function<void(int)>) { return orvix::Status::kFailed; }
+  virtual orvix::Status CheckProduct(std::string&, std::string&) { return orvix::Status::kFailed; }
+  virtual orvix::Status SetMCUBootMode(uint8_t) { return orvix::Status::kFailed; }
+  virtual orvix::Status AP1302I2CRead(uint16_t, uint16_t&) { return orvix::Status::kFailed; }
+  virtual orvix::Status AP1302I2CWrite(uint16_t, uint16_t) { return orvix::Status::kFailed; }
+  virtual orvix::Status GetSensorUniqueID(std::string&) { return orvix::Status::kFailed; }
+  virtual orvix::Status AP1302SensorRegisterRead(uint16_t, uint16_t, uint16_t&) { return orvix::Status::kFailed; }
+  virtual orvix::Status AP1302SensorRegisterWrite(uint16_t, uint16_t, uint16_t) { return orvix::Status::kFailed; }
+  virtual orvix::Status GetOSPProfileConfig(std::string&) { return orvix::Status::kFailed; }
+  virtual orvix::Status GetOSPProfileFlag(OX_OSP_PROFILE_FLAG&) { return orvix::Status::kFailed; }
+  virtual orvix::Status SetOSPProfileFlag(OX_OSP_PROFILE_FLAG) { return orvix::Status::kFailed; }
+  virtual orvix::Status GetCurrentGain(uint8_t&) { return orvix::Status::kFailed; }
   virtual uint8_t GetISPDeviceAddress() = 0;
   virtual uint16_t GetWidthRegister() = 0;
   virtual uint16_t GetHeightRegister() = 0;
   virtual uint16_t GetFormatRegister() = 0;
-  virtual int GetCurrentExposure(uint32_t&) { return -1; }
-  virtual int GetMaxFPS(uint8_t&) { return -1; }
-  virtual int SetMaxFPS(uint8_t) { return -1; }
-  virtual int GetThroughPut(uint16_t&) { return -1; }
-  virtual int SetThroughPut(uint16_t) { return -1; }
-  virtual int GetExposureMode(int&, int&) { return -1; }
-  virtual int SetExposureMode(int) { return -1; }
-  virtual int GetExposure(int&, int&) { return -1; }
-  virtual int SetExposure(int) { return -1; }
-  virtual int GetExposureMinimum(int&, int&) { return -1; }
-  virtual int SetExposureMinimum(int) { return -1; }
-  virtual int GetExposureMaximum(int&, int&) { return -1; }
-  virtual int SetExposureMaximum(int) { return -1; }
-  virtual int GetGain(int&, int&) { return -1; }
-  virtual int SetGain(int) { return -1; }
-  virtual int GetBacklightCompensation(double&, int&) { return -1; }
-  virtual int SetBacklightCompensation(double) { return -1; }
-  virtual int GetWhiteBalanceMode(int&, int&) { return -1; }
-  virtual int SetWhiteBalanceMode(int) { return -1; }
-  virtual int GetWhiteBalanceTemperature(int&, int&) { return -1; }
-  virtual int SetWhiteBalanceTemperature(int) { return -1; }
-  virtual int GetBrightness(double&, int&) { return -1; }
-  virtual int SetBrightness(double) { return -1; }
-  virtual int GetGamma(double&, int&) { return -1; }
-  virtual int SetGamma(double) { return -1; }
-  virtual int GetSaturation(double&, int&) { return -1; }
-  virtual int SetSaturation(double) { return -1; }
-  virtual int GetContrast(double&, int&) { return -1; }
-  virtual int SetContrast(double) { return -1; }
-  virtual int GetSharpness(double&, int&) { return -1; }
-  virtual int SetSharpness(double) { return -1; }
-  virtual int GetDenoise(double&, int&) { return -1; }
-  virtual int SetDenoise(double) { return -1; }
-  virtual int GetDigitalZoom(double&, int&) { return -1; }
-  virtual int SetDigitalZoom(double) { return -1; }
-  virtual int GetPan(double&, int&) { return -1; }
-  virtual int SetPan(double) { return -1; }
-  virtual int GetTilt(double&, int&) { return -1; }
-  virtual int SetTilt(double) { return -1; }
-  virtual int GetSpecialEffects(int&, int&) { return -1; }
-  virtual int SetSpecialEffects(int) { return -1; }
-  virtual int GetFlip(int&, int&) { return -1; }
-  virtual int SetFlip(int) { return -1; }
-  virtual int GetJPEGQuality(int&, int&) { return -1; }
-  virtual int SetJPEGQuality(int) { return -1; }
-  virtual int GetFlickMode(int&, int&) { return -1; }
-  virtual int SetFlickMode(int) { return -1; }
-  virtual int GetTimestamp(float&) { return -1; }
-  virtual int ResetTimestamp() { return -1; }
-  virtual int GetFrameCount(uint8_t&) { return -1; }
-  virtual int ResetFrameCount() { return -1; }
-  virtual int GetReservedProperty(int&, int&) { return -1; }
-  virtual int SetReservedProperty(int) { return -1; }
-  virtual int GeteHDRMode(int&, int&) { return -1; }
-  virtual int SeteHDRMode(int) { return -1; }
-  virtual int GeteHDRMinimum(int&, int&) { return -1; }
-  virtual int SeteHDRMinimum(int) { return -1; }
-  virtual int GeteHDRMaximum(int&, int&) { return -1; }
-  virtual int SeteHDRMaximum(int) { return -1; }
-  virtual int ExportSensorConfig(std::string) { return -1; }
-  virtual int GetMCUType(OX_MCU_TYPE&) { return -1; }
+  virtual orvix::Status GetCurrentExposure(uint32_t&) { return orvix::Status::kFailed; }
+  virtual orvix::Status GetMaxFPS(uint8_t&) { return orvix::Status::kFailed; }
+  virtual orvix::Status SetMaxFPS(uint8_t) { return orvix::Status::kFailed; }
+  virtual orvix::Status GetThroughPut(uint16_t&) { return orvix::Status::kFailed; }
+  virtual orvix::Status SetThroughPut(uint16_t) { return orvix::Status::kFailed; }
+  virtual orvix::Status GetExposureMode(int&, int&) { return orvix::Status::kFailed; }
+  virtual orvix::Status SetExposureMode(int) { return orvix::Status::kFailed; }
+  virtual orvix::Status GetExposure(int&, int&) { return orvix::Status::kFailed; }
+  virtual orvix::Status SetExposure(int) { return orvix::Status::kFailed; }
+  virtual orvix::Status GetExposureMinimum(int&, int&) { return orvix::Status::kFailed; }
+  virtual orvix::Status SetExposureMinimum(int) { return orvix::Status::kFailed; }
+  virtual orvix::Status GetExposureMaximum(int&, int&) { return orvix::Status::kFailed; }
+  virtual orvix::Status SetExposureMaximum(int) { return orvix::Status::kFailed; }
+  virtual orvix::Status GetGain(int&, int&) { return orvix::Status::kFailed; }
+  virtual orvix::Status SetGain(int) { return orvix::Status::kFailed; }
+  virtual orvix::Status GetBacklightCompensation(double&, int&) { return orvix::Status::kFailed; }
+  virtual orvix::Status SetBacklightCompensation(double) { return orvix::Status::kFailed; }
+  virtual orvix::Status GetWhiteBalanceMode(int&, int&) { return orvix::Status::kFailed; }
+  virtual orvix::Status SetWhiteBalanceMode(int) { return orvix::Status::kFailed; }
+  virtual orvix::Status GetWhiteBalanceTemperature(int&, int&) { return orvix::Status::kFailed; }
+  virtual orvix::Status SetWhiteBalanceTemperature(int) { return orvix::Status::kFailed; }
+  virtual orvix::Status GetBrightness(double&, int&) { return orvix::Status::kFailed; }
+  virtual orvix::Status SetBrightness(double) { return orvix::Status::kFailed; }
+  virtual orvix::Status GetGamma(double&, int&) { return orvix::Status::kFailed; }
+  virtual orvix::Status SetGamma(double) { return orvix::Status::kFailed; }
+  virtual orvix::Status GetSaturation(double&, int&) { return orvix::Status::kFailed; }
+  virtual orvix::Status SetSaturation(double) { return orvix::Status::kFailed; }
+  virtual orvix::Status GetContrast(double&, int&) { return orvix::Status::kFailed; }
+  virtual orvix::Status SetContrast(double) { return orvix::Status::kFailed; }
+  virtual orvix::Status GetSharpness(double&, int&) { return orvix::Status::kFailed; }
+  virtual orvix::Status SetSharpness(double) { return orvix::Status::kFailed; }
+  virtual orvix::Status GetDenoise(double&, int&) { return orvix::Status::kFailed; }
+  virtual orvix::Status SetDenoise(double) { return orvix::Status::kFailed; }
+  virtual orvix::Status GetDigitalZoom(double&, int&) { return orvix::Status::kFailed; }
+  virtual orvix::Status SetDigitalZoom(double) { return orvix::Status::kFailed; }
+  virtual orvix::Status GetPan(double&, int&) { return orvix::Status::kFailed; }
+  virtual orvix::Status SetPan(double) { return orvix::Status::kFailed; }
+  virtual orvix::Status GetTilt(double&, int&) { return orvix::Status::kFailed; }
+  virtual orvix::Status SetTilt(double) { return orvix::Status::kFailed; }
+  virtual orvix::Status GetSpecialEffects(int&, int&) { return orvix::Status::kFailed; }
+  virtual orvix::Status SetSpecialEffects(int) { return orvix::Status::kFailed; }
+  virtual orvix::Status GetFlip(int&, int&) { return orvix::Status::kFailed; }
+  virtual orvix::Status SetFlip(int) { return orvix::Status::kFailed; }
+  virtual orvix::Status GetJPEGQuality(int&, int&) { return orvix::Status::kFailed; }
+  virtual orvix::Status SetJPEGQuality(int) { return orvix::Status::kFailed; }
+  virtual orvix::Status GetFlickMode(int&, int&) { return orvix::Status::kFailed; }
+  virtual orvix::Status SetFlickMode(int) { return orvix::Status::kFailed; }
+  virtual orvix::Status GetTimestamp(float&) { return orvix::Status::kFailed; }
+  virtual orvix::Status ResetTimestamp() { return orvix::Status::kFailed; }
+  virtual orvix::Status GetFrameCount(uint8_t&) { return orvix::Status::kFailed; }
+  virtual orvix::Status ResetFrameCount() { return orvix::Status::kFailed; }
+  virtual orvix::Status GetReservedProperty(int&, int&) { return orvix::Status::kFailed; }
+  virtual orvix::Status SetReservedProperty(int) { return orvix::Status::kFailed; }
+  virtual orvix::Status GeteHDRMode(int&, int&) { return orvix::Status::kFailed; }
+  virtual orvix::Status SeteHDRMode(int) { return orvix::Status::kFailed; }
+  virtual orvix::Status GeteHDRMinimum(int&, int&) { return orvix::Status::kFailed; }
+  virtual orvix::Status SeteHDRMinimum(int) { return orvix::Status::kFailed; }
+  virtual orvix::Status GeteHDRMaximum(int&, int&) { return orvix::Status::kFailed; }
+  virtual orvix::Status SeteHDRMaximum(int) { return orvix::Status::kFailed; }
+  virtual orvix::Status ExportSensorConfig(std::string) { return orvix::Status::kFailed; }
+  virtual orvix::Status GetMCUType(OX_MCU_TYPE&) { return orvix::Status::kFailed; }
 
   // The ISP image-property layer.
-  int GetISPImageProcessing(int property, int& value, int& flag);
-  int SetISPImageProcessing(int property, int value);
-  int GetISPImageProcessingRange(int property, int& min, int& max, int& step, int& defaultValue);
-  int SetISPImageProcessingDefault();
-  int GetISPExposureRange(std::string cameraName, int& max, int& min);
-  int GetCurrentSensorFormat(int& width, int& height, std::string& format);
+  orvix::Status GetISPImageProcessing(int property, int& value, int& flag);
+  orvix::Status SetISPImageProcessing(int property, int value);
+  orvix::Status GetISPImageProcessingRange(int property, int& min, int& max, int& step, int& defaultValue);
+  orvix::Status SetISPImageProcessingDefault();
+  orvix::Status GetISPExposureRange(std::string cameraName, int& max, int& min);
+  orvix::Status GetCurrentSensorFormat(int& width, int& height, std::string& format);
 
   // The profile document loaded for this camera.
   ProfileDocumentHolder& ProfileDocument() { return profileDocument_; }

@@ -31,86 +31,87 @@ class OxOrvixUVCCamera : public OxOrvixCamera {
   // flip the camera starts with.
   int Open() override;
 
-  int GetUSBFirmwareVersion(std::string& version) override;
-  int GenericI2CRead(uint8_t slvAddr, uint8_t regLen, uint16_t regAddr, uint16_t dataLen, uint8_t* data) override;
-  int GenericI2CWrite(uint8_t slvAddr, uint8_t regLen, uint16_t regAddr, uint16_t dataLen,
-                      const uint8_t* data) override;
-  int GetHeaderVersion(uint8_t& version) override;
-  int GetBootdataHeaderV2(std::unique_ptr<OxHeaderV2>& header) override;
-  int GetBootdataHeaderV3(std::unique_ptr<OxHeaderV3>& header) override;
-  int AP1302I2CRead(uint16_t address, uint16_t& value) override;
-  int AP1302I2CWrite(uint16_t address, uint16_t value) override;
-  int GetSensorUniqueID(std::string& uid) override;
-  int AP1302SensorRegisterRead(uint16_t sensorId, uint16_t sensorRegister, uint16_t& value) override;
-  int AP1302SensorRegisterWrite(uint16_t sensorId, uint16_t sensorRegister, uint16_t value) override;
+  orvix::Status GetUSBFirmwareVersion(std::string& version) override;
+  orvix::Status GenericI2CRead(uint8_t slvAddr, uint8_t regLen, uint16_t regAddr, uint16_t dataLen,
+                               uint8_t* data) override;
+  orvix::Status GenericI2CWrite(uint8_t slvAddr, uint8_t regLen, uint16_t regAddr, uint16_t dataLen,
+                                const uint8_t* data) override;
+  orvix::Status GetHeaderVersion(uint8_t& version) override;
+  orvix::Status GetBootdataHeaderV2(std::unique_ptr<OxHeaderV2>& header) override;
+  orvix::Status GetBootdataHeaderV3(std::unique_ptr<OxHeaderV3>& header) override;
+  orvix::Status AP1302I2CRead(uint16_t address, uint16_t& value) override;
+  orvix::Status AP1302I2CWrite(uint16_t address, uint16_t value) override;
+  orvix::Status GetSensorUniqueID(std::string& uid) override;
+  orvix::Status AP1302SensorRegisterRead(uint16_t sensorId, uint16_t sensorRegister, uint16_t& value) override;
+  orvix::Status AP1302SensorRegisterWrite(uint16_t sensorId, uint16_t sensorRegister, uint16_t value) override;
 
   uint8_t GetISPDeviceAddress() override { return IspDeviceAddress(); }
   uint16_t GetWidthRegister() override { return 0x3100; }
   uint16_t GetHeightRegister() override { return 0x3102; }
   uint16_t GetFormatRegister() override { return 0x3104; }
 
-  int ResetUVC();
-  int GotoFX3ProgramMode();
-  int SetISPReset(uint8_t level);
+  orvix::Status ResetUVC();
+  orvix::Status GotoFX3ProgramMode();
+  orvix::Status SetISPReset(uint8_t level);
 
   // Features both families implement from their tables.
-  int GetCurrentGain(uint8_t& gain) override;
-  int GetCurrentExposure(uint32_t& exposure) override;
-  int GetMaxFPS(uint8_t& fps) override;
-  int GetThroughPut(uint16_t& throughput) override;
-  int SetThroughPut(uint16_t throughput) override;
-  int GetExposureMode(int& mode, int& flag) override;
-  int GetExposure(int& microseconds, int& flag) override;
-  int SetExposure(int microseconds) override;
-  int GetExposureMinimum(int& microseconds, int& flag) override;
-  int SetExposureMinimum(int microseconds) override;
-  int GetExposureMaximum(int& microseconds, int& flag) override;
-  int SetExposureMaximum(int microseconds) override;
-  int GetGain(int& gain, int& flag) override;
-  int SetGain(int gain) override;
-  int GetBacklightCompensation(double& value, int& flag) override;
-  int SetBacklightCompensation(double value) override;
-  int GetWhiteBalanceMode(int& mode, int& flag) override;
-  int SetWhiteBalanceMode(int mode) override;
-  int GetWhiteBalanceTemperature(int& kelvin, int& flag) override;
-  int SetWhiteBalanceTemperature(int kelvin) override;
-  int GetBrightness(double& value, int& flag) override;
-  int SetBrightness(double value) override;
-  int GetGamma(double& value, int& flag) override;
-  int SetGamma(double value) override;
-  int GetSaturation(double& value, int& flag) override;
-  int SetSaturation(double value) override;
-  int GetContrast(double& value, int& flag) override;
-  int SetContrast(double value) override;
-  int GetSharpness(double& value, int& flag) override;
-  int SetSharpness(double value) override;
-  int GetDenoise(double& value, int& flag) override;
-  int SetDenoise(double value) override;
-  int GetDigitalZoom(double& value, int& flag) override;
-  int SetDigitalZoom(double value) override;
-  int GetPan(double& value, int& flag) override;
-  int SetPan(double value) override;
-  int GetTilt(double& value, int& flag) override;
-  int SetTilt(double value) override;
-  int GetSpecialEffects(int& effect, int& flag) override;
-  int SetSpecialEffects(int effect) override;
-  int GetFlip(int& flip, int& flag) override;
-  int SetFlip(int flip) override;
-  int GetJPEGQuality(int& quality, int& flag) override;
-  int SetJPEGQuality(int quality) override;
-  int GetFlickMode(int& mode, int& flag) override;
-  int SetFlickMode(int mode) override;
-  int GetTimestamp(float& seconds) override;
-  int ResetTimestamp() override;
-  int GetFrameCount(uint8_t& count) override;
-  int ResetFrameCount() override;
+  orvix::Status GetCurrentGain(uint8_t& gain) override;
+  orvix::Status GetCurrentExposure(uint32_t& exposure) override;
+  orvix::Status GetMaxFPS(uint8_t& fps) override;
+  orvix::Status GetThroughPut(uint16_t& throughput) override;
+  orvix::Status SetThroughPut(uint16_t throughput) override;
+  orvix::Status GetExposureMode(int& mode, int& flag) override;
+  orvix::Status GetExposure(int& microseconds, int& flag) override;
+  orvix::Status SetExposure(int microseconds) override;
+  orvix::Status GetExposureMinimum(int& microseconds, int& flag) override;
+  orvix::Status SetExposureMinimum(int microseconds) override;
+  orvix::Status GetExposureMaximum(int& microseconds, int& flag) override;
+  orvix::Status SetExposureMaximum(int microseconds) override;
+  orvix::Status GetGain(int& gain, int& flag) override;
+  orvix::Status SetGain(int gain) override;
+  orvix::Status GetBacklightCompensation(double& value, int& flag) override;
+  orvix::Status SetBacklightCompensation(double value) override;
+  orvix::Status GetWhiteBalanceMode(int& mode, int& flag) override;
+  orvix::Status SetWhiteBalanceMode(int mode) override;
+  orvix::Status GetWhiteBalanceTemperature(int& kelvin, int& flag) override;
+  orvix::Status SetWhiteBalanceTemperature(int kelvin) override;
+  orvix::Status GetBrightness(double& value, int& flag) override;
+  orvix::Status SetBrightness(double value) override;
+  orvix::Status GetGamma(double& value, int& flag) override;
+  orvix::Status SetGamma(double value) override;
+  orvix::Status GetSaturation(double& value, int& flag) override;
+  orvix::Status SetSaturation(double value) override;
+  orvix::Status GetContrast(double& value, int& flag) override;
+  orvix::Status SetContrast(double value) override;
+  orvix::Status GetSharpness(double& value, int& flag) override;
+  orvix::Status SetSharpness(double value) override;
+  orvix::Status GetDenoise(double& value, int& flag) override;
+  orvix::Status SetDenoise(double value) override;
+  orvix::Status GetDigitalZoom(double& value, int& flag) override;
+  orvix::Status SetDigitalZoom(double value) override;
+  orvix::Status GetPan(double& value, int& flag) override;
+  orvix::Status SetPan(double value) override;
+  orvix::Status GetTilt(double& value, int& flag) override;
+  orvix::Status SetTilt(double value) override;
+  orvix::Status GetSpecialEffects(int& effect, int& flag) override;
+  orvix::Status SetSpecialEffects(int effect) override;
+  orvix::Status GetFlip(int& flip, int& flag) override;
+  orvix::Status SetFlip(int flip) override;
+  orvix::Status GetJPEGQuality(int& quality, int& flag) override;
+  orvix::Status SetJPEGQuality(int quality) override;
+  orvix::Status GetFlickMode(int& mode, int& flag) override;
+  orvix::Status SetFlickMode(int mode) override;
+  orvix::Status GetTimestamp(float& seconds) override;
+  orvix::Status ResetTimestamp() override;
+  orvix::Status GetFrameCount(uint8_t& count) override;
+  orvix::Status ResetFrameCount() override;
   // eHDR goes through the AP1302 register window on both families.
-  int GeteHDRMode(int& mode, int& flag) override;
-  int SeteHDRMode(int mode) override;
-  int GeteHDRMinimum(int& value, int& flag) override;
-  int SeteHDRMinimum(int value) override;
-  int GeteHDRMaximum(int& value, int& flag) override;
-  int SeteHDRMaximum(int value) override;
+  orvix::Status GeteHDRMode(int& mode, int& flag) override;
+  orvix::Status SeteHDRMode(int mode) override;
+  orvix::Status GeteHDRMinimum(int& value, int& flag) override;
+  orvix::Status SeteHDRMinimum(int value) override;
+  orvix::Status GeteHDRMaximum(int& value, int& flag) override;
+  orvix::Status SeteHDRMaximum(int value) override;
 
  protected:
   // The family's feature table, its class name for messages and its eHDR products.
@@ -124,16 +125,16 @@ class OxOrvixUVCCamera : public OxOrvixCamera {
   // What protocol and profile code of this camera talk to.
   orvix::RegisterPort& Port() { return *port_; }
 
-  int ReadWord(WordRegister at, uint16_t& value);
-  int WriteWord(WordRegister at, uint16_t value);
+  orvix::Status ReadWord(WordRegister at, uint16_t& value);
+  orvix::Status WriteWord(WordRegister at, uint16_t value);
   bool InRange(const IntFeature& feature, int value, const CallSite& site);
-  int WriteInt(const IntFeature& feature, int value);
+  orvix::Status WriteInt(const IntFeature& feature, int value);
   template <class Narrow>
-  int GetNarrow(const IntFeature& feature, Narrow& value) {
+  orvix::Status GetNarrow(const IntFeature& feature, Narrow& value) {
     int read = 0;
-    if (GetInt(feature, read) != 0) return -1;
+    if (!orvix::Ok(GetInt(feature, read))) return orvix::Status::kFailed;
     value = static_cast<Narrow>(read);
-    return 0;
+    return orvix::Status::kOk;
   }
   // The bridge firmware gate of the auto-gain exposure mode; logs the refusal.
   bool BridgeSupportsAutoGain(const CallSite& site);
@@ -142,23 +143,23 @@ class OxOrvixUVCCamera : public OxOrvixCamera {
   // The site of a shared operation: named after the family's class.
   CallSite Site(const char* method, int line) const;
 
-  int ReadDword(const DwordFeature& feature, uint32_t& value);
-  void WriteDword(const DwordFeature& feature, uint32_t value);  // results ignored
-  int GetInt(const IntFeature& feature, int& value);               // a code outside the list leaves `value`
-  int GetInt(const IntFeature& feature, int& value, int& flag);    // flag 0
-  int SetInt(const IntFeature& feature, int value, const CallSite& site);
-  int ModeFlag(const IntFeature& mode, AutoRule rule, int& flag);
-  int GetGoverned(const IntFeature& feature, const IntFeature& mode, AutoRule rule, int& value, int& flag);
-  int GetGoverned(const DwordFeature& feature, const IntFeature& mode, AutoRule rule, int& value, int& flag);
-  int GetReal(const RealFeature& feature, double& value, int& flag);
-  int SetReal(const RealFeature& feature, double value, const CallSite& site);
-  int SetDword(const DwordFeature& feature, int value, const CallSite& site);
+  orvix::Status ReadDword(const DwordFeature& feature, uint32_t& value);
+  orvix::Status WriteDword(const DwordFeature& feature, uint32_t value, const CallSite& site);
+  orvix::Status GetInt(const IntFeature& feature, int& value);               // a code outside the list leaves `value`
+  orvix::Status GetInt(const IntFeature& feature, int& value, int& flag);    // flag 0
+  orvix::Status SetInt(const IntFeature& feature, int value, const CallSite& site);
+  orvix::Status ModeFlag(const IntFeature& mode, AutoRule rule, int& flag);
+  orvix::Status GetGoverned(const IntFeature& feature, const IntFeature& mode, AutoRule rule, int& value, int& flag);
+  orvix::Status GetGoverned(const DwordFeature& feature, const IntFeature& mode, AutoRule rule, int& value, int& flag);
+  orvix::Status GetReal(const RealFeature& feature, double& value, int& flag);
+  orvix::Status SetReal(const RealFeature& feature, double value, const CallSite& site);
+  orvix::Status SetDword(const DwordFeature& feature, int value, const CallSite& site);
   enum class Counter { kTimestamp, kFrameCount };
-  int ResetCounter(Counter counter, const CallSite& site);
+  orvix::Status ResetCounter(Counter counter, const CallSite& site);
   enum class EhdrLimit { kMinimum, kMaximum };
   bool EhdrAvailable(const char* what, const CallSite& site) const;
-  int GetEhdrLimit(EhdrLimit limit, int& value, int& flag, const CallSite& site);
-  int SetEhdrLimit(EhdrLimit limit, int value, const CallSite& site);
+  orvix::Status GetEhdrLimit(EhdrLimit limit, int& value, int& flag, const CallSite& site);
+  orvix::Status SetEhdrLimit(EhdrLimit limit, int value, const CallSite& site);
 
   const uint16_t headerRegister_;
   ExtensionUnitTransport transport_{[this] { return Control(); }};

@@ -6,6 +6,9 @@
 #include "camera/ox_orvix_uvc_camera.h"
 #include "protocol/firmware_version.h"
 
+using orvix::Ok;
+using orvix::Status;
+
 namespace {
 
 namespace fx = orvix::fixed;
@@ -61,31 +64,38 @@ CallSite OxOrvixUVCCamera::Site(const char* method, int line) const {
 
 #define FAMILY_SITE Site(__func__, __LINE__)
 
-int OxOrvixUVCCamera::ReadWord(WordRegister at, uint16_t& value) {
-  if (at.path == RegisterPath::kWindow) return AP1302I2CRead(at.reg, value) == 0 ? 0 : -1;
+Status OxOrvixUVCCamera::ReadWord(WordRegister at, uint16_t& value) {
+  if (at.path == RegisterPath::kWindow) return AP1302I2CRead(at.reg, value);
   std::array<uint8_t, 2> bytes{};
-  if (GenericI2CRead(GetISPDeviceAddress(), 2, at.reg, 2, bytes.data()) != 0) return -1;
+  if (!Ok(GenericI2CRead(GetISPDeviceAddress(), 2, at.reg, 2, bytes.data()))) return Status::kFailed;
   value = static_cast<uint16_t>(bytes[0] << 8 | bytes[1]);
-  return 0;
+  return Status::kOk;
 }
 
-int OxOrvixUVCCamera::WriteWord(WordRegister at, uint16_t value) {
-  if (at.path == RegisterPath::kWindow) return AP1302I2CWrite(at.reg, value) == 0 ? 0 : -1;
+Status OxOrvixUVCCamera::WriteWord(WordRegister at, uint16_t value) {
+  if (at.path == RegisterPath::kWindow) return AP1302I2CWrite(at.reg, value);
   const std::array<uint8_t, 2> bytes = {static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
-  return GenericI2CWrite(GetISPDeviceAddress(), 2, at.reg, 2, bytes.data()) == 0 ? 0 : -1;
+  return GenericI2CWrite(GetISPDeviceAddress(), 2, at.reg, 2, bytes.data());
 }
 
-int OxOrvixUVCCamera::ReadDword(const DwordFeature& feature, uint32_t& value) {
+Status OxOrvixUVCCamera::ReadDword(const DwordFeature& feature, uint32_t& value) {
   uint16_t high = 0;
   uint16_t low = 0;
-  if (ReadWord({feature.high, feature.path}, high) != 0 || ReadWord({feature.low, feature.path}, low) != 0) return -1;
+  if (!Ok(ReadWord({feature.high, feature.path}, high)) || !Ok(ReadWord({feature.low, feature.path}, low))) {
+    return Status::kFailed;
+  }
   value = static_cast<uint32_t>(high) << 16 | low;
-  return 0;
+  return Status::kOk;
 }
 
-void OxOrvixUVCCamera::WriteDword(const DwordFeature& feature, uint32_t value) {
-  WriteWord({feature.high, feature.path}, static_cast<uint16_t>(value >> 16));
-  WriteWord({feature.low, feature.path}, static_cast<uint16_t>(value));
+// Both halves are written even when the first fails, so that the camera never keeps a low half
+// of the previous value; either failing fails the whole value.
+Status OxOrvixUVCCamera::WriteDword(const DwordFeature& feature, uint32_t value, const CallSite& site) {
+  const Status high = WriteWord({feature.high, feature.path}, static_cast<uint16_t>(value >> 16));
+  const Status low = WriteWord({feature.low, feature.path}, static_cast<uint16_t>(value));
+  if (Ok(high) && Ok(low)) return Status::kOk;
+  LogAt(kError, site, "[{}][{}] Write 0x{:04x}/0x{:04x} Fail!", feature.high, feature.low);
+  return Status::kFailed;
 }
 
 bool OxOrvixUVCCamera::InRange(const IntFeature& feature, int value, const CallSite& site) {
@@ -95,107 +105,106 @@ bool OxOrvixUVCCamera::InRange(const IntFeature& feature, int value, const CallS
   return false;
 }
 
-int OxOrvixUVCCamera::GetInt(const IntFeature& feature, int& value) {
+Status OxOrvixUVCCamera::GetInt(const IntFeature& feature, int& value) {
   uint16_t word = 0;
-  if (ReadWord(feature.at, word) != 0) return -1;
+  if (!Ok(ReadWord(feature.at, word))) return Status::kFailed;
   const uint16_t bits = static_cast<uint16_t>((word >> feature.shift) & feature.mask);
   if (!feature.codes) {
     value = bits;
   } else if (const auto index = feature.codes->IndexOf(bits)) {
     value = *index;
   }
-  return 0;
+  return Status::kOk;
 }
 
-int OxOrvixUVCCamera::GetInt(const IntFeature& feature, int& value, int& flag) {
+Status OxOrvixUVCCamera::GetInt(const IntFeature& feature, int& value, int& flag) {
   flag = 0;
   return GetInt(feature, value);
 }
 
-int OxOrvixUVCCamera::WriteInt(const IntFeature& feature, int value) {
+Status OxOrvixUVCCamera::WriteInt(const IntFeature& feature, int value) {
   uint32_t bits = static_cast<uint32_t>(value);
   if (feature.codes) {
     const auto code = feature.codes->CodeOf(value);
-    if (!code) return -1;
+    if (!code) return Status::kFailed;
     bits = *code;
   }
   return WriteWord(feature.at, static_cast<uint16_t>(bits << feature.shift | feature.writeBits));
 }
 
-int OxOrvixUVCCamera::SetInt(const IntFeature& feature, int value, const CallSite& site) {
-  return InRange(feature, value, site) ? WriteInt(feature, value) : -1;
+Status OxOrvixUVCCamera::SetInt(const IntFeature& feature, int value, const CallSite& site) {
+  return InRange(feature, value, site) ? WriteInt(feature, value) : Status::kFailed;
 }
 
-int OxOrvixUVCCamera::ModeFlag(const IntFeature& mode, AutoRule rule, int& flag) {
+Status OxOrvixUVCCamera::ModeFlag(const IntFeature& mode, AutoRule rule, int& flag) {
   int index = -1;
-  if (GetInt(mode, index) != 0) {
-    if (rule.modeRequired) return -1;
+  if (!Ok(GetInt(mode, index))) {
+    if (rule.modeRequired) return Status::kFailed;
     index = -1;
   }
   flag = (index == rule.index) == rule.whenEqual ? 1 : 0;
-  return 0;
+  return Status::kOk;
 }
 
-int OxOrvixUVCCamera::GetGoverned(const IntFeature& feature, const IntFeature& mode, AutoRule rule, int& value,
-                                  int& flag) {
-  if (ModeFlag(mode, rule, flag) != 0) return -1;
+Status OxOrvixUVCCamera::GetGoverned(const IntFeature& feature, const IntFeature& mode, AutoRule rule, int& value,
+                                     int& flag) {
+  if (!Ok(ModeFlag(mode, rule, flag))) return Status::kFailed;
   return GetInt(feature, value);
 }
 
-int OxOrvixUVCCamera::GetGoverned(const DwordFeature& feature, const IntFeature& mode, AutoRule rule, int& value,
-                                  int& flag) {
+Status OxOrvixUVCCamera::GetGoverned(const DwordFeature& feature, const IntFeature& mode, AutoRule rule, int& value,
+                                     int& flag) {
   uint32_t read = 0;
-  if (ModeFlag(mode, rule, flag) != 0 || ReadDword(feature, read) != 0) return -1;
+  if (!Ok(ModeFlag(mode, rule, flag)) || !Ok(ReadDword(feature, read))) return Status::kFailed;
   value = static_cast<int>(read);
-  return 0;
+  return Status::kOk;
 }
 
-int OxOrvixUVCCamera::GetReal(const RealFeature& feature, double& value, int& flag) {
+Status OxOrvixUVCCamera::GetReal(const RealFeature& feature, double& value, int& flag) {
   flag = 0;
   uint16_t word = 0;
-  if (ReadWord(feature.at, word) != 0) return -1;
+  if (!Ok(ReadWord(feature.at, word))) return Status::kFailed;
   value = Decode(feature.encoding, feature.offset, word);
-  return 0;
+  return Status::kOk;
 }
 
-int OxOrvixUVCCamera::SetReal(const RealFeature& feature, double value, const CallSite& site) {
+Status OxOrvixUVCCamera::SetReal(const RealFeature& feature, double value, const CallSite& site) {
   const IspPropertyRange& range = *FindIspProperty(feature.property);
   if (!(value >= range.min && value <= range.max)) {  // NaN is out of range too
     if (feature.rangeMessage) LogAt(kError, site, feature.rangeMessage, range.min, range.max);
-    return -1;
+    return Status::kFailed;
   }
   return WriteWord(feature.at, Encode(feature.encoding, feature.offset, value));
 }
 
-int OxOrvixUVCCamera::SetDword(const DwordFeature& feature, int value, const CallSite& site) {
+Status OxOrvixUVCCamera::SetDword(const DwordFeature& feature, int value, const CallSite& site) {
   const IspPropertyRange& range = *FindIspProperty(feature.property);
   if (value < range.IntMin() || value > range.IntMax()) {
     LogAt(kError, site, feature.rangeMessage, range.IntMin(), range.IntMax());
-    return -1;
+    return Status::kFailed;
   }
-  WriteDword(feature, static_cast<uint32_t>(value));
-  return 0;
+  return WriteDword(feature, static_cast<uint32_t>(value), site);
 }
 
-int OxOrvixUVCCamera::ResetCounter(Counter counter, const CallSite& site) {
+Status OxOrvixUVCCamera::ResetCounter(Counter counter, const CallSite& site) {
   const CounterReset& reset = Features().counterReset;
   uint16_t state = 0;
-  if (ReadWord(reset.state, state) != 0) return -1;
+  if (!Ok(ReadWord(reset.state, state))) return Status::kFailed;
   if (((state & reset.standbyMask) != 0) == reset.standbyWhenSet) {
     LogAt(kError, site,
           counter == Counter::kTimestamp ? "[{}][{}] Fail to reset the Timestamp. Camera is in standby mode."
                                          : "[{}][{}] Fail to reset the Frame Count. Camera is in standby mode.");
-    return -1;
+    return Status::kFailed;
   }
   uint16_t control = 0;
-  if (ReadWord(reset.control, control) != 0) return -1;
+  if (!Ok(ReadWord(reset.control, control))) return Status::kFailed;
   const uint16_t bit = counter == Counter::kTimestamp ? kResetTimestampBit : kResetFrameCountBit;
   return WriteWord(reset.control, control | bit);
 }
 
 bool OxOrvixUVCCamera::BridgeSupportsAutoGain(const CallSite& site) {
   std::string version;
-  if (GetUSBFirmwareVersion(version) != 0 || orvix::CompareFirmwareVersion(version, kAutoGainBridgeFirmware) < 0) {
+  if (!Ok(GetUSBFirmwareVersion(version)) || orvix::CompareFirmwareVersion(version, kAutoGainBridgeFirmware) < 0) {
     LogAt(kError, site, "[{}][{}] UVC version not support AE mode AUTO_GAIN");
     return false;
   }
@@ -214,34 +223,34 @@ bool OxOrvixUVCCamera::EhdrAvailable(const char* what, const CallSite& site) con
   return false;
 }
 
-int OxOrvixUVCCamera::GetEhdrLimit(EhdrLimit limit, int& value, int& flag, const CallSite& site) {
-  if (!EhdrAvailable(limit == EhdrLimit::kMinimum ? "Min Number" : "Max Number", site)) return -1;
+Status OxOrvixUVCCamera::GetEhdrLimit(EhdrLimit limit, int& value, int& flag, const CallSite& site) {
+  if (!EhdrAvailable(limit == EhdrLimit::kMinimum ? "Min Number" : "Max Number", site)) return Status::kFailed;
   flag = 0;
   uint16_t word = 0;
-  if (ReadWord({kEhdrLimitsRegister, RegisterPath::kWindow}, word) != 0) return -1;
+  if (!Ok(ReadWord({kEhdrLimitsRegister, RegisterPath::kWindow}, word))) return Status::kFailed;
   value = limit == EhdrLimit::kMinimum ? EhdrMinimumOf(word) : EhdrMaximumOf(word);
-  return 0;
+  return Status::kOk;
 }
 
-int OxOrvixUVCCamera::SetEhdrLimit(EhdrLimit limit, int value, const CallSite& site) {
+Status OxOrvixUVCCamera::SetEhdrLimit(EhdrLimit limit, int value, const CallSite& site) {
   const bool minimum = limit == EhdrLimit::kMinimum;
-  if (!EhdrAvailable(minimum ? "Min Number" : "Max Number", site)) return -1;
+  if (!EhdrAvailable(minimum ? "Min Number" : "Max Number", site)) return Status::kFailed;
   const IspPropertyRange& range = *FindIspProperty(minimum ? OX_ISP_EHDR_MINIMUM : OX_ISP_EHDR_MAXIMUM);
   if (value < range.IntMin() || value > range.IntMax()) {
     LogAt(kError, site,
           minimum ? "[{}][{}] eHDR Exposure Min Number Range: {} ~ {}" : "[{}][{}] eHDR Exposure Max Number Range: {} ~ {}",
           range.IntMin(), range.IntMax());
-    return -1;
+    return Status::kFailed;
   }
   const WordRegister at{kEhdrLimitsRegister, RegisterPath::kWindow};
   uint16_t word = 0;
-  if (ReadWord(at, word) != 0) return -1;
+  if (!Ok(ReadWord(at, word))) return Status::kFailed;
   if (minimum) {
     if (value > EhdrMaximumOf(word)) {
       LogAt(kError, site,
             "[{}][{}] eHDR Exposure Min Number can't set value {} upper than eHDR Exposure Max Number value {}", value,
             EhdrMaximumOf(word));
-      return -1;
+      return Status::kFailed;
     }
     return WriteWord(at, static_cast<uint16_t>((word & ~0x0007) | value));
   }
@@ -249,112 +258,115 @@ int OxOrvixUVCCamera::SetEhdrLimit(EhdrLimit limit, int value, const CallSite& s
     LogAt(kError, site,
           "[{}][{}] eHDR Exposure Max Number can't set value {} lower than eHDR Exposure Min Number value {}", value,
           EhdrMinimumOf(word));
-    return -1;
+    return Status::kFailed;
   }
   return WriteWord(at, static_cast<uint16_t>((word & 0xFFC7) | value << 3));
 }
 
 // The feature slots.
 
-int OxOrvixUVCCamera::GetCurrentGain(uint8_t& gain) { return GetNarrow(Features().currentGain, gain); }
-int OxOrvixUVCCamera::GetCurrentExposure(uint32_t& exposure) { return ReadDword(Features().currentExposure, exposure); }
-int OxOrvixUVCCamera::GetMaxFPS(uint8_t& fps) { return GetNarrow(Features().maxFps, fps); }
-int OxOrvixUVCCamera::GetThroughPut(uint16_t& throughput) { return GetNarrow(Features().throughput, throughput); }
-int OxOrvixUVCCamera::SetThroughPut(uint16_t throughput) { return WriteInt(Features().throughput, throughput); }
-int OxOrvixUVCCamera::GetExposureMode(int& mode, int& flag) { return GetInt(Features().exposureMode, mode, flag); }
+Status OxOrvixUVCCamera::GetCurrentGain(uint8_t& gain) { return GetNarrow(Features().currentGain, gain); }
+Status OxOrvixUVCCamera::GetCurrentExposure(uint32_t& exposure) {
+  return ReadDword(Features().currentExposure, exposure);
+}
+Status OxOrvixUVCCamera::GetMaxFPS(uint8_t& fps) { return GetNarrow(Features().maxFps, fps); }
+Status OxOrvixUVCCamera::GetThroughPut(uint16_t& throughput) { return GetNarrow(Features().throughput, throughput); }
+Status OxOrvixUVCCamera::SetThroughPut(uint16_t throughput) { return WriteInt(Features().throughput, throughput); }
+Status OxOrvixUVCCamera::GetExposureMode(int& mode, int& flag) { return GetInt(Features().exposureMode, mode, flag); }
 
-int OxOrvixUVCCamera::GetExposure(int& us, int& flag) {
+Status OxOrvixUVCCamera::GetExposure(int& us, int& flag) {
   return GetGoverned(Features().exposure, Features().exposureMode, kExposureTimeAuto, us, flag);
 }
 
-int OxOrvixUVCCamera::SetExposure(int us) {
+Status OxOrvixUVCCamera::SetExposure(int us) {
   const IspPropertyRange& range = *FindIspProperty(OX_ISP_EXPOSURE_TIME);
   if (us < range.IntMin() || us > range.IntMax()) {
     LogAt(kError, FAMILY_SITE, "[{}][{}]Exposure Time range: {} ~ {} ms.", range.IntMin(), range.IntMax());
-    return -1;
+    return Status::kFailed;
   }
-  WriteDword(Features().exposure, static_cast<uint32_t>(us));
-  return 0;
+  return WriteDword(Features().exposure, static_cast<uint32_t>(us), FAMILY_SITE);
 }
 
-int OxOrvixUVCCamera::GetExposureMinimum(int& us, int& flag) {
+Status OxOrvixUVCCamera::GetExposureMinimum(int& us, int& flag) {
   return GetGoverned(Features().exposureMinimum, Features().exposureMode, kExposureLimitsAuto, us, flag);
 }
-int OxOrvixUVCCamera::SetExposureMinimum(int us) { return SetDword(Features().exposureMinimum, us, FAMILY_SITE); }
-int OxOrvixUVCCamera::GetExposureMaximum(int& us, int& flag) {
+Status OxOrvixUVCCamera::SetExposureMinimum(int us) { return SetDword(Features().exposureMinimum, us, FAMILY_SITE); }
+Status OxOrvixUVCCamera::GetExposureMaximum(int& us, int& flag) {
   return GetGoverned(Features().exposureMaximum, Features().exposureMode, kExposureLimitsAuto, us, flag);
 }
-int OxOrvixUVCCamera::SetExposureMaximum(int us) { return SetDword(Features().exposureMaximum, us, FAMILY_SITE); }
-int OxOrvixUVCCamera::GetGain(int& gain, int& flag) {
+Status OxOrvixUVCCamera::SetExposureMaximum(int us) { return SetDword(Features().exposureMaximum, us, FAMILY_SITE); }
+Status OxOrvixUVCCamera::GetGain(int& gain, int& flag) {
   return GetGoverned(Features().gain, Features().exposureMode, kGainAuto, gain, flag);
 }
-int OxOrvixUVCCamera::SetGain(int gain) { return SetInt(Features().gain, gain, FAMILY_SITE); }
+Status OxOrvixUVCCamera::SetGain(int gain) { return SetInt(Features().gain, gain, FAMILY_SITE); }
 
-int OxOrvixUVCCamera::GetBacklightCompensation(double& v, int& flag) { return GetReal(Features().backlight, v, flag); }
-int OxOrvixUVCCamera::SetBacklightCompensation(double v) { return SetReal(Features().backlight, v, FAMILY_SITE); }
-int OxOrvixUVCCamera::GetWhiteBalanceMode(int& v, int& flag) { return GetInt(Features().whiteBalanceMode, v, flag); }
-int OxOrvixUVCCamera::SetWhiteBalanceMode(int v) { return SetInt(Features().whiteBalanceMode, v, FAMILY_SITE); }
-int OxOrvixUVCCamera::GetWhiteBalanceTemperature(int& v, int& flag) {
+Status OxOrvixUVCCamera::GetBacklightCompensation(double& v, int& flag) {
+  return GetReal(Features().backlight, v, flag);
+}
+Status OxOrvixUVCCamera::SetBacklightCompensation(double v) { return SetReal(Features().backlight, v, FAMILY_SITE); }
+Status OxOrvixUVCCamera::GetWhiteBalanceMode(int& v, int& flag) { return GetInt(Features().whiteBalanceMode, v, flag); }
+Status OxOrvixUVCCamera::SetWhiteBalanceMode(int v) { return SetInt(Features().whiteBalanceMode, v, FAMILY_SITE); }
+Status OxOrvixUVCCamera::GetWhiteBalanceTemperature(int& v, int& flag) {
   return GetGoverned(Features().whiteBalanceTemperature, Features().whiteBalanceMode, kWhiteBalanceAuto, v, flag);
 }
-int OxOrvixUVCCamera::SetWhiteBalanceTemperature(int v) {
+Status OxOrvixUVCCamera::SetWhiteBalanceTemperature(int v) {
   return SetInt(Features().whiteBalanceTemperature, v, FAMILY_SITE);
 }
-int OxOrvixUVCCamera::GetBrightness(double& v, int& flag) { return GetReal(Features().brightness, v, flag); }
-int OxOrvixUVCCamera::SetBrightness(double v) { return SetReal(Features().brightness, v, FAMILY_SITE); }
-int OxOrvixUVCCamera::GetGamma(double& v, int& flag) { return GetReal(Features().gamma, v, flag); }
-int OxOrvixUVCCamera::SetGamma(double v) { return SetReal(Features().gamma, v, FAMILY_SITE); }
-int OxOrvixUVCCamera::GetSaturation(double& v, int& flag) { return GetReal(Features().saturation, v, flag); }
-int OxOrvixUVCCamera::SetSaturation(double v) { return SetReal(Features().saturation, v, FAMILY_SITE); }
-int OxOrvixUVCCamera::GetContrast(double& v, int& flag) { return GetReal(Features().contrast, v, flag); }
-int OxOrvixUVCCamera::SetContrast(double v) { return SetReal(Features().contrast, v, FAMILY_SITE); }
-int OxOrvixUVCCamera::GetSharpness(double& v, int& flag) { return GetReal(Features().sharpness, v, flag); }
-int OxOrvixUVCCamera::SetSharpness(double v) { return SetReal(Features().sharpness, v, FAMILY_SITE); }
-int OxOrvixUVCCamera::GetDenoise(double& v, int& flag) { return GetReal(Features().denoise, v, flag); }
-int OxOrvixUVCCamera::SetDenoise(double v) { return SetReal(Features().denoise, v, FAMILY_SITE); }
-int OxOrvixUVCCamera::GetDigitalZoom(double& v, int& flag) { return GetReal(Features().zoom, v, flag); }
-int OxOrvixUVCCamera::SetDigitalZoom(double v) { return SetReal(Features().zoom, v, FAMILY_SITE); }
-int OxOrvixUVCCamera::GetPan(double& v, int& flag) { return GetReal(Features().pan, v, flag); }
-int OxOrvixUVCCamera::SetPan(double v) { return SetReal(Features().pan, v, FAMILY_SITE); }
-int OxOrvixUVCCamera::GetTilt(double& v, int& flag) { return GetReal(Features().tilt, v, flag); }
-int OxOrvixUVCCamera::SetTilt(double v) { return SetReal(Features().tilt, v, FAMILY_SITE); }
-int OxOrvixUVCCamera::GetSpecialEffects(int& v, int& flag) { return GetInt(Features().specialEffects, v, flag); }
-int OxOrvixUVCCamera::SetSpecialEffects(int v) { return SetInt(Features().specialEffects, v, FAMILY_SITE); }
-int OxOrvixUVCCamera::GetFlip(int& v, int& flag) { return GetInt(Features().flip, v, flag); }
-int OxOrvixUVCCamera::SetFlip(int v) { return SetInt(Features().flip, v, FAMILY_SITE); }
-int OxOrvixUVCCamera::GetJPEGQuality(int& v, int& flag) { return GetInt(Features().jpegQuality, v, flag); }
-int OxOrvixUVCCamera::SetJPEGQuality(int v) { return SetInt(Features().jpegQuality, v, FAMILY_SITE); }
-int OxOrvixUVCCamera::GetFlickMode(int& v, int& flag) { return GetInt(Features().flickMode, v, flag); }
-int OxOrvixUVCCamera::SetFlickMode(int v) { return SetInt(Features().flickMode, v, FAMILY_SITE); }
+Status OxOrvixUVCCamera::GetBrightness(double& v, int& flag) { return GetReal(Features().brightness, v, flag); }
+Status OxOrvixUVCCamera::SetBrightness(double v) { return SetReal(Features().brightness, v, FAMILY_SITE); }
+Status OxOrvixUVCCamera::GetGamma(double& v, int& flag) { return GetReal(Features().gamma, v, flag); }
+Status OxOrvixUVCCamera::SetGamma(double v) { return SetReal(Features().gamma, v, FAMILY_SITE); }
+Status OxOrvixUVCCamera::GetSaturation(double& v, int& flag) { return GetReal(Features().saturation, v, flag); }
+Status OxOrvixUVCCamera::SetSaturation(double v) { return SetReal(Features().saturation, v, FAMILY_SITE); }
+Status OxOrvixUVCCamera::GetContrast(double& v, int& flag) { return GetReal(Features().contrast, v, flag); }
+Status OxOrvixUVCCamera::SetContrast(double v) { return SetReal(Features().contrast, v, FAMILY_SITE); }
+Status OxOrvixUVCCamera::GetSharpness(double& v, int& flag) { return GetReal(Features().sharpness, v, flag); }
+Status OxOrvixUVCCamera::SetSharpness(double v) { return SetReal(Features().sharpness, v, FAMILY_SITE); }
+Status OxOrvixUVCCamera::GetDenoise(double& v, int& flag) { return GetReal(Features().denoise, v, flag); }
+Status OxOrvixUVCCamera::SetDenoise(double v) { return SetReal(Features().denoise, v, FAMILY_SITE); }
+Status OxOrvixUVCCamera::GetDigitalZoom(double& v, int& flag) { return GetReal(Features().zoom, v, flag); }
+Status OxOrvixUVCCamera::SetDigitalZoom(double v) { return SetReal(Features().zoom, v, FAMILY_SITE); }
+Status OxOrvixUVCCamera::GetPan(double& v, int& flag) { return GetReal(Features().pan, v, flag); }
+Status OxOrvixUVCCamera::SetPan(double v) { return SetReal(Features().pan, v, FAMILY_SITE); }
+Status OxOrvixUVCCamera::GetTilt(double& v, int& flag) { return GetReal(Features().tilt, v, flag); }
+Status OxOrvixUVCCamera::SetTilt(double v) { return SetReal(Features().tilt, v, FAMILY_SITE); }
+Status OxOrvixUVCCamera::GetSpecialEffects(int& v, int& flag) { return GetInt(Features().specialEffects, v, flag); }
+Status OxOrvixUVCCamera::SetSpecialEffects(int v) { return SetInt(Features().specialEffects, v, FAMILY_SITE); }
+Status OxOrvixUVCCamera::GetFlip(int& v, int& flag) { return GetInt(Features().flip, v, flag); }
+Status OxOrvixUVCCamera::SetFlip(int v) { return SetInt(Features().flip, v, FAMILY_SITE); }
+Status OxOrvixUVCCamera::GetJPEGQuality(int& v, int& flag) { return GetInt(Features().jpegQuality, v, flag); }
+Status OxOrvixUVCCamera::SetJPEGQuality(int v) { return SetInt(Features().jpegQuality, v, FAMILY_SITE); }
+Status OxOrvixUVCCamera::GetFlickMode(int& v, int& flag) { return GetInt(Features().flickMode, v, flag); }
+Status OxOrvixUVCCamera::SetFlickMode(int v) { return SetInt(Features().flickMode, v, FAMILY_SITE); }
 
-int OxOrvixUVCCamera::GetTimestamp(float& seconds) {
+Status OxOrvixUVCCamera::GetTimestamp(float& seconds) {
   std::array<uint8_t, 8> bytes{};
-  if (GenericI2CRead(GetISPDeviceAddress(), 2, Features().timestampRegister, bytes.size(), bytes.data()) != 0) {
-    return -1;
+  if (!Ok(GenericI2CRead(GetISPDeviceAddress(), 2, Features().timestampRegister, bytes.size(), bytes.data()))) {
+    return Status::kFailed;
   }
   const float whole = static_cast<float>(BigEndian32(bytes.data()));
   const float fraction = static_cast<float>(BigEndian32(bytes.data() + 4)) * 0x1p-32f;
   seconds = whole + fraction;
-  return 0;
+  return Status::kOk;
 }
 
-int OxOrvixUVCCamera::ResetTimestamp() { return ResetCounter(Counter::kTimestamp, FAMILY_SITE); }
-int OxOrvixUVCCamera::GetFrameCount(uint8_t& count) { return GetNarrow(Features().frameCount, count); }
-int OxOrvixUVCCamera::ResetFrameCount() { return ResetCounter(Counter::kFrameCount, FAMILY_SITE); }
+Status OxOrvixUVCCamera::ResetTimestamp() { return ResetCounter(Counter::kTimestamp, FAMILY_SITE); }
+Status OxOrvixUVCCamera::GetFrameCount(uint8_t& count) { return GetNarrow(Features().frameCount, count); }
+Status OxOrvixUVCCamera::ResetFrameCount() { return ResetCounter(Counter::kFrameCount, FAMILY_SITE); }
 
-int OxOrvixUVCCamera::GeteHDRMode(int& mode, int& flag) {
-  if (!EhdrAvailable("Mode", FAMILY_SITE)) return -1;
+Status OxOrvixUVCCamera::GeteHDRMode(int& mode, int& flag) {
+  if (!EhdrAvailable("Mode", FAMILY_SITE)) return Status::kFailed;
   return GetInt(kEhdrMode, mode, flag);
 }
-int OxOrvixUVCCamera::SeteHDRMode(int mode) {
-  if (!EhdrAvailable("Mode", FAMILY_SITE)) return -1;
+Status OxOrvixUVCCamera::SeteHDRMode(int mode) {
+  if (!EhdrAvailable("Mode", FAMILY_SITE)) return Status::kFailed;
   return SetInt(kEhdrMode, mode, FAMILY_SITE);
 }
-int OxOrvixUVCCamera::GeteHDRMinimum(int& v, int& flag) {
+Status OxOrvixUVCCamera::GeteHDRMinimum(int& v, int& flag) {
   return GetEhdrLimit(EhdrLimit::kMinimum, v, flag, FAMILY_SITE);
 }
-int OxOrvixUVCCamera::SeteHDRMinimum(int v) { return SetEhdrLimit(EhdrLimit::kMinimum, v, FAMILY_SITE); }
-int OxOrvixUVCCamera::GeteHDRMaximum(int& v, int& flag) {
+Status OxOrvixUVCCamera::SeteHDRMinimum(int v) { return SetEhdrLimit(EhdrLimit::kMinimum, v, FAMILY_SITE); }
+Status OxOrvixUVCCamera::GeteHDRMaximum(int& v, int& flag) {
   return GetEhdrLimit(EhdrLimit::kMaximum, v, flag, FAMILY_SITE);
 }
-int OxOrvixUVCCamera::SeteHDRMaximum(int v) { return SetEhdrLimit(EhdrLimit::kMaximum, v, FAMILY_SITE); }
+Status OxOrvixUVCCamera::SeteHDRMaximum(int v) { return SetEhdrLimit(EhdrLimit::kMaximum, v, FAMILY_SITE); }

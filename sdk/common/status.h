@@ -12,6 +12,9 @@ enum class Status {
 constexpr bool Ok(Status status) { return status == Status::kOk; }
 constexpr Status StatusOf(bool ok) { return ok ? Status::kOk : Status::kFailed; }
 
+// The status of a 0/-1 result from code that still answers in public results.
+constexpr Status FromResult(int result) { return StatusOf(result == 0); }
+
 // 0 or -1, the result of the public int functions.
 constexpr int ToResult(Status status) { return Ok(status) ? 0 : -1; }
 

@@ -72,7 +72,11 @@ std::unique_ptr<Fx3BootDevice> OxFX3FirmwareUpgrade::FindDevice(OX_FX3_FW_TARGET
         continue;
       }
       const uint16_t product = device->ProductId();
-      if ((product == kBootLoaderProductId || product == kBootLoaderAltProductId) && BootLoaderRunning(*device)) {
+      const bool bootLoader = product == kBootLoaderProductId || product == kBootLoaderAltProductId;
+      const bool running = bootLoader && BootLoaderRunning(*device);
+      // A boot loader that does not answer is asked again at the next attempt, but not silently.
+      if (bootLoader && !running) OX_WARN("FX3 USB BootLoader does not answer");
+      if (running) {
         if (NeedsFlashProgrammer(target)) {
           OX_INFO("Found FX3 USB BootLoader instead of Flash Programmer");
           return nullptr;

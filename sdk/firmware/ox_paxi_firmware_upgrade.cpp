@@ -139,10 +139,10 @@ bool OxPAXIFirmwareUpgrade::SensorIdsFromSensorBus(uint16_t& chipId, uint16_t& c
   for (uint8_t sensor : kSensorAddresses) {
     chipId = 0;
     customerId = 0;
-    if (sensor_.readRegister(sensor, kSensorChipId, chipId) != 0) chipId = 0;
+    if (!Ok(sensor_.readRegister(sensor, kSensorChipId, chipId))) chipId = 0;
     OX_DEBUG("Sensor chip ID: 0x{:04x}", chipId);
     if (chipId == 0) continue;
-    if (sensor_.readRegister(sensor, kSensorCustomerId, customerId) != 0) customerId = 0;
+    if (!Ok(sensor_.readRegister(sensor, kSensorCustomerId, customerId))) customerId = 0;
     OX_DEBUG("Sensor customer ID: 0x{:04x}", customerId);
     if (customerId != 0) return true;
   }
@@ -284,7 +284,7 @@ int OxPAXIFirmwareUpgrade::UpgradeSensorFW(const std::string& path, const std::f
 int OxPAXIFirmwareUpgrade::StampHeader() {
   std::string uid;
   std::array<uint16_t, kFuseIdWords> words{};
-  if (sensor_.uniqueId(uid) != 0 || !ParseFuseId(uid, words)) {
+  if (!Ok(sensor_.uniqueId(uid)) || !ParseFuseId(uid, words)) {
     OX_WARN("Get Unique Sensor ID Fail!");
   } else {
     OX_INFO("Get Unique Sensor ID: {}", uid);

@@ -15,8 +15,8 @@ class OxPAXIFirmwareUpgrade {
  public:
   // What the upgrader needs of the sensor access through the AP1302 (the camera's OxAP1302).
   struct SensorAccess {
-    std::function<int(uint16_t sensorId, uint16_t reg, uint16_t& value)> readRegister;
-    std::function<int(std::string& uid)> uniqueId;  // 32 hexadecimal digits
+    std::function<orvix::Status(uint16_t sensorId, uint16_t reg, uint16_t& value)> readRegister;
+    std::function<orvix::Status(std::string& uid)> uniqueId;  // 32 hexadecimal digits
   };
 
   static constexpr uint8_t kEepromAddress = 0x54;

@@ -5,31 +5,34 @@
 #include <cstdio>
 #include <cstring>
 
+#include "camera/isp_property_table.h"
 #include "common/legacy_logger.h"
 #include "protocol/bootdata_header.h"
 #include "protocol/fixed_point.h"
 
 namespace {
 
-constexpr LegacyRange kBacklightRange{-15, 15, "[%s][%d] Backlight Compensation range: %01f ~ %01f."};
+// The limits of the properties the current API also has come from its property table; the
+// legacy API keeps only its own messages.
+const IspPropertyRange& Isp(int property) { return *FindIspProperty(property); }
+
+LegacyRange IspRange(int property, const char* message, bool integerText = false) {
+  return {Isp(property).min, Isp(property).max, message, integerText};
+}
+
+const LegacyRange kBacklightRange =
+    IspRange(OX_ISP_BACKLIGHT_COMPENSATION, "[%s][%d] Backlight Compensation range: %01f ~ %01f.");
 constexpr LegacyRange kQxRange{-4, 4, "[%s][%d] WhiteBalanceQx range: %01f ~ %01fx."};
 constexpr LegacyRange kQyRange{-4, 4, "[%s][%d] WhiteBalanceQy range: %01f ~ %01fx."};
-constexpr LegacyRange kBrightnessRange{-1, 1, "[%s][%d] Brightness range: %01f ~ %01f."};
-constexpr LegacyRange kContrastRange{-5, 5, "[%s][%d] Contrast range: %01f ~ %01f."};
-constexpr LegacyRange kSaturationRange{0, 5, "[%s][%d] Saturation range: %01f ~ %01f."};
-constexpr LegacyRange kGammaRange{0.4, 7.9, "[%s][%d] Gamma range: %01f ~ %01fx."};
-constexpr LegacyRange kDenoiseRange{-2, 2, "[%s][%d] Denoise range: %01f ~ %01f."};
-constexpr LegacyRange kSharpeningRange{-2, 2, "[%s][%d] Sharpening range: %01f ~ %01f."};
-constexpr LegacyRange kZoomTargetRange{1, 8, "[%s][%d] Digital Zoom Range: %d ~ %dx.", true};
-constexpr LegacyRange kZoomCtXRange{0, 1, "[%s][%d] Digital Zoom CT X: %.1f ~ %.1f."};
-constexpr LegacyRange kZoomCtYRange{0, 1, "[%s][%d] Digital Zoom CT Y: %.1f ~ %.1f."};
-
-constexpr uint32_t kExposureTimeMin = 1;
-constexpr uint32_t kExposureTimeMax = 1000000;
-constexpr int kGainMin = 1;
-constexpr int kGainMax = 64;
-constexpr int kTemperatureMin = 2300;
-constexpr int kTemperatureMax = 15000;
+const LegacyRange kBrightnessRange = IspRange(OX_ISP_BRIGHTNESS, "[%s][%d] Brightness range: %01f ~ %01f.");
+const LegacyRange kContrastRange = IspRange(OX_ISP_CONTRAST, "[%s][%d] Contrast range: %01f ~ %01f.");
+const LegacyRange kSaturationRange = IspRange(OX_ISP_SATURATION, "[%s][%d] Saturation range: %01f ~ %01f.");
+const LegacyRange kGammaRange = IspRange(OX_ISP_GAMMA, "[%s][%d] Gamma range: %01f ~ %01fx.");
+const LegacyRange kDenoiseRange = IspRange(OX_ISP_DENOISE, "[%s][%d] Denoise range: %01f ~ %01f.");
+const LegacyRange kSharpeningRange = IspRange(OX_ISP_SHARPNESS, "[%s][%d] Sharpening range: %01f ~ %01f.");
+const LegacyRange kZoomTargetRange = IspRange(OX_ISP_ZOOM, "[%s][%d] Digital Zoom Range: %d ~ %dx.", true);
+const LegacyRange kZoomCtXRange = IspRange(OX_ISP_PAN, "[%s][%d] Digital Zoom CT X: %.1f ~ %.1f.");
+const LegacyRange kZoomCtYRange = IspRange(OX_ISP_TILT, "[%s][%d] Digital Zoom CT Y: %.1f ~ %.1f.");
 constexpr uint16_t kTestPatternRegister = 0x600C;
 constexpr uint16_t kTestPatternMask = 0x0FFF;
 constexpr int kHeaderVersionRetries = 10;
@@ -215,8 +218,9 @@ int CamCtrl::GetExposureTime(uint32_t* value) {
 }
 
 int CamCtrl::SetExposureTime(uint32_t microseconds) {
-  if (microseconds < kExposureTimeMin || microseconds > kExposureTimeMax) {
-    OZ_ERROR("Exposure Time range: %d ~ %d ms.", static_cast<int>(kExposureTimeMin), static_cast<int>(kExposureTimeMax));
+  const IspPropertyRange& range = Isp(OX_ISP_EXPOSURE_TIME);
+  if (microseconds < static_cast<uint32_t>(range.IntMin()) || microseconds > static_cast<uint32_t>(range.IntMax())) {
+    OZ_ERROR("Exposure Time range: %d ~ %d ms.", range.IntMin(), range.IntMax());
     return -1;
   }
   WriteDword(Map().exposureTime, microseconds);  // the camera takes the halves as they come
@@ -231,8 +235,9 @@ int CamCtrl::GetExposureGain(uint8_t* value) {
 }
 
 int CamCtrl::SetExposureGain(uint8_t gain) {
-  if (gain < kGainMin || gain > kGainMax) {
-    OZ_ERROR("Exosure Gain Range: %d ~ %dx.", kGainMin, kGainMax);
+  const IspPropertyRange& range = Isp(OX_ISP_GAIN);
+  if (gain < range.IntMin() || gain > range.IntMax()) {
+    OZ_ERROR("Exosure Gain Range: %d ~ %dx.", range.IntMin(), range.IntMax());
     return -1;
   }
   if (SetInt(Map().exposureGain, gain) != 0) return -1;
@@ -285,8 +290,9 @@ int CamCtrl::SetAutoWhiteBalanceMode(int value) { return SetInt(Map().autoWhiteB
 int CamCtrl::GetTemperature(uint16_t* value) { return GetNarrow(Map().temperature, value); }
 
 int CamCtrl::SetTemperature(uint16_t kelvin) {
-  if (kelvin < kTemperatureMin || kelvin > kTemperatureMax) {
-    OZ_ERROR("Temperature Range: %d ~ %d K.", kTemperatureMin, kTemperatureMax);
+  const IspPropertyRange& range = Isp(OX_ISP_WHITE_BALANCE_TEMPERATURE);
+  if (kelvin < range.IntMin() || kelvin > range.IntMax()) {
+    OZ_ERROR("Temperature Range: %d ~ %d K.", range.IntMin(), range.IntMax());
     return -1;
   }
   return SetInt(Map().temperature, kelvin);
@@ -409,9 +415,9 @@ int CamCtrl::CheckOSPProfile() {
   return check;
 }
 
-int CamCtrl::ClearISPBootdata() { return camera_->CleanSensorFW(); }
+int CamCtrl::ClearISPBootdata() { return orvix::ToResult(camera_->CleanSensorFW()); }
 
 int CamCtrl::DownloadBootdata(const char* path) {
   if (!path) return -1;
-  return camera_->UpgradeSensorFW(path, nullptr);
+  return orvix::ToResult(camera_->UpgradeSensorFW(path, nullptr));
 }

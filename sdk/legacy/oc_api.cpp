@@ -3,6 +3,7 @@
 
 #include "common/legacy_logger.h"
 #include "legacy/cam_ctrl.h"
+#include "legacy/legacy_guard.h"
 
 namespace {
 
@@ -23,14 +24,19 @@ bool Valid(OrvixCam* cam, const char* caller) {
 
 }  // namespace
 
-// `call` runs on the camera `cam` when the handle is valid (and `pointer` is not null).
-#define OC_CAMERA(call)                         \
-  if (!Valid(cam, __func__)) return -1;         \
-  return cam->call
-#define OC_CONTROL(call)                        \
-  CamCtrl* control = ControlOf(cam, __func__);  \
-  if (!control) return -1;                      \
-  return control->call
+// `call` runs on the camera `cam` when the handle is valid (and `pointer` is not null), inside
+// the exception guard.
+#define OC_CAMERA(call)                                                                 \
+  return ::orvix::legacy::Guard(__func__, -1, [&, function = __func__]() -> int {     \
+    if (!Valid(cam, function)) return -1;                                             \
+    return cam->call;                                                                 \
+  })
+#define OC_CONTROL(call)                                                                \
+  return ::orvix::legacy::Guard(__func__, -1, [&, function = __func__]() -> int {     \
+    CamCtrl* control = ControlOf(cam, function);                                      \
+    if (!control) return -1;                                                          \
+    return control->call;                                                             \
+  })
 #define OC_REQUIRE(pointer)                                                                           \
   if (!(pointer)) {                                                                                   \
     orvix::logging::LegacyError("[%s][%d] %s is NULL", __func__, __LINE__, #pointer);                 \
@@ -39,7 +45,9 @@ bool Valid(OrvixCam* cam, const char* caller) {
 
 extern "C" {
 
-OrvixCam* OcCreateOrvixCamDevice(void) { return new OrvixCam(); }
+OrvixCam* OcCreateOrvixCamDevice(void) {
+  return orvix::legacy::Guard(__func__, static_cast<OrvixCam*>(nullptr), [] { return new OrvixCam(); });
+}
 
 int OcReleaseOrvixCamDevice(OrvixCam* cam) {
   delete cam;
@@ -71,10 +79,12 @@ int OcGetDeviceHardwareID(OrvixCam* cam, wchar_t* id) {
 
 int OcGetDeviceSpeed(OrvixCam* cam, int* speed) {
   if (!Valid(cam, __func__)) return -1;
-  _USB_DEVICE_SPEED value = UsbLowSpeed;
-  cam->GetDeviceSpeed(value);
-  if (speed) *speed = value;
-  return value;
+  return orvix::legacy::Guard(__func__, -1, [&] {
+    _USB_DEVICE_SPEED value = UsbLowSpeed;
+    cam->GetDeviceSpeed(value);
+    if (speed) *speed = value;
+    return static_cast<int>(value);
+  });
 }
 
 int OcGetCaptureFormatList(OrvixCam* cam, std::vector<OzFormat>* formats) {

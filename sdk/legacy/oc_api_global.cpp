@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/legacy_logger.h"
+#include "legacy/legacy_guard.h"
 #include "orvixsdk/orvixsdk_legacy.h"
 #include "firmware/fx3_result.h"
 #include "firmware/ox_fx3_firmware_upgrade.h"
@@ -57,27 +58,33 @@ bool Readable(const std::string& path) {
 
 extern "C" {
 
-int OcGetBootdataHeaderFromFile(void* header144, const char* path) {
+int OcGetBootdataHeaderFromFile(void* header144, const char* path) try {
   if (!header144 || !path) return -1;
   std::unique_ptr<OxHeaderV2> header;
   orvix::bootdata::ReadHeaderV2FromFile(path, header);  // any version: the caller checks
   return CopyOut(header, header144, path, __func__);
+} catch (...) {
+  return OZ_FAILED(-1);
 }
 
-int OcGetBootdataHeaderV3FromFile(void* header125, const char* path) {
+int OcGetBootdataHeaderV3FromFile(void* header125, const char* path) try {
   if (!header125 || !path) return -1;
   std::unique_ptr<OxHeaderV3> header;
   orvix::bootdata::ReadHeaderV3FromFile(path, header);
   return CopyOut(header, header125, path, __func__);
+} catch (...) {
+  return OZ_FAILED(-1);
 }
 
-int OcGetPAXSBootdataHeaderV3FromFile(void* header125, const char* path) {
+int OcGetPAXSBootdataHeaderV3FromFile(void* header125, const char* path) try {
   if (!header125 || !path) return -1;
   std::unique_ptr<OxHeaderV3> header;
   std::optional<std::array<uint8_t, 4>> version;
   orvix::bootdata::ReadPaxsHeaderV3FromFile(path, header, &version);
   if (version) OZ_DEBUG("Bin file verison: %d.%d.%d.%d", (*version)[0], (*version)[1], (*version)[2], (*version)[3]);
   return CopyOut(header, header125, path, __func__);
+} catch (...) {
+  return OZ_FAILED(-1);
 }
 
 int OcGetOrvixSDKVersion(char* version9) {
@@ -95,10 +102,13 @@ int OcGetOrvixSDKVersion(char* version9) {
 
 void OcSetLogLevel(int level) {
   const int applied = level >= 0 && level <= 5 ? level : kLogLevelOff;
-  orvix::logging::Legacy()->set_level(static_cast<spdlog::level::level_enum>(applied));
+  orvix::legacy::Guard(__func__, false, [&] {
+    orvix::logging::Legacy()->set_level(static_cast<spdlog::level::level_enum>(applied));
+    return true;
+  });
 }
 
-int OcStartFWDownload(int target, const char* path) {
+int OcStartFWDownload(int target, const char* path) try {
   // The same download as the current API, without progress reports.
   const std::string file = path ? path : "";
   const auto upgrade = CurrentBackend().CreateFX3FirmwareUpgrade();
@@ -121,6 +131,8 @@ int OcStartFWDownload(int target, const char* path) {
     }
   }
   return result;
+} catch (...) {
+  return OZ_FAILED(-1);
 }
 
 }  // extern "C"

@@ -2,9 +2,11 @@
 #include <cwchar>
 #include <exception>
 
+#include "camera/classified_camera_list.h"
 #include "common/legacy_logger.h"
 #include "legacy/hardware_id.h"
 #include "legacy/legacy_camera.h"
+#include "legacy/legacy_guard.h"
 #include "legacy/orvix_cam_state.h"
 #include "legacy/paxi_cam_ctrl.h"
 #include "legacy/paxs_cam_ctrl.h"
@@ -46,7 +48,7 @@ OrvixCam::OrvixCam() : state_(std::make_unique<OrvixCamState>()) {
   const std::string path = orvix::FindConfigFile("OxConfig");
   if (!path.empty() && orvix::ReadConfigFile(path, config) != 0) config.clear();
   state_->paxsProductIds = orvix::legacy::PaxsProductIds(config);
-  state_->list = CurrentBackend().CreateCameraList(config);
+  state_->list = std::make_unique<ClassifiedCameraList>(CurrentBackend().CreateCameraList(), std::move(config));
   Enumerate(*state_);
 }
 
@@ -57,7 +59,7 @@ OrvixCam::~OrvixCam() {
   control_.reset();
 }
 
-int OrvixCam::Open(int index) {
+int OrvixCam::Open(int index) try {
   OrvixCamState& s = *state_;
   if (index < 0 || static_cast<size_t>(index) >= s.devices.size()) {
     OZ_ERROR("Device index out of range: %d, count: %d", index, static_cast<int>(s.devices.size()));
@@ -110,24 +112,30 @@ int OrvixCam::Open(int index) {
   s.requestPending = false;
   OZ_DEBUG("Open Camera %d", index);
   return 0;
+} catch (...) {
+  return OZ_FAILED(-1);
 }
 
-int OrvixCam::Close() {
+int OrvixCam::Close() try {
   OrvixCamState& s = *state_;
   if (s.camera) s.camera->Close();
   s.camera.reset();
   s.requestPending = false;
   return 0;
+} catch (...) {
+  return OZ_FAILED(-1);
 }
 
-int OrvixCam::GetVideoDeviceList(std::vector<std::wstring>& names) {
+int OrvixCam::GetVideoDeviceList(std::vector<std::wstring>& names) try {
   names.clear();
   Enumerate(*state_);
   for (const auto& [index, name] : state_->names) names.push_back(name);
   return 0;
+} catch (...) {
+  return OZ_FAILED(-1);
 }
 
-int OrvixCam::GetVideoDeviceListWithLocation(std::vector<DeviceListData>& devices) {
+int OrvixCam::GetVideoDeviceListWithLocation(std::vector<DeviceListData>& devices) try {
   devices.clear();
   Enumerate(*state_);
   for (size_t i = 0; i < state_->devices.size(); ++i) {
@@ -138,40 +146,47 @@ int OrvixCam::GetVideoDeviceListWithLocation(std::vector<DeviceListData>& device
     devices.push_back(std::move(entry));
   }
   return 0;
+} catch (...) {
+  return OZ_FAILED(-1);
 }
 
-int OrvixCam::GetOrvixCamDeviceName(wchar_t* name) {
+int OrvixCam::GetOrvixCamDeviceName(wchar_t* name) try {
   if (state_->selected == kNoDevice || state_->deviceName.empty()) return -1;
   return CopyWide(state_->deviceName, name);
+} catch (...) {
+  return OZ_FAILED(-1);
 }
 
-int OrvixCam::GetDeviceHardwareID(wchar_t* id) { return CopyWide(state_->hardwareId, id); }
+int OrvixCam::GetDeviceHardwareID(wchar_t* id) try {
+  return CopyWide(state_->hardwareId, id);
+} catch (...) {
+  return OZ_FAILED(-1);
+}
 
-int OrvixCam::GetDeviceSpeed(_USB_DEVICE_SPEED& speed) {
+int OrvixCam::GetDeviceSpeed(_USB_DEVICE_SPEED& speed) try {
   speed = state_->speed;
   return 0;
+} catch (...) {
+  return OZ_FAILED(-1);
 }
 
-int OrvixCam::GetCaptureFormatList(std::vector<OzFormat>& formats) {
+int OrvixCam::GetCaptureFormatList(std::vector<OzFormat>& formats) try {
   formats.clear();
   if (!state_->camera) {
     OZ_ERROR("Camera is not open");
     return -1;
   }
-  try {
-    std::vector<OxFormat> listed;
-    if (state_->camera->GetFormatList(listed) != 0) return -1;
-    for (const OxFormat& f : listed) {
-      formats.push_back({f.mediatypeIdx, f.width, f.height, f.framerate, static_cast<int32_t>(f.format)});
-    }
-    return 0;
-  } catch (const std::exception& e) {
-    OZ_ERROR("exception %s", e.what());
-    return -1;
+  std::vector<OxFormat> listed;
+  if (state_->camera->GetFormatList(listed) != 0) return -1;
+  for (const OxFormat& f : listed) {
+    formats.push_back({f.mediatypeIdx, f.width, f.height, f.framerate, static_cast<int32_t>(f.format)});
   }
+  return 0;
+} catch (...) {
+  return OZ_FAILED(-1);
 }
 
-int OrvixCam::SetCaptureFormat(OzFormat format) {
+int OrvixCam::SetCaptureFormat(OzFormat format) try {
   OrvixCamState& s = *state_;
   s.format = format;
   if (format.format < OX_FORMAT_YUY2 || format.format > OX_FORMAT_MJPG) return -1;
@@ -187,9 +202,11 @@ int OrvixCam::SetCaptureFormat(OzFormat format) {
   const OxFormat selected{format.mediatypeIdx, format.width, format.height, format.framerate,
                           static_cast<OX_IMAGE_FORMAT>(format.format)};
   return s.camera->SetFormat(selected) == 0 ? 0 : -1;
+} catch (...) {
+  return OZ_FAILED(-1);
 }
 
-int OrvixCam::GetRawImageCapture(unsigned char* buffer, int* size, unsigned short timeoutMs) {
+int OrvixCam::GetRawImageCapture(unsigned char* buffer, int* size, unsigned short timeoutMs) try {
   OrvixCamState& s = *state_;
   if (!s.camera || !buffer) {
     OZ_ERROR("GetRawImageCapture Fail! camera open: %d, buffer: %p", s.camera != nullptr, static_cast<void*>(buffer));
@@ -220,4 +237,6 @@ int OrvixCam::GetRawImageCapture(unsigned char* buffer, int* size, unsigned shor
   }
   OZ_DEBUG("Wait Sample Image Timeout %d ms", timeoutMs);
   return result == OX_CAPTURE_DEVICE_BUSY || result == OX_CAPTURE_FAILED ? result : -1;
+} catch (...) {
+  return OZ_FAILED(-1);
 }

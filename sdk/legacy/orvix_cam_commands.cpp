@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/legacy_logger.h"
+#include "legacy/legacy_guard.h"
 #include "legacy/cam_ctrl.h"
 #include "legacy/orvix_cam_state.h"
 #include "legacy/time_stamp.h"
@@ -15,12 +16,15 @@ constexpr uint8_t kCommandOn = 0x01;
 
 }  // namespace
 
-int OrvixCam::GetPropertyValue(CAPTURE_PROPETIES property, long& value, int& flag) {
+int OrvixCam::GetPropertyValue(CAPTURE_PROPETIES property, long& value, int& flag) try {
   if (!state_->camera) return -1;
   return state_->camera->GetUVCImageProcessing(static_cast<OX_UVC_IMAGE_PROPERTIES>(property), value, flag);
+} catch (...) {
+  return OZ_FAILED(-1);
 }
 
-int OrvixCam::GetPropertyRange(CAPTURE_PROPETIES property, long& min, long& max, long& step, long& def, long& flags) {
+int OrvixCam::GetPropertyRange(CAPTURE_PROPETIES property, long& min, long& max, long& step, long& def,
+                               long& flags) try {
   if (!state_->camera) return -1;
   const auto prop = static_cast<OX_UVC_IMAGE_PROPERTIES>(property);
   if (state_->camera->GetUVCImageProcessingRange(prop, min, max, step, def) != 0) return -1;
@@ -29,14 +33,18 @@ int OrvixCam::GetPropertyRange(CAPTURE_PROPETIES property, long& min, long& max,
   int automatic = 0;
   flags = state_->camera->GetUVCImageProcessing(prop, value, automatic) == 0 ? automatic : 0;
   return 0;
+} catch (...) {
+  return OZ_FAILED(-1);
 }
 
-int OrvixCam::SetPropertyValue(CAPTURE_PROPETIES property, long value, int flag) {
+int OrvixCam::SetPropertyValue(CAPTURE_PROPETIES property, long value, int flag) try {
   if (!state_->camera) return -1;
   return state_->camera->SetUVCImageProcessing(static_cast<OX_UVC_IMAGE_PROPERTIES>(property), value, flag);
+} catch (...) {
+  return OZ_FAILED(-1);
 }
 
-int OrvixCam::GetUSBFirmwareVersion(unsigned char* bytes) {
+int OrvixCam::GetUSBFirmwareVersion(unsigned char* bytes) try {
   uint8_t version[4] = {};
   if (!bytes || !control_ || !state_->camera || control_->ReadBridgeVersion(version) != 0) {
     OZ_ERROR("Get USB Version Fail!");
@@ -44,17 +52,21 @@ int OrvixCam::GetUSBFirmwareVersion(unsigned char* bytes) {
   }
   std::copy(version, version + 4, bytes);
   return 0;
+} catch (...) {
+  return OZ_FAILED(-1);
 }
 
-int OrvixCam::GetUSBFirmwareVersion(char* text) {
+int OrvixCam::GetUSBFirmwareVersion(char* text) try {
   unsigned char bytes[4] = {};
   if (!text || GetUSBFirmwareVersion(bytes) != 0) return -1;
   std::snprintf(text, 16, "%02d.%02d.%02d.%02d", bytes[0], bytes[1], bytes[2], bytes[3]);
   OZ_DEBUG("Get USB Version SUCCESS! version=%s", text);
   return 0;
+} catch (...) {
+  return OZ_FAILED(-1);
 }
 
-int OrvixCam::GetSensorUID(unsigned char* id) {
+int OrvixCam::GetSensorUID(unsigned char* id) try {
   std::array<uint8_t, 16> uid{};
   if (!id || !control_ || !state_->camera ||
       control_->SetGetExtensionUnit(false, kSelectorSensorUid, uid.data(), uid.size()) != 0) {
@@ -66,6 +78,8 @@ int OrvixCam::GetSensorUID(unsigned char* id) {
   for (size_t i = 0; i < uid.size(); ++i) std::snprintf(text + 2 * i, 3, "%02X", uid[i]);
   OZ_DEBUG("Get Sensor UID SUCCESS! UID=%s", text);
   return 0;
+} catch (...) {
+  return OZ_FAILED(-1);
 }
 
 // One-byte commands: nothing to send to when no video device was listed.
@@ -77,12 +91,26 @@ int OrvixCam::GetSensorUID(unsigned char* id) {
     return control_->SetGetExtensionUnit(true, (selectorId), &byte, 1);           \
   } while (0)
 
-int OrvixCam::GotoProgramMode() { OZ_COMMAND(orvix::selector::kProgramMode, kCommandOn); }
-int OrvixCam::ResetUVC() { OZ_COMMAND(orvix::selector::kResetUvc, kCommandOn); }
-int OrvixCam::GotoSaveOSPProfile(unsigned char flag) { OZ_COMMAND(orvix::selector::kOspFlag, flag); }
+int OrvixCam::GotoProgramMode() try {
+  OZ_COMMAND(orvix::selector::kProgramMode, kCommandOn);
+} catch (...) {
+  return OZ_FAILED(-1);
+}
+
+int OrvixCam::ResetUVC() try {
+  OZ_COMMAND(orvix::selector::kResetUvc, kCommandOn);
+} catch (...) {
+  return OZ_FAILED(-1);
+}
+
+int OrvixCam::GotoSaveOSPProfile(unsigned char flag) try {
+  OZ_COMMAND(orvix::selector::kOspFlag, flag);
+} catch (...) {
+  return OZ_FAILED(-1);
+}
 #undef OZ_COMMAND
 
-int OrvixCam::ReadTimeStamp(unsigned int& frameCount, unsigned int& timestamp) {
+int OrvixCam::ReadTimeStamp(unsigned int& frameCount, unsigned int& timestamp) try {
   std::array<uint8_t, orvix::legacy::kTimeStampBytes> payload{};
   if (!control_ || !state_->camera ||
       control_->SetGetExtensionUnit(false, kSelectorTimestamp, payload.data(), payload.size()) != 0) {
@@ -94,9 +122,11 @@ int OrvixCam::ReadTimeStamp(unsigned int& frameCount, unsigned int& timestamp) {
   timestamp = stamp.timestamp;
   OZ_DEBUG("Get Time Stamp SUCCESS! frame count=%d, time stamp=%d", frameCount, timestamp);
   return 0;
+} catch (...) {
+  return OZ_FAILED(-1);
 }
 
-int OrvixCam::RecoverDefaultSetting() {
+int OrvixCam::RecoverDefaultSetting() try {
   if (!control_) return -1;
   CamCtrl& c = *control_;
   const uint8_t jpegQuality = state_->speedKnown && state_->speed == UsbSuperSpeed ? 233 : 100;
@@ -110,4 +140,6 @@ int OrvixCam::RecoverDefaultSetting() {
                   c.SetJpegQual(jpegQuality) == 0;
   if (!ok) OZ_ERROR("RecoverDefaultSetting Fail!");
   return ok ? 0 : -1;
+} catch (...) {
+  return OZ_FAILED(-1);
 }

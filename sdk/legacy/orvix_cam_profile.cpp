@@ -2,6 +2,7 @@
 
 #include "common/format_name.h"
 #include "common/legacy_logger.h"
+#include "legacy/legacy_guard.h"
 #include "common/regular_file.h"
 #include "legacy/cam_ctrl.h"
 #include "legacy/orvix_cam_state.h"
@@ -60,24 +61,28 @@ void ApplyIsp(CamCtrl& c, const json& isp) {
 
 }  // namespace
 
-int OrvixCam::LoadProfileSetting(const char* text) {
+int OrvixCam::LoadProfileSetting(const char* text) try {
   if (!text) {
     OZ_ERROR("LoadProfileSetting Fail! JSON text is NULL");
     return -1;
   }
   return Load(*state_, text, "OrvixCam::LoadProfileSetting");
+} catch (...) {
+  return OZ_FAILED(-1);
 }
 
-int OrvixCam::LoadProfileSettingFromPath(const char* path) {
+int OrvixCam::LoadProfileSettingFromPath(const char* path) try {
   std::string text;
   if (orvix::ReadRegularFile(path ? path : "", orvix::kMaxProfileFileBytes, text) != orvix::FileReadResult::kOk) {
     OZ_ERROR("LoadProfileSettingFromPath Fail!. cannot open %s", path ? path : "(null)");
     return -1;
   }
   return Load(*state_, text, "OrvixCam::LoadProfileSettingFromPath");
+} catch (...) {
+  return OZ_FAILED(-1);
 }
 
-int OrvixCam::SetProfileStreamingConfig() {
+int OrvixCam::SetProfileStreamingConfig() try {
   if (state_->profile.is_null()) {
     OZ_ERROR("SetProfileStreamingConfig Fail! No profile loaded");
     return -1;
@@ -99,9 +104,11 @@ int OrvixCam::SetProfileStreamingConfig() {
   }
   OZ_ERROR("SetProfileStreamingConfig Fail! Cannot Match the Streaming Profile Setting. W:%d ", width);
   return -1;
+} catch (...) {
+  return OZ_FAILED(-1);
 }
 
-int OrvixCam::SetProfileControlConfig() {
+int OrvixCam::SetProfileControlConfig() try {
   const json& profile = state_->profile;
   if (profile.is_null() || !control_) {
     OZ_ERROR("SetProfileControlConfig Fail! No profile loaded or camera not opened");
@@ -139,4 +146,6 @@ int OrvixCam::SetProfileControlConfig() {
   }
   OZ_ERROR("SetProfileControlConfig Fail! Control Mode Fail. Mode:%s", mode.c_str());
   return -1;
+} catch (...) {
+  return OZ_FAILED(-1);
 }

@@ -93,7 +93,7 @@ int PaxiCamCtrl::GetUniqueSensorID(char* id33) {
   if (CamCtrl::GetUniqueSensorID(id33) == 0) return 0;
   OZ_DEBUG("Continue to read UID from sensor...");
   std::string uid;
-  if (Camera().GetSensorUniqueID(uid) != 0) {
+  if (!orvix::Ok(Camera().GetSensorUniqueID(uid))) {
     OZ_ERROR("GetUniqueSensorID Fail!");
     return -1;
   }
@@ -104,11 +104,11 @@ int PaxiCamCtrl::GetUniqueSensorID(char* id33) {
 
 int PaxiCamCtrl::GetSensorReg(uint16_t sensorId, uint16_t reg, uint16_t* value) {
   if (!value) return -1;
-  return Camera().AP1302SensorRegisterRead(sensorId, reg, *value);
+  return orvix::ToResult(Camera().AP1302SensorRegisterRead(sensorId, reg, *value));
 }
 
 int PaxiCamCtrl::SetSensorReg(uint16_t sensorId, uint16_t reg, uint16_t value) {
-  if (Camera().AP1302SensorRegisterWrite(sensorId, reg, value) != 0) return -1;
+  if (!orvix::Ok(Camera().AP1302SensorRegisterWrite(sensorId, reg, value))) return -1;
   OZ_DEBUG("AdvWriteSensorRegister Success. Sensor Reg=0x%04x, Data=0x%04x", reg, value);
   return 0;
 }

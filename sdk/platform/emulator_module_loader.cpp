@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "camera/ox_camera_manager.h"
 #include "common/legacy_logger.h"
 #include "common/logger.h"
 #include "common/module_paths.h"
@@ -30,25 +29,6 @@ std::vector<std::string> ModuleFolders() {
   return folders;
 }
 
-// Applies the configured product names to the module's records: classification is the
-// library's business, the module only reports what the devices say.
-class ClassifiedCameraList : public PlatformCameraList {
- public:
-  ClassifiedCameraList(std::unique_ptr<PlatformCameraList> list, orvix::ConfigMap config)
-      : list_(std::move(list)), config_(std::move(config)) {}
-
-  int Enumerate(std::vector<CameraDeviceInfo>& out) override {
-    const int status = list_->Enumerate(out);
-    for (auto& info : out) info.productType = ProductTypeOf(info.displayName, config_);
-    return status;
-  }
-  std::shared_ptr<PlatformDevice> GetActivate(int index) override { return list_->GetActivate(index); }
-
- private:
-  std::unique_ptr<PlatformCameraList> list_;
-  orvix::ConfigMap config_;
-};
-
 class FX3FirmwareUpgradeEmu : public OxFX3FirmwareUpgrade {
  public:
   explicit FX3FirmwareUpgradeEmu(EmulatorBackend& devices) : devices_(devices) {}
@@ -64,9 +44,7 @@ class BackendEmu : public Backend {
  public:
   explicit BackendEmu(std::unique_ptr<EmulatorBackend> devices) : devices_(std::move(devices)) {}
 
-  std::unique_ptr<PlatformCameraList> CreateCameraList(const orvix::ConfigMap& config) override {
-    return std::make_unique<ClassifiedCameraList>(devices_->CreateCameraList(), config);
-  }
+  std::unique_ptr<PlatformCameraList> CreateCameraList() override { return devices_->CreateCameraList(); }
   int UsbSpeed(const CameraDeviceInfo& info) override { return devices_->UsbSpeed(info); }
   std::unique_ptr<OxFX3FirmwareUpgrade> CreateFX3FirmwareUpgrade() override {
     return std::make_unique<FX3FirmwareUpgradeEmu>(*devices_);

@@ -1,5 +1,6 @@
 // The one frame a streamer may have lent out in place: who has it, until when, and the wait of
-// a stop for it to come back.
+// a stop for it to come back. Guarded by the streamer's lock, which Settle lets go of while it
+// waits so that the reader can return the frame.
 #pragma once
 
 #include <chrono>
@@ -13,21 +14,21 @@ class FrameLoan {
 
   // Lends the frame until `hold` has passed; its token.
   uint64_t Lend(std::chrono::milliseconds hold);
-  bool Out() const;
+  bool Out() const { return out_; }
   // True when `token` names the frame out, which is then back.
   bool Return(uint64_t token);
   // Takes back a frame whose time is over. True when it did: the caller gives the buffer back to
   // the device.
   bool ReclaimExpired();
-  // Waits until the frame is back or its time is over; true when it had to be taken back.
-  bool Settle();
-  uint64_t Token() const;
-  std::chrono::milliseconds Hold() const;
+  // Waits, with `lock` (the streamer's) released, until the frame is back or its time is over;
+  // true when it had to be taken back.
+  bool Settle(std::unique_lock<std::mutex>& lock);
+  uint64_t Token() const { return token_; }
+  std::chrono::milliseconds Hold() const { return hold_; }
 
  private:
-  bool ReclaimLocked(Clock::time_point now);
+  bool Reclaim(Clock::time_point now);
 
-  mutable std::mutex mutex_;
   std::condition_variable returned_;
   bool out_ = false;
   uint64_t token_ = 0;

@@ -4,7 +4,6 @@
 #include <memory>
 #include <vector>
 
-#include "common/config_file.h"
 #include "platform/camera_device_info.h"
 #include "platform/device_monitor.h"
 #include "platform/platform_device.h"
@@ -24,7 +23,7 @@ class OxFX3FirmwareUpgrade;
 class Backend {
  public:
   virtual ~Backend() = default;
-  virtual std::unique_ptr<PlatformCameraList> CreateCameraList(const orvix::ConfigMap& config) = 0;
+  virtual std::unique_ptr<PlatformCameraList> CreateCameraList() = 0;
   // USB connection speed (0 low .. 3 super) of the device behind a record, or kUnknownUsbSpeed.
   virtual int UsbSpeed(const CameraDeviceInfo& info) = 0;
   // The FX3 firmware download over this platform's USB boot devices.

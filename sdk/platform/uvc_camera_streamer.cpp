@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <mutex>
 #include <thread>
 
 #include "common/format_name.h"
@@ -21,6 +20,7 @@ std::string Describe(const NativeMediaType& type) {
 }  // namespace
 
 bool UVCCameraStreamer::Open() {
+  std::lock_guard lock(mutex_);
   deviceOpen_ = OpenDevice() == kStatusOk;
   if (!deviceOpen_) OX_ERROR("Failed to initialize video device");
   return deviceOpen_;
@@ -28,6 +28,7 @@ bool UVCCameraStreamer::Open() {
 
 int UVCCameraStreamer::GetFormatList(std::vector<OxFormat>& formats) {
   formats.clear();
+  std::lock_guard lock(mutex_);
   if (!deviceOpen_) {
     OX_ERROR("VideoReader is NULL");
     return -1;
@@ -44,9 +45,13 @@ int UVCCameraStreamer::GetFormatList(std::vector<OxFormat>& formats) {
 }
 
 int UVCCameraStreamer::SetFormat(OxFormat format) {
-  SettleLoan();  // a new format may free the buffers
+  Lock lock(mutex_);
+  SettleLoan(lock);  // a new format may free the buffers
   format_ = format;
-  if (format.format < OX_FORMAT_YUY2 || format.format > OX_FORMAT_MJPG) return -1;
+  if (format.format < OX_FORMAT_YUY2 || format.format > OX_FORMAT_MJPG) {
+    OX_ERROR("SetFormat failed: unknown image format {}", static_cast<int>(format.format));
+    return -1;
+  }
   OX_DEBUG("ConfigureDecoder: format: {}", orvix::FormatName(format.format));
   return ConfigureDecoder() == 0 ? 0 : -1;
 }
@@ -58,7 +63,10 @@ int UVCCameraStreamer::ConfigureDecoder() {
     return -1;
   }
   NativeMediaType type;
-  if (GetNativeMediaType(format_.mediatypeIdx, type) != kStatusOk) return -1;
+  if (GetNativeMediaType(format_.mediatypeIdx, type) != kStatusOk) {
+    OX_ERROR("GetNativeMediaType failed: MediaType: {}", format_.mediatypeIdx);
+    return -1;
+  }
   if (type.width != format_.width || type.height != format_.height) {
     OX_ERROR("SetFrameSize Fail!");
     return -1;
@@ -69,6 +77,7 @@ int UVCCameraStreamer::ConfigureDecoder() {
 }
 
 int UVCCameraStreamer::StartStreaming() {
+  std::lock_guard lock(mutex_);
   if (!deviceOpen_) {
     OX_ERROR("VideoReader is NULL, cannot start streaming");
     return -1;
@@ -114,13 +123,14 @@ OX_CAPTURE_RESULT UVCCameraStreamer::GetImage(uint8_t* buffer, int* size, uint16
   return GetImageWithMetadata(buffer, size, timeoutMs, nullptr);
 }
 
-OX_CAPTURE_RESULT UVCCameraStreamer::ReadyToRead(uint16_t timeoutMs) {
+OX_CAPTURE_RESULT UVCCameraStreamer::ReadyToRead(Lock& lock, uint16_t timeoutMs) {
   if (!deviceOpen_) {
     OX_ERROR("VideoReader is NULL in ProcessSamples");
     return OX_CAPTURE_FAILED;
   }
   if (!streaming_) {
     // No request is outstanding, so nothing can arrive within the wait.
+    lock.unlock();
     std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
     OX_TRACE("Wait Sample Image Timeout {} ms", timeoutMs);
     return OX_CAPTURE_NO_FRAME;
@@ -135,7 +145,8 @@ OX_CAPTURE_RESULT UVCCameraStreamer::ReadyToRead(uint16_t timeoutMs) {
 
 OX_CAPTURE_RESULT UVCCameraStreamer::GetImageWithMetadata(uint8_t* buffer, int* size, uint16_t timeoutMs,
                                                           OxFrameMetadata* metadata) {
-  if (const OX_CAPTURE_RESULT ready = ReadyToRead(timeoutMs); ready != OX_CAPTURE_SUCCESS) return ready;
+  Lock lock(mutex_);
+  if (const OX_CAPTURE_RESULT ready = ReadyToRead(lock, timeoutMs); ready != OX_CAPTURE_SUCCESS) return ready;
   if (!buffer) {
     OX_ERROR("GetImage FAILED, buffer is NULL");
     return OX_CAPTURE_FAILED;
@@ -162,7 +173,8 @@ OX_CAPTURE_RESULT UVCCameraStreamer::GetImageWithMetadata(uint8_t* buffer, int* 
 }
 
 OX_CAPTURE_RESULT UVCCameraStreamer::BorrowImage(OxBorrowedFrame& frame, uint16_t timeoutMs, uint16_t holdMs) {
-  if (const OX_CAPTURE_RESULT ready = ReadyToRead(timeoutMs); ready != OX_CAPTURE_SUCCESS) return ready;
+  Lock lock(mutex_);
+  if (const OX_CAPTURE_RESULT ready = ReadyToRead(lock, timeoutMs); ready != OX_CAPTURE_SUCCESS) return ready;
   const FrameWait wait = BorrowFrame(timeoutMs);
   const OX_CAPTURE_RESULT result = Classify(wait, timeoutMs);
   if (result != OX_CAPTURE_SUCCESS) {
@@ -177,6 +189,7 @@ OX_CAPTURE_RESULT UVCCameraStreamer::BorrowImage(OxBorrowedFrame& frame, uint16_
 }
 
 int UVCCameraStreamer::ReturnImage(uint64_t token) {
+  std::lock_guard lock(mutex_);
   if (!loan_.Return(token)) {
     OX_ERROR("Frame {} is not out: never lent, already returned or taken back", token);
     return -1;
@@ -192,7 +205,12 @@ void UVCCameraStreamer::ReclaimExpiredLoan() {
 }
 
 void UVCCameraStreamer::SettleLoan() {
-  if (!loan_.Settle()) return;
+  Lock lock(mutex_);
+  SettleLoan(lock);
+}
+
+void UVCCameraStreamer::SettleLoan(Lock& lock) {
+  if (!loan_.Settle(lock)) return;
   OX_WARN("Borrowed frame {} not returned within {} ms: taken back", loan_.Token(), loan_.Hold().count());
   ReturnFrame();
 }
@@ -211,7 +229,10 @@ OxFrameMetadata UVCCameraStreamer::MetadataOf(const FrameWait& frame) {
 }
 
 bool UVCCameraStreamer::AdmitFailureLog(const FrameWait& wait) {
-  if (wait.status == kStatusDeviceInvalidated && !goneReported_.exchange(true)) OX_ERROR("device gone");
+  if (wait.status == kStatusDeviceInvalidated && !goneReported_) {
+    goneReported_ = true;
+    OX_ERROR("device gone");
+  }
   uint64_t heldBack = 0;
   const uint64_t key = static_cast<uint64_t>(wait.kind) << 32 | static_cast<uint32_t>(wait.status);
   if (!failureLog_.Admit(key, heldBack)) return false;
@@ -262,8 +283,10 @@ OX_CAPTURE_RESULT UVCCameraStreamer::Classify(const FrameWait& wait, uint16_t ti
 }
 
 int UVCCameraStreamer::StopStreaming() {
-  SettleLoan();
-  std::lock_guard lock(GetCameraControl()->Mutex());
+  Lock lock(mutex_);
+  SettleLoan(lock);
+  // Control transfers wait while the device is re-initialised.
+  std::lock_guard controlLock(GetCameraControl()->Mutex());
   streaming_ = false;
   lastSequence_.reset();
   format_ = {};

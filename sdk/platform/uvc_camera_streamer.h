@@ -3,8 +3,8 @@
 // Backends supply the device primitives.
 #pragma once
 
-#include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -92,23 +92,31 @@ class UVCCameraStreamer : public CameraStreamer {
   void SettleLoan();
 
  private:
+  using Lock = std::unique_lock<std::mutex>;
+
   bool Open();
   OX_CAPTURE_RESULT Classify(const FrameWait& wait, uint16_t timeoutMs);
   // Logs a failed wait: a run of the same failure at most once a second, a lost device once.
   bool AdmitFailureLog(const FrameWait& wait);
-  // The checks before a frame is read; OX_CAPTURE_SUCCESS when one may be.
-  OX_CAPTURE_RESULT ReadyToRead(uint16_t timeoutMs);
+  // The checks before a frame is read; OX_CAPTURE_SUCCESS when one may be. Lets go of `lock`
+  // for the wait of a stream that is not running.
+  OX_CAPTURE_RESULT ReadyToRead(Lock& lock, uint16_t timeoutMs);
   void ReclaimExpiredLoan();
+  void SettleLoan(Lock& lock);
   OxFrameMetadata MetadataOf(const FrameWait& frame);
   int ConfigureDecoder();
 
+  // The application may read frames on one thread while others start, stop or reformat the
+  // stream. One lock covers the stream's state below and every device primitive, a frame wait
+  // included: the device has one request outstanding at a time, and a stop never frees buffers
+  // under a reader.
+  std::mutex mutex_;
   OxFormat format_{};
   size_t maxFrameBytes_ = 0;
-  // Read by GetImage on the caller's thread while another thread starts or stops the stream.
-  std::atomic<bool> streaming_{false};
-  std::atomic<bool> deviceOpen_{false};  // false after a failed re-open at StopStreaming
+  bool streaming_ = false;
+  bool deviceOpen_ = false;  // false after a failed re-open at StopStreaming
   std::optional<uint64_t> lastSequence_;  // of the last frame handed out in this stream
   FrameLoan loan_;
   orvix::RepeatLimiter failureLog_;
-  std::atomic<bool> goneReported_{false};
+  bool goneReported_ = false;
 };

@@ -272,7 +272,10 @@ Status ProfileDocumentHolder::ActivateProfileImageProcessing() {
       for (const auto& source : kUvcAutoModes) {
         if (name == source.control) flag = IntMember(*uvcProfiles, source.mode).value_or(0);
       }
-      target_.SetUVCImageProcessing(*property, member.value.GetInt(), flag);
+      // One control the camera refuses does not stop the others, but it is not passed over in silence.
+      if (target_.SetUVCImageProcessing(*property, member.value.GetInt(), flag) != 0) {
+        Log(spdlog::level::warn, "UVC profile {} is not applied", name);
+      }
       Log(spdlog::level::trace, "uvc_profile name: {}, value: {}", name, member.value.GetInt());
     }
   } else if (mode.find("ISP") != std::string_view::npos) {
@@ -287,7 +290,9 @@ Status ProfileDocumentHolder::ActivateProfileImageProcessing() {
         Log(spdlog::level::err, "ISP profile value is not an integer {}", name);
         continue;
       }
-      target_.SetISPImageProcessing(property, member.value.GetInt());
+      if (!Ok(target_.SetISPImageProcessing(property, member.value.GetInt()))) {
+        Log(spdlog::level::warn, "ISP profile {} is not applied", name);
+      }
       Log(spdlog::level::trace, "isp_profile name: {}, value: {}", name, member.value.GetInt());
     }
   }

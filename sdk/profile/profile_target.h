@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/status.h"
 #include "orvixsdk/orvixsdk.h"
 
 class ProfileTarget {
@@ -16,5 +17,5 @@ class ProfileTarget {
   virtual int SetUVCImageProcessing(OX_UVC_IMAGE_PROPERTIES property, long value, int flag) = 0;
   // The ISP property a key of "ISPProfiles" names, or -1.
   virtual int IspPropertyNamed(std::string_view name) const = 0;
-  virtual int SetISPImageProcessing(int property, int value) = 0;
+  virtual orvix::Status SetISPImageProcessing(int property, int value) = 0;
 };

@@ -5,6 +5,7 @@
 #include <array>
 #include <chrono>
 #include <memory>
+#include <initializer_list>
 
 #include "protocol/bootdata_header.h"
 #include "protocol/firmware_version.h"
@@ -69,9 +70,23 @@ bool OxAP1302::PollIdle(std::string_view operation, std::string_view text, int p
     uint16_t status = 0;
     const bool read = orvix::Ok(port_.AP1302Read(kAccessCommand, status));
     AP_DEBUG(operation, "{} Addr:0x{:x}, Data:0x{:x}", text, kAccessCommand, status);
+    // A lost poll counts as busy and the next one asks again, but the lost transfer is reported.
+    if (!read) AP_WARN(operation, "{} Read Fail! Addr:0x{:x}", text, kAccessCommand);
     if (read && (status & kBusyBits) == 0) return true;
   }
   return false;
+}
+
+// A lost word of the block would leave the engine running a half-loaded command, and a lost
+// start would have the last access's result read back as this one's: either fails the access.
+bool OxAP1302::LoadCommandBlock(std::string_view operation, std::initializer_list<RegisterWrite> block) {
+  for (const auto& [reg, value] : block) {
+    if (!orvix::Ok(port_.AP1302Write(reg, value))) {
+      AP_ERROR(operation, "Load Command Fail! Addr:0x{:x}, Data:0x{:x}", reg, value);
+      return false;
+    }
+  }
+  return true;
 }
 
 bool OxAP1302::CheckIspId(std::string_view operation) {
@@ -92,20 +107,27 @@ Status OxAP1302::AP1302SensorRegisterRead(uint16_t sensorId, uint16_t sensorRegi
     AP_ERROR(kRead, "I2C BUS 1 Check Fail!");
     return Status::kFailed;
   }
-  // Results are not checked: a lost write shows as a busy timeout or wrong data.
-  port_.AP1302Write(kAccessSetup0, 0x0000);
-  port_.AP1302Write(kAccessSetup1, 0x0002);
-  port_.AP1302Write(kAccessControl, sensorId | 0x0300);
-  port_.AP1302Write(kAccessRegister, sensorRegister);
-  port_.AP1302Write(kAccessResult, 0x0000);
-  port_.AP1302Write(kAccessTarget, kAccessResult);
-  port_.AP1302Write(kAccessCommand, kStartRead);
+  if (!LoadCommandBlock(kRead, {{kAccessSetup0, 0x0000},
+                                 {kAccessSetup1, 0x0002},
+                                 {kAccessControl, static_cast<uint16_t>(sensorId | 0x0300)},
+                                 {kAccessRegister, sensorRegister},
+                                 {kAccessResult, 0x0000},
+                                 {kAccessTarget, kAccessResult},
+                                 {kAccessCommand, kStartRead}})) {
+    return Status::kFailed;
+  }
   if (!CheckIspId(kRead)) return Status::kFailed;
   if (!PollIdle(kRead, "Check Status", kReadPolls)) {
     AP_ERROR(kRead, "Check Status Fail!");
     return Status::kFailed;
   }
-  (void)port_.AP1302Read(kAccessResult, value);
+  // A lost result read would hand out whatever the caller's variable held as the sensor's value.
+  uint16_t result = 0;
+  if (!orvix::Ok(port_.AP1302Read(kAccessResult, result))) {
+    AP_ERROR(kRead, "Read Result Fail! Addr:0x{:x}", kAccessResult);
+    return Status::kFailed;
+  }
+  value = result;
   return Status::kOk;
 }
 
@@ -115,13 +137,15 @@ Status OxAP1302::AP1302SensorRegisterWrite(uint16_t sensorId, uint16_t sensorReg
     AP_ERROR(kWrite, "I2C BUS 1 Check Fail!");
     return Status::kFailed;
   }
-  port_.AP1302Write(kAccessSetup0, 0x0000);
-  port_.AP1302Write(kAccessSetup1, 0x0002);
-  port_.AP1302Write(kAccessControl, 0x0000);
-  port_.AP1302Write(kAccessRegister, value);
-  port_.AP1302Write(kAccessResult, sensorId | 0xF300);
-  port_.AP1302Write(kAccessTarget, sensorRegister);
-  port_.AP1302Write(kAccessCommand, kStartWrite);
+  if (!LoadCommandBlock(kWrite, {{kAccessSetup0, 0x0000},
+                                  {kAccessSetup1, 0x0002},
+                                  {kAccessControl, 0x0000},
+                                  {kAccessRegister, value},
+                                  {kAccessResult, static_cast<uint16_t>(sensorId | 0xF300)},
+                                  {kAccessTarget, sensorRegister},
+                                  {kAccessCommand, kStartWrite}})) {
+    return Status::kFailed;
+  }
   if (!PollIdle(kWrite, "Check Status", kWritePolls)) {
     AP_ERROR(kWrite, "Check Status Fail!");
     return Status::kFailed;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,11 @@ class OxAP1302 {
   orvix::Status GetSensorUniqueID(std::string& uid);
 
  private:
+  struct RegisterWrite {
+    uint16_t reg;
+    uint16_t value;
+  };
+  bool LoadCommandBlock(std::string_view operation, std::initializer_list<RegisterWrite> block);
   bool PollIdle(std::string_view operation, std::string_view text, int polls);
   bool CheckIspId(std::string_view operation);
   bool UniqueIdFromHeader(std::string& uid);

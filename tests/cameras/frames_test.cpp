@@ -100,6 +100,45 @@ TEST_F(Frames, UnplugAndReplugAreReportedWithTheCamerasNameAndPath) {
   EXPECT_EQ(events[1].path, path);
 }
 
+// A restart takes the camera off the bus: the open camera fails as a removed one does, the
+// callback reports the removal and, once the camera enumerated again, its arrival, and the camera
+// discovery finds then works.
+TEST_F(Frames, ResetUvcTakesTheCameraOffTheBusAndBack) {
+  auto camera = Streaming(kPaxi);
+  std::string name, path, version;
+  OxGetDeviceName(camera, name);
+  OxGetDevicePath(camera, path);
+  OxFrameMetadata metadata;
+  ASSERT_EQ(Get(camera, metadata), OX_CAPTURE_SUCCESS);
+  EventLog events;
+  LogCapture log;
+  ASSERT_EQ(OxResetUVC(camera), 0);
+  EXPECT_EQ(OxGetUSBFirmwareVersion(camera, version), -1);
+  EXPECT_TRUE(log.Contains("UVC: Get Firmware Version Fail"));
+  const auto start = Clock::now();
+  EXPECT_EQ(Get(camera, metadata, 10000), OX_CAPTURE_DEVICE_BUSY);
+  EXPECT_LT(Clock::now() - start, 100ms);
+  EXPECT_TRUE(log.Contains("Video recording device invalidated"));
+
+  const auto seen = events.Wait(2);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].event, OX_DEVICE_REMOVAL);
+  EXPECT_EQ(seen[1].event, OX_DEVICE_ARRIVAL);
+  for (const Event& event : seen) {
+    EXPECT_EQ(event.name, name);
+    EXPECT_EQ(event.path, path);
+  }
+  // Back on the bus, but as another device: the old camera object stays gone.
+  EXPECT_EQ(OxGetUSBFirmwareVersion(camera, version), -1);
+  EXPECT_EQ(OxStopStreaming(camera), -1);
+  OxClose(camera);
+  std::vector<std::string> names;
+  EXPECT_EQ(OxDiscoverCameraDevices(names), 3);
+  auto again = Streaming(kPaxi);
+  EXPECT_EQ(OxGetUSBFirmwareVersion(again, version), 0);
+  EXPECT_EQ(Get(again, metadata), OX_CAPTURE_SUCCESS);
+}
+
 TEST_F(Frames, NoEventsAfterTheCallbackIsCleared) {
   int calls = 0;
   ASSERT_EQ(OxSetDeviceEventCallback([&](OX_DEVICE_EVENT, const std::string&, const std::string&) { ++calls; }), 0);

@@ -60,7 +60,7 @@ TEST_F(UvcControls, MissingControlsAndClosedCamerasFail) {
 }
 
 TEST_F(UvcControls, ExtensionUnitRequestCodesAreChecked) {
-  auto list = CurrentBackend().CreateCameraList({});
+  auto list = CurrentBackend().CreateCameraList();
   std::vector<CameraDeviceInfo> devices;
   list->Enumerate(devices);
   auto streamer = list->GetActivate(kPaxi)->CreateStreamer(devices.at(kPaxi));

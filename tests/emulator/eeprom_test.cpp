@@ -41,6 +41,33 @@ TEST(Eeprom, WritesWrapInTheirPageAndReadsInTheirBlock) {
             (std::vector<uint8_t>{0xAA, 0xBB, lowBlockStart[0], lowBlockStart[1]}));
 }
 
+// After a write the EEPROM acknowledges nothing, at either address, for its write cycle; the
+// bridge polls it, so the next request to it is answered only once the cycle is over. Requests to
+// other devices are not held up.
+TEST(Eeprom, WriteCycleHoldsTheNextRequestToTheEeprom) {
+  DrivenClock clock;
+  using std::chrono::microseconds;
+  DeviceConfig config = PresetConfig("paxi");
+  config.timing.transfer = microseconds(1000);
+  config.timing.eepromWrite = microseconds(5000);
+  auto camera = World::Build({config})->Cameras().at(0);
+  const std::vector<uint8_t> chunk(128, 0x42);
+  auto start = clock.Now();
+  ASSERT_EQ(I2cWrite(*camera, 0x54, 0x0000, 2, chunk), Status::Ok);
+  EXPECT_EQ(clock.Now() - start, microseconds(1000));
+  EXPECT_EQ(WindowRead(*camera, 0x0000), 0x0265);  // the AP1302: two transfers, no wait
+  EXPECT_EQ(clock.Now() - start, microseconds(3000));
+  // The read-back's SET_CUR is held until the cycle ends 5 ms after the write, then its GET_CUR.
+  EXPECT_EQ(I2cRead(*camera, 0x55, 0x0000, 2, 1), std::vector<uint8_t>{0xFF});
+  EXPECT_EQ(clock.Now() - start, microseconds(6000 + 1000));
+  // Back-to-back chunk writes: one cycle apart.
+  start = clock.Now();
+  ASSERT_EQ(I2cWrite(*camera, 0x54, 0x0080, 2, chunk), Status::Ok);
+  ASSERT_EQ(I2cWrite(*camera, 0x54, 0x0100, 2, chunk), Status::Ok);
+  EXPECT_EQ(clock.Now() - start, microseconds(1000 + 5000));
+  EXPECT_EQ(camera->Inspect().EepromBytes(0x0100, 1), std::vector<uint8_t>{0x42});
+}
+
 TEST(Eeprom, OnlyTwoByteAddressesAreAcknowledged) {
   auto camera = Preset("paxi");
   EXPECT_FALSE(I2cRead(*camera, 0x54, 0x00, 1, 1));

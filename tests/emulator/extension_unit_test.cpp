@@ -144,36 +144,100 @@ TEST(ExtensionUnit, ProfileFlagLandsInTheRecordBehindTheContent) {
   EXPECT_EQ(XuSet(*camera, 7, {1}), Status::Stall);
 }
 
-TEST(ExtensionUnit, ResetUvcStopsStreaming) {
-  auto camera = Preset("paxi");
+// A restart takes the camera off the bus for the re-enumeration time; it comes back as a new
+// instance, and the handle the host had stays gone.
+TEST(ExtensionUnit, RestartComesBackAsANewInstance) {
+  DrivenClock clock;
+  auto world = World::Build({PresetConfig("paxi")});
+  auto camera = world->Cameras().at(0);
   ASSERT_EQ(camera->OpenStream(), Status::Ok);
   ASSERT_EQ(camera->StartStream(0), Status::Ok);
   EXPECT_EQ(XuSet(*camera, 3, {0x02}), Status::Stall);
   ASSERT_EQ(XuSet(*camera, 3, {0x01}), Status::Ok);
-  std::vector<uint8_t> frame(MaxFrameBytes(camera->MediaTypes()[0]));
-  EXPECT_EQ(camera->ReadFrame(frame, std::chrono::milliseconds(10)).status, Status::NotStreaming);
-  EXPECT_EQ(camera->StartStream(0), Status::Stall);  // the host must open it again
-  EXPECT_TRUE(camera->Present());
+  std::vector<uint8_t> frame(MaxFrameBytes(camera->MediaTypes()[0])), b(4);
+  EXPECT_FALSE(camera->Present());
+  EXPECT_EQ(camera->ReadFrame(frame, std::chrono::milliseconds(10)).status, Status::Gone);
+  EXPECT_EQ(world->Cameras().at(0), world->Cameras().at(0));
+  EXPECT_FALSE(world->Cameras().at(0)->Present());
+  EXPECT_TRUE(world->BootDevices().empty());
+
+  clock.Pass(DeviceTiming{}.reenumerate - std::chrono::microseconds(1));
+  EXPECT_FALSE(world->Cameras().at(0)->Present());
+  clock.Pass(std::chrono::microseconds(1));
+  auto again = world->Cameras().at(0);
+  ASSERT_TRUE(again->Present());
+  EXPECT_NE(again, camera);
+  EXPECT_EQ(Xu(*again, uvc::kGetCur, 1, b), Status::Ok);
+  EXPECT_EQ(again->OpenStream(), Status::Ok);
+  EXPECT_EQ(again->StartStream(0), Status::Ok);
+  // The old handle neither reaches the camera nor stops the new instance's stream.
+  EXPECT_FALSE(camera->Present());
+  EXPECT_EQ(Xu(*camera, uvc::kGetCur, 1, b), Status::Gone);
+  EXPECT_EQ(camera->OpenStream(), Status::Gone);
+  camera->StopStream();
+  camera->CloseStream();
+  EXPECT_EQ(again->ReadFrame(frame, std::chrono::milliseconds(100)).status, Status::Ok);
+}
+
+// Every way off the bus ends the instance: an unplug, a power cycle.
+TEST(ExtensionUnit, EveryDepartureEndsTheInstance) {
+  auto world = World::Build({PresetConfig("paxi")});
+  std::vector<uint8_t> b(4);
+  for (const auto depart : {+[](Inspector& i) { i.SetUnplugged(true), i.SetUnplugged(false); },
+                            +[](Inspector& i) { i.PowerCycle(); }}) {
+    auto camera = world->Cameras().at(0);
+    ASSERT_TRUE(camera->Present());
+    depart(camera->Inspect());
+    EXPECT_FALSE(camera->Present());
+    EXPECT_EQ(Xu(*camera, uvc::kGetCur, 1, b), Status::Gone);
+    EXPECT_EQ(Xu(*world->Cameras().at(0), uvc::kGetCur, 1, b), Status::Ok);
+  }
+}
+
+// A frame the old instance's host holds stays valid while the new instance streams.
+TEST(ExtensionUnit, HeldFrameOutlivesTheInstance) {
+  DeviceConfig config = PresetConfig("uvc");
+  config.freeRunning = true;
+  auto world = World::Build({config});
+  auto camera = world->Cameras().at(0);
+  ASSERT_EQ(camera->OpenStream(), Status::Ok);
+  ASSERT_EQ(camera->StartStream(0), Status::Ok);
+  const FrameView held = camera->AcquireFrame(std::chrono::milliseconds(100));
+  ASSERT_EQ(held.result.status, Status::Ok);
+  const std::vector<uint8_t> copy(held.data.begin(), held.data.end());
+  camera->Inspect().PowerCycle();
+  auto again = world->Cameras().at(0);
+  ASSERT_EQ(again->OpenStream(), Status::Ok);
+  ASSERT_EQ(again->StartStream(0), Status::Ok);
+  const FrameView next = again->AcquireFrame(std::chrono::milliseconds(100));
+  ASSERT_EQ(next.result.status, Status::Ok);
+  EXPECT_TRUE(std::equal(copy.begin(), copy.end(), held.data.begin()));
+  again->ReleaseFrame();
+  camera->ReleaseFrame();
 }
 
 // The firmware acknowledges a restart before it acts on it: the camera is still there until the
 // host has the answer (the status stage), and a host that never completes it finds the restart
 // done at its next request.
 TEST(ExtensionUnit, RestartWaitsForTheStatusStage) {
+  DrivenClock clock;
   auto world = World::Build({PresetConfig("paxi")});
   auto camera = world->Cameras().at(0);
   uint8_t one = 1;
   ASSERT_EQ(camera->ControlDataStage(uvc::kSetCur, uvc::kExtensionUnitId, 2, {&one, 1}), Status::Ok);
   EXPECT_TRUE(camera->Present());
-  EXPECT_TRUE(world->BootDevices().empty());
   camera->ControlStatusStage();
   EXPECT_FALSE(camera->Present());
+  EXPECT_TRUE(world->BootDevices().empty());  // still enumerating
+  clock.Pass(DeviceTiming{}.reenumerate);
   EXPECT_EQ(world->BootDevices().size(), 1u);
 
   camera->Inspect().PowerCycle();
+  camera = world->Cameras().at(0);
   ASSERT_EQ(camera->ControlDataStage(uvc::kSetCur, uvc::kExtensionUnitId, 2, {&one, 1}), Status::Ok);
   std::vector<uint8_t> b(4);
   EXPECT_EQ(camera->ControlDataStage(uvc::kGetCur, uvc::kExtensionUnitId, 1, b), Status::Gone);
+  clock.Pass(DeviceTiming{}.reenumerate);
   EXPECT_EQ(world->BootDevices().size(), 1u);
 }
 
@@ -186,6 +250,8 @@ Status Download(UsbBootDevice& loader, std::vector<uint8_t> program) {
 }
 
 TEST(ExtensionUnit, ProgramModeHandsTheBusToTheBootLoader) {
+  DrivenClock clock;
+  const auto reenumerate = DeviceTiming{}.reenumerate;
   // A stand-in flash programmer: the word 0x01020304 at 0x40000000, started there.
   DeviceConfig config = PresetConfig("paxi");
   config.fx3.flashProgrammers = {{0x40000000, 0x01020304}};
@@ -198,27 +264,36 @@ TEST(ExtensionUnit, ProgramModeHandsTheBusToTheBootLoader) {
   std::vector<uint8_t> b(4);
   EXPECT_EQ(Xu(*camera, uvc::kGetCur, 1, b), Status::Gone);
   EXPECT_EQ(camera->OpenStream(), Status::Gone);
+  clock.Pass(reenumerate);
   auto boot = world->BootDevices();
   ASSERT_EQ(boot.size(), 1u);
   EXPECT_EQ(boot[0]->VendorId(), 0x04B4);
   EXPECT_EQ(boot[0]->ProductId(), 0x00F3);
 
-  // The flash programmer comes up as 04B4:4720 and stays until the power is cycled.
+  // The boot loader acknowledges the jump and leaves; the flash programmer comes up as 04B4:4720
+  // once it enumerated, and stays until the power is cycled.
   ASSERT_EQ(Download(*boot[0], {0x04, 0x03, 0x02, 0x01}), Status::Ok);
+  EXPECT_FALSE(boot[0]->Present());
+  EXPECT_TRUE(world->BootDevices().empty());
+  clock.Pass(reenumerate);
   boot = world->BootDevices();
   ASSERT_EQ(boot.size(), 1u);
   EXPECT_EQ(boot[0]->ProductId(), 0x4720);
-  EXPECT_FALSE(camera->Present());
+  EXPECT_FALSE(world->Cameras().at(0)->Present());
   camera->Inspect().PowerCycle();
   EXPECT_TRUE(world->BootDevices().empty());
+  camera = world->Cameras().at(0);
   EXPECT_TRUE(camera->Present());
 
   // Any other program runs, but nothing comes up until the power is cycled.
   ASSERT_EQ(XuSet(*camera, 2, {0x01}), Status::Ok);
+  clock.Pass(reenumerate);
   ASSERT_EQ(Download(*world->BootDevices().at(0), {0x05, 0x03, 0x02, 0x01}), Status::Ok);
+  clock.Pass(reenumerate);
   EXPECT_TRUE(world->BootDevices().empty());
-  EXPECT_FALSE(camera->Present());
+  EXPECT_FALSE(world->Cameras().at(0)->Present());
   camera->Inspect().PowerCycle();
+  camera = world->Cameras().at(0);
   EXPECT_TRUE(camera->Present());
   EXPECT_EQ(Xu(*camera, uvc::kGetCur, 1, b), Status::Ok);
 }
@@ -309,7 +384,8 @@ TEST(ExtensionUnit, GenericPayloadLengthIsTheDevicesOwn) {
 }
 
 TEST(ExtensionUnit, FaultsAimedByDirectionControlAndEffect) {
-  auto camera = Preset("paxi");
+  auto world = World::Load("paxi");
+  auto camera = world->Cameras().at(0);
   Inspector& inspect = camera->Inspect();
   const TransferKey windowGet{TransferKind::ExtensionUnit, 5, TransferDirection::Get};
   const TransferKey windowSet{TransferKind::ExtensionUnit, 5, TransferDirection::Set};
@@ -335,6 +411,7 @@ TEST(ExtensionUnit, FaultsAimedByDirectionControlAndEffect) {
   EXPECT_FALSE(camera->Present());
   EXPECT_EQ(inspect.TransferCount(windowSet), 3u);  // the read's SET_CUR went through
   inspect.SetUnplugged(false);
+  camera = world->Cameras().at(0);
 
   // A named standard control: brightness fails, contrast does not.
   const TransferKey brightness{TransferKind::StandardControl, uvc::kPuBrightness,
@@ -348,7 +425,8 @@ TEST(ExtensionUnit, FaultsAimedByDirectionControlAndEffect) {
 }
 
 TEST(ExtensionUnit, UnpluggedCameraAnswersGone) {
-  auto camera = Preset("paxi");
+  auto world = World::Load("paxi");
+  auto camera = world->Cameras().at(0);
   camera->Inspect().SetUnplugged(true);
   EXPECT_FALSE(camera->Present());
   std::vector<uint8_t> b(4);
@@ -357,7 +435,8 @@ TEST(ExtensionUnit, UnpluggedCameraAnswersGone) {
                                    std::span(b).first(2)),
             Status::Gone);
   camera->Inspect().SetUnplugged(false);
-  EXPECT_EQ(Xu(*camera, uvc::kGetCur, 1, b), Status::Ok);
+  EXPECT_EQ(Xu(*camera, uvc::kGetCur, 1, b), Status::Gone);  // plugged in anew: another instance
+  EXPECT_EQ(Xu(*world->Cameras().at(0), uvc::kGetCur, 1, b), Status::Ok);
 }
 
 }  // namespace

@@ -30,9 +30,13 @@ TEST(Robustness, RandomRequestsLeaveEveryPresetWorking) {
       uint8_t unit = static_cast<uint8_t>(random() % 5);
       uint8_t selector = static_cast<uint8_t>(random() % 14);
       camera->ControlRequest(requests[random() % std::size(requests)], unit, selector, data);
-      if (!camera->Present()) camera->Inspect().PowerCycle();
+      if (!camera->Present()) {
+        camera->Inspect().PowerCycle();
+        camera = world->Cameras().at(0);
+      }
     }
     camera->Inspect().PowerCycle();
+    camera = world->Cameras().at(0);
     EXPECT_TRUE(camera->Present()) << preset;
     std::vector<uint8_t> brightness(2);
     EXPECT_EQ(camera->ControlRequest(uvc::kGetCur, uvc::kProcessingUnitId, uvc::kPuBrightness,

@@ -67,13 +67,17 @@ TEST_F(UvcControlsTest, RangesSizesAndSignedness) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "unit " << int(c.unit) << " selector " << int(c.selector));
-    // These start out held by their automatic modes, see below.
+    // These start out held by their automatic modes, see below; an automatic mode may move
+    // them and its own run by a mode (auto-update controls).
     bool heldByAuto = c.unit == kProcessingUnitId ? c.selector == kPuWhiteBalanceTemperature
                                                   : c.selector == kCtExposureTimeAbsolute ||
                                                         c.selector == kCtFocusAbsolute;
+    bool autoUpdate = heldByAuto || (c.unit == kProcessingUnitId ? c.selector == kPuHue
+                                                                 : c.selector == kCtIrisAbsolute);
     EXPECT_EQ(Get(kGetLen, c.unit, c.selector, 2, false), static_cast<int64_t>(c.size));
     EXPECT_EQ(Get(kGetInfo, c.unit, c.selector, 1, false),
-              kInfoGet | kInfoSet | (heldByAuto ? kInfoDisabledByAuto | kInfoAutoUpdate : 0));
+              kInfoGet | kInfoSet | (heldByAuto ? kInfoDisabledByAuto : 0) |
+                  (autoUpdate ? kInfoAutoUpdate : 0));
     EXPECT_EQ(Get(kGetMin, c.unit, c.selector, c.size, c.isSigned), c.min);
     EXPECT_EQ(Get(kGetMax, c.unit, c.selector, c.size, c.isSigned), c.max);
     EXPECT_EQ(Get(kGetRes, c.unit, c.selector, c.size, c.isSigned), c.res);
@@ -108,6 +112,45 @@ TEST_F(UvcControlsTest, ManualValuesStallWhileTheirAutomaticModeIsOn) {
 
   ASSERT_EQ(Set(ct, kCtFocusAuto, 1, 1), Status::Ok);
   EXPECT_EQ(Set(ct, kCtFocusAbsolute, 10, 2), Status::Stall);
+}
+
+// The camera reports what its automatic modes do: the GET_INFO of each control a mode takes or
+// releases, and the value a mode moves, oldest first and each once; nothing for what the host
+// set itself.
+TEST_F(UvcControlsTest, AutomaticModesReportTheirChanges) {
+  const uint8_t pu = kProcessingUnitId, ct = kCameraTerminalId;
+  const uint8_t heldInfo = kInfoGet | kInfoSet | kInfoAutoUpdate | kInfoDisabledByAuto;
+  const uint8_t freeInfo = kInfoGet | kInfoSet | kInfoAutoUpdate;
+  ASSERT_EQ(Set(pu, kPuWhiteBalanceTemperatureAuto, 0, 1), Status::Ok);
+  ASSERT_EQ(Set(pu, kPuWhiteBalanceTemperature, 3000, 2), Status::Ok);
+  ASSERT_EQ(Set(pu, kPuWhiteBalanceTemperatureAuto, 1, 1), Status::Ok);
+  ASSERT_EQ(Set(pu, kPuWhiteBalanceTemperatureAuto, 1, 1), Status::Ok);  // no change: no report
+  // Aperture priority to manual frees the exposure time; the iris stays manual.
+  ASSERT_EQ(Set(ct, kCtAeMode, kAeManual, 1), Status::Ok);
+  ASSERT_EQ(Set(pu, kPuBrightness, 10, 2), Status::Ok);
+
+  const ControlChange expected[] = {
+      {pu, kPuWhiteBalanceTemperature, kChangeInfo, {freeInfo}},
+      {pu, kPuWhiteBalanceTemperature, kChangeInfo, {heldInfo}},
+      {pu, kPuWhiteBalanceTemperature, kChangeValue, ToLe(4600, 2)},  // settled where it started
+      {ct, kCtExposureTimeAbsolute, kChangeInfo, {freeInfo}},
+  };
+  for (const ControlChange& e : expected) {
+    auto change = camera->TakeControlChange();
+    ASSERT_TRUE(change);
+    EXPECT_EQ(change->unitId, e.unitId);
+    EXPECT_EQ(change->selector, e.selector);
+    EXPECT_EQ(change->attribute, e.attribute);
+    EXPECT_EQ(change->value, e.value);
+  }
+  EXPECT_FALSE(camera->TakeControlChange());
+  EXPECT_EQ(Get(kGetCur, pu, kPuWhiteBalanceTemperature, 2, false), 4600);
+
+  // A host that reads no status keeps the camera's newest changes only.
+  for (int i = 0; i < 40; ++i) ASSERT_EQ(Set(pu, kPuHueAuto, i % 2, 1), Status::Ok);
+  int kept = 0;
+  while (camera->TakeControlChange()) ++kept;
+  EXPECT_EQ(kept, 32);
 }
 
 TEST_F(UvcControlsTest, AeModeIsABitmapOfSupportedModes) {

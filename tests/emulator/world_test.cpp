@@ -147,9 +147,11 @@ TEST(World, YamlDeviceWithoutPreset) {
 
 TEST(World, MalformedYamlIsRefusedNamingLineAndKey) {
   struct Case {
-    const char* text;
+    std::string text;
     std::vector<const char*> mentions;
   };
+  // An EEPROM image one byte larger than the PAXI camera's 128 KiB.
+  const YamlFile oversized(std::string(128 * 1024 + 1, '\xFF'));
   const Case cases[] = {
       {"devices: [\n", {":2"}},
       {"cameras: []\n", {":1:", "cameras", "unknown key"}},
@@ -191,6 +193,23 @@ TEST(World, MalformedYamlIsRefusedNamingLineAndKey) {
        {":3:", "effect", "frame"}},
       {"devices:\n  - preset: paxi\n    faults: {fail_transfers: [{kind: xu, direction: up}]}\n",
        {":3:", "direction", "up"}},
+      // Wrong types.
+      {"devices:\n  - preset: paxi\n    name: [a, b]\n", {":3:", "name", "single value"}},
+      {"devices:\n  - preset: paxi\n    sensor: [AR0822]\n", {":3:", "sensor", "map"}},
+      {"devices:\n  - preset: paxi\n    media_types: {format: YUY2}\n", {":3:", "media_types", "list"}},
+      {"devices:\n  - preset: paxi\n    faults: {unplugged: [true]}\n", {":3:", "unplugged"}},
+      {"devices:\n  - preset: paxi\n    timing: {spi_erase_us: [1]}\n", {":3:", "spi_erase_us", "single value"}},
+      {"devices:\n  - preset: uvc\n    image: eeprom.bin\n", {":3:", "image", "no image"}},
+      // Absurd sizes.
+      {"devices:\n  - preset: paxi\n    media_types:\n      - {format: YUY2, width: 70000, height: 48}\n",
+       {":4:", "width", "range"}},
+      {"devices:\n  - preset: paxi\n    media_types:\n      - {format: YUY2, width: 64, height: 48, fps: 100000}\n",
+       {":4:", "fps", "range"}},
+      {"devices:\n  - preset: paxi\n    faults: {fail_transfers: [{kind: xu, nth: 99999999999999999999}]}\n",
+       {":3:", "nth", "integer"}},
+      {"devices:\n  - preset: paxi\n    timing: {reenumerate_us: -1}\n", {":3:", "reenumerate_us", "range"}},
+      {"devices:\n  - preset: paxi\n    image: " + oversized.Path() + "\n", {":3:", "image", "131073 bytes"}},
+      {"devices:\n  - preset: paxi\n    image: /nonexistent/eeprom.bin\n", {":3:", "image", "readable"}},
   };
   for (const Case& c : cases) {
     YamlFile file(c.text);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <memory>
 
+#include "camemu/device_clock.h"
 #include "camemu/fx3_firmware.h"
 #include "camemu/inspector.h"
 #include "camemu/uvc_protocol.h"
@@ -61,7 +62,7 @@ Status Transfer(UsbBootDevice& device, uint8_t type, uint8_t request, uint16_t v
 }
 
 // Downloads a program the way the host does: 2048-byte pieces, each read back, then the jump.
-void Download(Fx3BootLoader& loader, const Fx3Program& program) {
+void Download(UsbBootDevice& loader, const Fx3Program& program) {
   for (const Fx3Section& s : program.sections) {
     for (size_t done = 0; done < s.data.size(); done += 2048) {
       const uint32_t address = s.address + uint32_t(done);
@@ -271,6 +272,36 @@ TEST_F(FlashProgrammerTest, SpiFlashEraseWriteAndPoll) {
   EXPECT_EQ(Out(0xC4, 1, 1, {}), Status::Gone);
 }
 
+// The memories take their time: an erase runs on after its request while the poll answers 1,
+// and whatever needs the flash meanwhile waits; writes are answered once their pages are done.
+TEST(FlashProgrammerTiming, EraseBusyAndWriteTimes) {
+  device_clock::SetDriven(true);
+  using std::chrono::microseconds;
+  const Fx3MemoryTiming timing{microseconds(4000), microseconds(100000), microseconds(600)};
+  Fx3FlashProgrammer programmer(std::make_shared<Fx3Storage>(Fx3Storage::Config{}), timing);
+  const auto since = [start = device_clock::Now()] { return device_clock::Now() - start; };
+  Bytes none, poll(1), page(2048, 0x5A);
+  ASSERT_EQ(Transfer(programmer, kVendorOut, 0xC4, 1, 2, none), Status::Ok);
+  EXPECT_EQ(since(), microseconds(0));
+  ASSERT_EQ(Transfer(programmer, kVendorIn, 0xC4, 0, 0, poll), Status::Ok);
+  EXPECT_EQ(poll[0], 1);
+  device_clock::Advance(microseconds(99999));
+  ASSERT_EQ(Transfer(programmer, kVendorIn, 0xC4, 0, 0, poll), Status::Ok);
+  EXPECT_EQ(poll[0], 1);
+  device_clock::Advance(microseconds(1));
+  ASSERT_EQ(Transfer(programmer, kVendorIn, 0xC4, 0, 0, poll), Status::Ok);
+  EXPECT_EQ(poll[0], 0);
+
+  // A write during the next erase starts after it: 100 ms, then eight pages.
+  ASSERT_EQ(Transfer(programmer, kVendorOut, 0xC4, 1, 2, none), Status::Ok);
+  ASSERT_EQ(Transfer(programmer, kVendorOut, 0xC2, 0, 0x200, page), Status::Ok);
+  EXPECT_EQ(since(), microseconds(200000 + 8 * 600));
+  // An EEPROM write: sixteen 128-byte pages, each a write cycle.
+  ASSERT_EQ(Transfer(programmer, kVendorOut, 0xBA, 0, 0, page), Status::Ok);
+  EXPECT_EQ(since(), microseconds(200000 + 8 * 600 + 16 * 4000));
+  device_clock::SetDriven(false);
+}
+
 TEST_F(FlashProgrammerTest, SizesTheRequestsCannotReachAreRefused) {
   Fx3Storage::Config config;
   config.eepromSize = 9 * 0x10000;
@@ -322,7 +353,11 @@ class Fx3CameraBoot : public ::testing::Test {
   void SetUp() override {
     if (!std::filesystem::exists(kRealImage)) GTEST_SKIP() << "no FX3 test image at " << kRealImage;
   }
-  void Build() { world_ = World::Build({PresetConfig("paxi")}); }
+  void Build() {
+    DeviceConfig config = PresetConfig("paxi");
+    config.timing.reenumerate = {};  // what leaves the bus is back at the next look
+    world_ = World::Build({config});
+  }
   std::shared_ptr<Camera> Cam() { return world_->Cameras().at(0); }
   std::shared_ptr<UsbBootDevice> Only(uint16_t productId) {
     const auto devices = world_->BootDevices();
@@ -341,7 +376,7 @@ class Fx3CameraBoot : public ::testing::Test {
     if (Cam()->Present()) {
       EXPECT_EQ(Cam()->ControlRequest(uvc::kSetCur, uvc::kExtensionUnitId, 2, on), Status::Ok);
     }
-    auto loader = std::dynamic_pointer_cast<Fx3BootLoader>(Only(0x00F3));
+    auto loader = Only(0x00F3);  // as the bus shows it
     if (!loader) return nullptr;
     Download(*loader, Fx3BootImage::Parse(ReadFile(kRealImage), nullptr)->program);
     return Only(0x4720);

@@ -1,6 +1,7 @@
 // The descriptors of each preset, parsed back the way a host walks them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -119,10 +120,9 @@ TEST_P(PresetDescriptors, LengthsAddUp) {
   EXPECT_EQ(U16(p.vsHeader, 4), vsTotal);
   EXPECT_EQ(p.vsHeader[6], kVideoEndpoint);
 
-  ASSERT_EQ(p.endpoints.size(), 1u);
-  EXPECT_EQ(p.endpoints[0][2], kVideoEndpoint);
-  EXPECT_EQ(p.endpoints[0][3], 0x02);  // bulk
-  EXPECT_EQ(U16(p.endpoints[0], 4), config.identity.speed == 3 ? 1024 : 512);
+  ASSERT_EQ(p.endpoints.size(), 2u);
+  EXPECT_EQ(p.endpoints[0][2], kStatusEndpoint);
+  EXPECT_EQ(p.endpoints[1][2], kVideoEndpoint);
   if (!descriptors.bos.empty()) {
     EXPECT_EQ(U16(descriptors.bos, 2), descriptors.bos.size());
     EXPECT_EQ(Split(descriptors.bos).size(), 1u + descriptors.bos[4]);
@@ -182,6 +182,107 @@ TEST_P(PresetDescriptors, UnitsCarryTheCamerasControls) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Presets, PresetDescriptors, testing::Values("paxi", "paxs", "uvc"));
+
+// What depends on the bus speed, at each speed a camera can run at: packet sizes, the status
+// endpoint's polling interval, SuperSpeed companions after every endpoint, and the device
+// qualifier and other-speed configuration of a high-speed capable device.
+TEST(Descriptors, FollowTheUsbSpeed) {
+  struct Case {
+    int speed;
+    uint16_t bcdUsb, bulk, otherBulk;
+    uint8_t statusInterval;
+  };
+  const Case cases[] = {
+      {1, 0x0200, 64, 512, 16},  // full speed: bInterval in 1 ms frames
+      {2, 0x0200, 512, 64, 8},   // high speed: 2^(8-1) microframes, the same 16 ms
+      {3, 0x0320, 1024, 0, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.speed);
+    DeviceConfig config = PresetConfig("uvc");
+    config.identity.speed = c.speed;
+    UsbDescriptors d = BuildDescriptors(config, VideoFormats(config.mediaTypes));
+    EXPECT_EQ(U16(d.device, 2), c.bcdUsb);
+    const std::vector<Bytes> all = Split(d.configuration);
+    std::vector<Bytes> endpoints;
+    for (size_t i = 0; i < all.size(); ++i) {
+      if (all[i][1] != kEndpointDescriptor) continue;
+      endpoints.push_back(all[i]);
+      const bool companion = i + 1 < all.size() && all[i + 1][1] == kSsEndpointCompanionDescriptor;
+      EXPECT_EQ(companion, c.speed == 3) << "endpoint " << int(all[i][2]);
+    }
+    ASSERT_EQ(endpoints.size(), 2u);
+    EXPECT_EQ(endpoints[0], (Bytes{7, kEndpointDescriptor, kStatusEndpoint, 0x03,
+                                   kMaxStatusPacket, 0, c.statusInterval}));
+    EXPECT_EQ(endpoints[1], (Bytes{7, kEndpointDescriptor, kVideoEndpoint, 0x02,
+                                   static_cast<uint8_t>(c.bulk), static_cast<uint8_t>(c.bulk >> 8), 0}));
+    if (c.speed == 3) {
+      EXPECT_TRUE(d.Find(kDeviceQualifierDescriptor, 0, 0).empty());
+      EXPECT_TRUE(d.Find(kOtherSpeedConfigurationDescriptor, 0, 0).empty());
+      continue;
+    }
+    EXPECT_EQ(d.Find(kDeviceQualifierDescriptor, 0, 0),
+              (Bytes{10, kDeviceQualifierDescriptor, 0x00, 0x02, 0xEF, 0x02, 0x01, 64, 1, 0}));
+    Bytes other = d.Find(kOtherSpeedConfigurationDescriptor, 0, 0);
+    ASSERT_GT(other.size(), 9u);
+    EXPECT_EQ(other[1], kOtherSpeedConfigurationDescriptor);
+    EXPECT_EQ(U16(other, 2), other.size());
+    Parsed p = Parse(other);
+    ASSERT_EQ(p.endpoints.size(), 2u);
+    EXPECT_EQ(U16(p.endpoints[1], 4), c.otherBulk);
+    EXPECT_EQ(p.endpoints[0][6], c.speed == 1 ? 8 : 16);
+  }
+  DeviceConfig lowSpeed = PresetConfig("uvc");
+  lowSpeed.identity.speed = 0;
+  EXPECT_THROW(BuildDescriptors(lowSpeed, VideoFormats(lowSpeed.mediaTypes)), std::invalid_argument);
+}
+
+// The VideoControl interface has one endpoint, the status interrupt endpoint, followed by its
+// class-specific descriptor naming the longest status packet.
+TEST(Descriptors, VideoControlHasItsStatusEndpoint) {
+  DeviceConfig config = PresetConfig("paxi");
+  const std::vector<Bytes> all = Split(BuildDescriptors(config, VideoFormats(config.mediaTypes)).configuration);
+  auto vc = std::find_if(all.begin(), all.end(), [](const Bytes& d) {
+    return d[1] == kInterfaceDescriptor && d[2] == kControlInterface;
+  });
+  ASSERT_NE(vc, all.end());
+  EXPECT_EQ((*vc)[4], 1) << "bNumEndpoints";
+  auto ep = std::find_if(vc, all.end(), [](const Bytes& d) { return d[1] == kEndpointDescriptor; });
+  ASSERT_NE(ep, all.end());
+  EXPECT_EQ((*ep)[2], kStatusEndpoint);
+  ASSERT_LT(ep + 2, all.end());
+  EXPECT_EQ(ep[1][1], kSsEndpointCompanionDescriptor);  // the PAXI camera runs at SuperSpeed
+  EXPECT_EQ(ep[1], (Bytes{6, kSsEndpointCompanionDescriptor, 0, 0, kMaxStatusPacket, 0}));
+  EXPECT_EQ(ep[2], (Bytes{5, kCsEndpoint, kEpInterrupt, kMaxStatusPacket, 0}));
+  auto next = std::find_if(ep, all.end(), [](const Bytes& d) { return d[1] == kInterfaceDescriptor; });
+  ASSERT_NE(next, all.end());
+  EXPECT_EQ((*next)[2], kStreamingInterface);
+}
+
+// A frame's discrete intervals are listed shortest first whatever order the media types come
+// in; the default stays the first media type's, the bit rates span the fastest and slowest.
+TEST(Descriptors, FrameIntervalsAscend) {
+  DeviceConfig config = PresetConfig("uvc");
+  config.mediaTypes = {{PixelFormat::YUY2, 640, 480, 15, 1},
+                       {PixelFormat::YUY2, 640, 480, 60, 1},
+                       {PixelFormat::YUY2, 640, 480, 30, 1},
+                       {PixelFormat::YUY2, 640, 480, 30, 1}};
+  Parsed p = Parse(BuildDescriptors(config, VideoFormats(config.mediaTypes)).configuration);
+  ASSERT_EQ(p.frames.size(), 1u);
+  ASSERT_EQ(p.frames[0].size(), 1u);
+  const Bytes& frame = p.frames[0][0];
+  ASSERT_EQ(frame[25], 3) << "bFrameIntervalType";
+  EXPECT_EQ(U32(frame, 26), 166666u);
+  EXPECT_EQ(U32(frame, 30), 333333u);
+  EXPECT_EQ(U32(frame, 34), 666666u);
+  EXPECT_EQ(U32(frame, 21), 666666u) << "dwDefaultFrameInterval";
+  const uint32_t bits = 640 * 480 * 2 * 8;
+  auto bitRate = [&](uint32_t interval) {
+    return static_cast<uint32_t>(uint64_t{bits} * 10'000'000 / interval);
+  };
+  EXPECT_EQ(U32(frame, 9), bitRate(666666)) << "dwMinBitRate";
+  EXPECT_EQ(U32(frame, 13), bitRate(166666)) << "dwMaxBitRate";
+}
 
 TEST(Descriptors, CameraWithoutDescribableMediaIsRefused) {
   DeviceConfig config = PresetConfig("uvc");

@@ -154,6 +154,42 @@ TEST(UsbipConnection, VideoTransfersWaitForTheStreamAndCanBeUnlinked) {
   EXPECT_EQ(frameBytes, 640u * 480 * 2);
 }
 
+// The status endpoint is served beside a video transfer that waits for a stream: a control
+// change reaches the host's interrupt transfer at once, and a status transfer can be unlinked.
+TEST(UsbipConnection, StatusTransfersAreServedBesideVideo) {
+  UsbCamera cam("paxi");
+  Host host(cam.device);
+  const uint8_t ct = uvc::kCameraTerminalId;
+  host.Submit(1, kDirIn, 1, kMaxPayloadTransferSize);  // no stream: stays queued
+  host.Submit(2, kDirIn, 2, 16);
+  const uint8_t manual = uvc::kAeManual;
+  host.Submit(3, kDirOut, 0, 1, ControlSet(ct, uvc::kCtAeMode, 1), std::span(&manual, 1));
+  std::map<uint32_t, std::pair<Return, std::vector<uint8_t>>> replies;
+  for (int i = 0; i < 2; ++i) {
+    auto reply = host.Receive();
+    replies[reply.first.seqnum] = reply;
+  }
+  ASSERT_EQ(replies.count(3), 1u);
+  EXPECT_EQ(replies[3].first.status, 0);
+  ASSERT_EQ(replies.count(2), 1u);
+  EXPECT_EQ(replies[2].first.status, 0);
+  // The exposure time is no longer run by aperture priority: its GET_INFO changed.
+  EXPECT_EQ(replies[2].second,
+            (std::vector<uint8_t>{0x01, ct, 0x00, uvc::kCtExposureTimeAbsolute, uvc::kChangeInfo,
+                                  uvc::kInfoGet | uvc::kInfoSet | uvc::kInfoAutoUpdate}));
+
+  host.Submit(4, kDirIn, 2, 16);
+  host.Send(EncodeUnlink({5, 0x10002, 4}));
+  auto [r, data] = host.Receive();
+  EXPECT_EQ(r.command, kRetUnlink);
+  EXPECT_EQ(r.seqnum, 5u);
+  EXPECT_EQ(r.status, -ECONNRESET);
+  host.Send(EncodeUnlink({6, 0x10002, 1}));
+  std::tie(r, data) = host.Receive();
+  EXPECT_EQ(r.seqnum, 6u);
+  EXPECT_EQ(r.status, -ECONNRESET);
+}
+
 TEST(UsbipConnection, EndsWhenTheCameraLeavesTheBus) {
   UsbCamera cam("paxi");
   Host host(cam.device);

@@ -68,6 +68,7 @@ TEST(UsbipServer, FollowsACameraThroughAnFx3FirmwareDownload) {
   // A two-word program the boot loader takes for the flash programmer.
   constexpr uint32_t kEntry = 0x40000000;
   config.fx3.flashProgrammers = {{kEntry, 0x11111111u + 0x22222222u}};
+  config.timing.reenumerate = {};  // what comes up after a departure is there at the next look
   Bus bus(config);
   ASSERT_TRUE(bus.Server().Follow());
   ASSERT_EQ(bus.Count(), 1u);
@@ -144,6 +145,29 @@ TEST(UsbipServer, FollowsACameraThroughAnFx3FirmwareDownload) {
   bus.TheCamera()->Inspect().SetUnplugged(false);
   ASSERT_TRUE(bus.Server().Follow());
   EXPECT_EQ(bus.Count(), 5u);
+}
+
+// A restart over the extension unit: the answer goes out, the camera's connection ends, and the
+// camera plugs in anew as another device once it has enumerated again.
+TEST(UsbipServer, RestartPlugsTheCameraInAnew) {
+  DeviceConfig config = PresetConfig("paxi");
+  config.timing.reenumerate = {};
+  Bus bus(config);
+  ASSERT_TRUE(bus.Server().Follow());
+  ASSERT_EQ(bus.Count(), 1u);
+  const auto instance = bus.TheCamera();
+  UsbipHost& before = bus.Last();
+  const uint8_t one = 1;
+  auto [r, d] = before.Control(ControlSet(uvc::kExtensionUnitId, 3, 1), {&one, 1});
+  ASSERT_EQ(r.status, 0);
+  for (int wait = 0; wait < 400 && instance->Present(); ++wait) std::this_thread::sleep_for(5ms);
+  EXPECT_FALSE(instance->Present());
+  ASSERT_TRUE(bus.Server().Follow());
+  EXPECT_EQ(before.Receive().first.command, 0u);
+  ASSERT_EQ(bus.Count(), 2u);
+  EXPECT_EQ(Ids(bus.Last()), std::make_pair(config.identity.vendorId, config.identity.productId));
+  std::tie(r, d) = bus.Last().Control(ControlGet(uvc::kGetCur, uvc::kExtensionUnitId, 1, 4));
+  EXPECT_EQ(d, std::vector<uint8_t>(config.firmware.begin(), config.firmware.end()));
 }
 
 TEST(UsbipServer, ADeviceThatCannotBeAttachedIsNotRetriedUntilItReenumerates) {

@@ -110,6 +110,38 @@ TEST(UvcUsbDevice, RequestErrorCodeControlGivesTheReason) {
   EXPECT_EQ(errorCode(), 0x06);  // invalid control
 }
 
+// The status endpoint has nothing until the camera changes a control on its own; then one
+// VideoControl status packet per change: type, originator, control change, selector, attribute,
+// value.
+TEST(UvcUsbDevice, StatusEndpointReportsControlChanges) {
+  UsbCamera cam("paxs");
+  UvcUsbDevice& d = *cam.device;
+  const uint8_t pu = uvc::kProcessingUnitId;
+  EXPECT_TRUE(d.HasIn(kStatusEndpoint & 0x0F));
+  std::vector<uint8_t> packet(kMaxStatusPacket);
+  EXPECT_EQ(d.In(kStatusEndpoint & 0x0F, packet, 1ms).status, TransferStatus::Pending);
+
+  std::vector<uint8_t> off = {0}, temperature = {0xB8, 0x0B}, on = {1};  // 3000 K
+  ASSERT_EQ(d.Control(ControlSet(pu, uvc::kPuWhiteBalanceTemperatureAuto, 1), off).status, TransferStatus::Ok);
+  ASSERT_EQ(d.Control(ControlSet(pu, uvc::kPuWhiteBalanceTemperature, 2), temperature).status, TransferStatus::Ok);
+  ASSERT_EQ(d.Control(ControlSet(pu, uvc::kPuWhiteBalanceTemperatureAuto, 1), on).status, TransferStatus::Ok);
+  const std::vector<uint8_t> expected[] = {
+      {0x01, pu, 0x00, uvc::kPuWhiteBalanceTemperature, uvc::kChangeInfo, 0x0B},
+      {0x01, pu, 0x00, uvc::kPuWhiteBalanceTemperature, uvc::kChangeInfo, 0x0F},
+      {0x01, pu, 0x00, uvc::kPuWhiteBalanceTemperature, uvc::kChangeValue, 0xF8, 0x11},  // 4600 K
+  };
+  for (const auto& e : expected) {
+    auto r = d.StatusIn(packet, 100ms);
+    ASSERT_EQ(r.status, TransferStatus::Ok);
+    EXPECT_EQ(std::vector<uint8_t>(packet.begin(), packet.begin() + r.length), e);
+  }
+  // A transfer too short for the packet fails (babble); a camera off the bus is gone.
+  ASSERT_EQ(d.Control(ControlSet(pu, uvc::kPuWhiteBalanceTemperatureAuto, 1), off).status, TransferStatus::Ok);
+  EXPECT_EQ(d.StatusIn(std::span(packet).first(5), 100ms).status, TransferStatus::Stall);
+  cam.camera->Inspect().SetUnplugged(true);
+  EXPECT_EQ(d.StatusIn(packet, 100ms).status, TransferStatus::Gone);
+}
+
 TEST(UvcUsbDevice, ProbeNegotiatesAndGetRequestsAnswer) {
   UsbCamera cam("paxs");
   UvcUsbDevice& d = *cam.device;

@@ -189,4 +189,77 @@ TEST_F(Ap1302Access, ConcurrentSensorReadsGetTheirOwnRegisters) {
   EXPECT_EQ(exposure.get(), 0);
 }
 
+// Two threads write and read back their own sensor registers while the engine is slow, slower
+// than the polls allow, and never done; each phase on the virtual clock hits one set of branches
+// of the access, on both threads, and the camera recovers after each.
+TEST_F(Ap1302Access, TwoThreadsThroughEveryRetryPath) {
+  auto config = camemu::PresetConfig("paxi");
+  config.timing.transfer = milliseconds(1);
+  UseDevices({config});
+  auto camera = Camera(0);
+  const auto engine = [&](milliseconds busy) {
+    auto timing = config.timing;
+    timing.sensorAccess = busy;
+    Device(0).SetTiming(timing);
+  };
+  // Per access: 0, -1, or 1 for a read-back that is not the value written.
+  const auto worker = [&camera](uint16_t reg, uint16_t base) {
+    std::vector<int> results;
+    for (uint16_t i = 0; i < 4; ++i) {
+      const uint16_t value = base + i;
+      results.push_back(OxAP1302SensorRegisterWrite(camera, 0x6C, reg, value));
+      uint16_t back = 0;
+      const int read = OxAP1302SensorRegisterRead(camera, 0x6C, reg, back);
+      results.push_back(read == 0 && back != value ? 1 : read);
+    }
+    return results;
+  };
+  const auto both = [&](int expected) {
+    auto first = std::async(std::launch::async, worker, 0x3070, 0x0100);
+    auto second = std::async(std::launch::async, worker, 0x3012, 0x0200);
+    EXPECT_EQ(first.get(), std::vector<int>(8, expected));
+    EXPECT_EQ(second.get(), std::vector<int>(8, expected));
+  };
+  const auto window = [&] { return ExtensionTransfers(0, 5); };
+
+  // Busy for 20 ms: the status polls go round ten times and succeed; values arrive intact.
+  engine(milliseconds(20));
+  uint64_t before = window();
+  both(0);
+  EXPECT_EQ(Device(0).SensorRegister(0x3070), 0x0103);
+  EXPECT_EQ(Device(0).SensorRegister(0x3012), 0x0203);
+  // Eight writes of 9 + 2 × 11 transfers, eight reads of 13 + 2 × 10 + 2.
+  EXPECT_EQ(window() - before, 8u * (9 + 22) + 8u * (13 + 20 + 2));
+  EXPECT_FALSE(log_.Contains("Fail!"));
+
+  // Busy for 60 ms: every access gives up after its last status poll and leaves the engine busy,
+  // so that the next one, on either thread, waits at its idle check until the engine is done.
+  engine(milliseconds(60));
+  before = window();
+  both(-1);
+  EXPECT_TRUE(log_.Contains("AP1302SensorRegisterRead Check Status Fail!"));
+  EXPECT_TRUE(log_.Contains("AP1302SensorRegisterWrite Check Status Fail!"));
+  EXPECT_FALSE(log_.Contains("I2C BUS 1 Check Fail!"));
+  // Each access after the first polls its idle check at least five more times (about 15 ms).
+  EXPECT_GE(window() - before, 8u * (9 + 40) + 8u * (13 + 42) + 15u * 5 * 2);
+
+  // Never done: both threads stop at the idle check.
+  Device(0).SetIspBusy(true);
+  both(-1);
+  EXPECT_TRUE(log_.Contains("AP1302SensorRegisterRead I2C BUS 1 Check Fail!"));
+  EXPECT_TRUE(log_.Contains("AP1302SensorRegisterWrite I2C BUS 1 Check Fail!"));
+
+  // Done again: the engine's next command runs, after the last one of the 60 ms phase.
+  Device(0).SetIspBusy(false);
+  engine(milliseconds(20));
+  both(0);
+  EXPECT_EQ(Device(0).SensorRegister(0x3012), 0x0203);
+
+  // The ISP check after the command block: the read's third window GET is refused.
+  Device(0).FailTransfer({{camemu::TransferKind::ExtensionUnit, 5, camemu::TransferDirection::Get}, 3});
+  uint16_t value = 0;
+  EXPECT_EQ(OxAP1302SensorRegisterRead(camera, 0x6C, 0x3012, value), -1);
+  EXPECT_TRUE(log_.Contains("AP1302SensorRegisterRead Check ISP ID Fail!"));
+}
+
 }  // namespace

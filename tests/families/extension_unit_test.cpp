@@ -209,16 +209,16 @@ TEST_F(Family, ClosedCameraAnswersEveryFeatureWithFailure) {
 
 TEST_F(Family, OneByteCommands) {
   auto paxi = Camera(kPaxi);
+  auto paxs = Camera(kPaxs);  // before the PAXI camera restarts and leaves the discovery list
   EXPECT_EQ(OxResetUVC(paxi), 0);
   EXPECT_EQ(ExtensionTransfers(kPaxi, 3), 1u);
 
-  auto paxs = Camera(kPaxs);
   auto& mcu = dynamic_cast<OxOrvixCamera&>(*paxs);
-  EXPECT_EQ(mcu.SetMCUBootMode(1), 0);
+  EXPECT_EQ(mcu.SetMCUBootMode(1), orvix::Status::kOk);
   EXPECT_TRUE(Device(kPaxs).Mcu().InBootLoader());
-  EXPECT_EQ(mcu.SetMCUBootMode(0), 0);
+  EXPECT_EQ(mcu.SetMCUBootMode(0), orvix::Status::kOk);
   EXPECT_FALSE(Device(kPaxs).Mcu().InBootLoader());
-  EXPECT_EQ(mcu.SetMCUBootMode(7), -1);  // the bridge refuses other modes
+  EXPECT_EQ(mcu.SetMCUBootMode(7), orvix::Status::kFailed);  // the bridge refuses other modes
 }
 
 }  // namespace

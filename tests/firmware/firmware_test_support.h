@@ -93,3 +93,11 @@ inline std::vector<uint8_t> PaxsImage(const std::vector<uint8_t>& control, const
   file.insert(file.end(), bootdata.begin(), bootdata.end());
   return file;
 }
+
+// A PAXS control section of `size` bytes carrying application version 25.01.02.03.
+inline std::vector<uint8_t> PaxsControl(size_t size) {
+  std::vector<uint8_t> control = Pattern(size, 0x20);
+  const std::vector<uint8_t> version = {25, 1, 2, 3};
+  std::copy(version.begin(), version.end(), control.begin() + 0xC0);
+  return control;
+}

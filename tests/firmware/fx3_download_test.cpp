@@ -55,6 +55,8 @@ class Fx3Download : public ::testing::Test {
     return std::make_shared<camemu::Fx3BootLoader>(camemu::kFx3BootLoaderProductId,
                                                    [this](const camemu::Fx3Program& p) { started_ = p; });
   }
+  // Memories without delays (no timing given): the erase is done at its first poll, so that the
+  // transfers of a download are the same every time (erase polls on device time: fx3_upgrade_test).
   std::shared_ptr<camemu::Fx3FlashProgrammer> Programmer() {
     return std::make_shared<camemu::Fx3FlashProgrammer>(storage_);
   }

@@ -19,11 +19,13 @@ class Fx3Upgrade : public FamilyTest {
     FamilyTest::SetUp();
     UseDevices({Preset("paxi")});
   }
-  void ProgramMode() {
+  // Program mode, then as long as the boot loader takes to enumerate (unless `wait` is false).
+  void ProgramMode(bool wait = true) {
     auto camera = Camera(kPaxi);
     ASSERT_TRUE(camera);
     ASSERT_EQ(OxGotoFX3ProgramMode(camera), 0);
     OxClose(camera);
+    if (wait) camemu::device_clock::Advance(camemu::DeviceTiming{}.reenumerate);
   }
   // The result, the progress values and the stdout lines of one upgrade.
   int Upgrade(int target, const std::string& path, std::vector<int>* progress = nullptr) {
@@ -75,7 +77,8 @@ TEST_F(Fx3Upgrade, FlashProgrammerThenSpiThenTheNewFirmware) {
   EXPECT_TRUE(log_.Contains("FX3 firmware programming to SPI started. Please wait..."));
   EXPECT_TRUE(log_.Contains("Programming to SPI completed"));
   EXPECT_EQ(progress, (std::vector<int>{0, 57, 85, 99, 100}));
-  EXPECT_EQ(clock_.Elapsed(), 2 * std::chrono::milliseconds(410));  // after each success
+  // 410 ms after each success, and 15 erase polls 10 ms apart for the sector's 150 ms.
+  EXPECT_EQ(clock_.Elapsed(), 2 * std::chrono::milliseconds(410) + std::chrono::milliseconds(150));
 
   // The old firmware runs until the power is cycled; then the new one reports its version.
   std::vector<std::string> names;
@@ -119,6 +122,46 @@ TEST_F(Fx3Upgrade, SearchOutcomes) {
   EXPECT_EQ(Upgrade(OX_FX3_TARGET_RAM, firmware.Path()), -1);
   EXPECT_EQ(SearchAttempts(), 10u);
   EXPECT_EQ(clock_.Elapsed() - before, std::chrono::seconds(10));
+}
+
+// The boot loader is still enumerating when the upgrade starts right after program mode: the
+// search finds it a second later.
+TEST_F(Fx3Upgrade, SearchWaitsForTheBootLoaderToEnumerate) {
+  SKIP_WITHOUT_FLASH_PROGRAMMER();
+  ProgramMode(false);
+  EXPECT_TRUE(BootDevices().empty());
+  ASSERT_EQ(Upgrade(OX_FX3_TARGET_RAM, kFlashProgrammerImage), 0);
+  EXPECT_EQ(SearchAttempts(), 2u);
+  EXPECT_NE(stdout_.find("usbDevice->DeviceCount(): 0\n"), std::string::npos);
+  EXPECT_EQ(clock_.Elapsed(), std::chrono::milliseconds(1000 + 410));
+  // The flash programmer comes up once it has enumerated in turn.
+  EXPECT_EQ(BootDevices(), std::vector<uint16_t>{0x4720});
+}
+
+// The sector erase is polled every 10 ms, 300 times: an erase that ends at the last poll
+// succeeds, one that takes a millisecond longer fails the download.
+TEST_F(Fx3Upgrade, SpiErasePollsSucceedAtTheLastAndFailAfterIt) {
+  SKIP_WITHOUT_FLASH_PROGRAMMER();
+  using std::chrono::milliseconds;
+  const struct {
+    milliseconds erase;
+    int result;
+    milliseconds elapsed;  // waits of the SPI download
+  } cases[] = {{milliseconds(2990), 0, milliseconds(2990 + 410)}, {milliseconds(2991), 7, milliseconds(3000)}};
+  const TempFile firmware("camera.img", camemu::BuildCameraFirmwareImage({25, 1, 0, 0}));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.erase.count());
+    camemu::DeviceConfig config = Preset("paxi");
+    config.timing.spiErase = c.erase;
+    UseDevices({config});
+    ProgramMode();
+    ASSERT_EQ(Upgrade(OX_FX3_TARGET_RAM, kFlashProgrammerImage), 0);
+    const auto before = clock_.Elapsed();
+    EXPECT_EQ(Upgrade(OX_FX3_TARGET_SPI, firmware.Path()), c.result);
+    EXPECT_EQ(clock_.Elapsed() - before, c.elapsed);
+  }
+  EXPECT_TRUE(log_.Contains("with error code: SPI_FLASH_ERASE_FAILED"));
+  EXPECT_TRUE(log_.Contains("Please verify the connection to external SPI device"));
 }
 
 TEST_F(Fx3Upgrade, BadFilesAreRefusedBeforeTheSearch) {

@@ -17,14 +17,14 @@ class PaxiUpgradeTest : public ::testing::Test {
     return OxPAXIFirmwareUpgrade(port_, {[this](uint16_t id, uint16_t reg, uint16_t& value) {
                                            sensorReads_.push_back(id);
                                            const auto it = port_.sensor.find({static_cast<uint8_t>(id), reg});
-                                           if (it == port_.sensor.end()) return -1;
+                                           if (it == port_.sensor.end()) return orvix::Status::kFailed;
                                            value = it->second;
-                                           return 0;
+                                           return orvix::Status::kOk;
                                          },
                                          [this](std::string& uid) {
-                                           if (uid_.empty()) return -1;
+                                           if (uid_.empty()) return orvix::Status::kFailed;
                                            uid = uid_;
-                                           return 0;
+                                           return orvix::Status::kOk;
                                          }});
   }
   int Upgrade(const std::vector<uint8_t>& image, std::vector<int>* progress = nullptr) {

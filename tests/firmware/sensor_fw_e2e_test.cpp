@@ -26,13 +26,6 @@ constexpr uint8_t kBootModeSelector = 12;
 constexpr uint32_t kControlAddr = 0x0000;
 constexpr uint32_t kBootdataAddr = 0x10000;
 
-Bytes PaxsControl(size_t size) {
-  Bytes control = Pattern(size, 0x20);
-  const Bytes version = {25, 1, 2, 3};
-  std::copy(version.begin(), version.end(), control.begin() + 0xC0);
-  return control;
-}
-
 class SensorFirmware : public EmulatedCameras {
  protected:
   uint64_t Transfers(int index, uint8_t selector) {

@@ -105,23 +105,23 @@ class FakeOrvixCamera : public OxOrvixCamera {
  public:
   explicit FakeOrvixCamera(int headerVersion)
       : OxOrvixCamera(Record("Fake PAXI", OX_PRODUCT_OCI), nullptr, 0x3D, 0x54), headerVersion_(headerVersion) {}
-  int GetHeaderVersion(uint8_t& version) override {
-    if (headerVersion_ < 0) return -1;
+  orvix::Status GetHeaderVersion(uint8_t& version) override {
+    if (headerVersion_ < 0) return orvix::Status::kFailed;
     version = static_cast<uint8_t>(headerVersion_);
-    return 0;
+    return orvix::Status::kOk;
   }
-  int GetBootdataHeaderV2(std::unique_ptr<OxHeaderV2>& header) override {
+  orvix::Status GetBootdataHeaderV2(std::unique_ptr<OxHeaderV2>& header) override {
     header->productVersion = 1;
     header->lensVersion = 2;
     header->contentVersion = 3;
-    return 0;
+    return orvix::Status::kOk;
   }
-  int GetBootdataHeaderV3(std::unique_ptr<OxHeaderV3>& header) override {
+  orvix::Status GetBootdataHeaderV3(std::unique_ptr<OxHeaderV3>& header) override {
     header->rmFwVersion[0] = 24;
     header->rmFwVersion[1] = 7;
     header->vendorFwVersion = 1;
     header->customNumber = 123;
-    return 0;
+    return orvix::Status::kOk;
   }
   uint8_t GetISPDeviceAddress() override { return 0x3D; }
   uint16_t GetWidthRegister() override { return 0; }
@@ -177,8 +177,8 @@ class ThrowingCamera : public FakeOrvixCamera {
  public:
   ThrowingCamera() : FakeOrvixCamera(3) {}
   int Open() override { throw std::bad_alloc(); }
-  int GetHeaderVersion(uint8_t&) override { throw std::runtime_error("device gone"); }
-  int GetMaxFPS(uint8_t&) override { throw 42; }
+  orvix::Status GetHeaderVersion(uint8_t&) override { throw std::runtime_error("device gone"); }
+  orvix::Status GetMaxFPS(uint8_t&) override { throw 42; }
 };
 
 TEST(EntryApi, NoExceptionLeavesAPublicFunction) {

@@ -1,7 +1,9 @@
 #!/bin/bash
 # Runs inside the kernel test's virtual machine, chrooted in the host's root: plugs the emulated
 # paxi, paxs and uvc cameras into vhci_hcd and runs the checks against /dev/videoN with the
-# native backend, then an FX3 firmware download through libusb. Writes PASS/FAIL lines to results.txt in the shared result folder.
+# native backend, v4l2-compliance and v4l2-ctl, then an FX3 firmware download through libusb.
+# Writes PASS/FAIL lines (XFAIL for the known driver and tool failures) to results.txt in the
+# shared result folder.
 set -u
 out=$1
 source "$out/guest.env"
@@ -27,7 +29,7 @@ checks() {
   log=$(logof "$1")
   shift
   timeout 180 "$@" > "$log" 2>&1 || status=$?
-  grep -E '^(PASS|FAIL|SKIP) ' "$log" >> "$results"
+  grep -E '^(PASS|FAIL|XFAIL|SKIP) ' "$log" >> "$results"
   ((status <= 1)) || fail "$name ended with status $status (see $log)"
 }
 
@@ -73,6 +75,41 @@ if [[ -s "$out/capture.png" ]]; then
     fail "capture.png is not a 640x480 PNG (header $header)"
   fi
 fi
+
+# The kernel community's own conformance tool on each camera's capture node (uvcvideo's first
+# node of the device; the second is its metadata node), streaming included; verbose, so that a
+# failing control is named. Then v4l2-ctl streams frames through mmap as a client of its own.
+capture_node() {
+  local dir
+  for dir in /sys/class/video4linux/video*; do
+    if [[ $(cat "$dir/name") == "$1" && $(cat "$dir/index") == 0 ]]; then
+      echo "/dev/${dir##*/}"
+      return
+    fi
+  done
+}
+for camera in "PAXI AR0822 Camera" "PAXS AR0234 Camera" "Generic USB Camera"; do
+  node=$(capture_node "$camera")
+  if [[ -z "$node" ]]; then
+    fail "v4l2-compliance $camera: no capture node"
+    continue
+  fi
+  log=$(logof "v4l2-compliance $camera")
+  { v4l2-compliance --version; v4l2-ctl -d "$node" --list-ctrls; } > "$log" 2>&1
+  timeout 150 v4l2-compliance -v -d "$node" -s >> "$log" 2>&1
+  awk -v camera="$camera" -f "$SOURCE_DIR/tests/kernel/compliance.awk" "$log" >> "$results"
+  frames=$TMPDIR/frames.yuyv
+  run "v4l2-ctl $camera: 10 frames of 640x480 YUYV through mmap" \
+    v4l2-ctl -d "$node" --set-fmt-video=width=640,height=480,pixelformat=YUYV --stream-mmap=4 \
+    --stream-count=10 --stream-to="$frames"
+  size=$(stat -c %s "$frames" 2>/dev/null || echo 0)
+  if ((size == 10 * 640 * 480 * 2)); then
+    pass "v4l2-ctl $camera: the frames are whole"
+  else
+    fail "v4l2-ctl $camera: $size bytes for 10 frames"
+  fi
+  rm -f "$frames"
+done
 
 # The end-to-end program unplugs the generic camera while it streams.
 checks e2e "$BUILD_DIR/tests/kernel/kernel_e2e" "$TMPDIR/camemu-control"

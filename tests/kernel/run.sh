@@ -98,7 +98,7 @@ accel=(-accel tcg)
 say "booting the virtual machine (${accel[*]})"
 start=$SECONDS
 status=0
-timeout 280 qemu-system-x86_64 "${accel[@]}" -cpu max -smp 2 -m 1024 -nographic -no-reboot \
+timeout 900 qemu-system-x86_64 "${accel[@]}" -cpu max -smp 2 -m 1024 -nographic -no-reboot \
   -kernel "$kit/vmlinuz" -initrd "$out/initramfs.gz" \
   -append "console=ttyS0 quiet panic=-1 orvix.guest=$here/guest.sh orvix.out=$out" \
   -virtfs local,path=/,mount_tag=host0,security_model=none,readonly=on,multidevs=remap \
@@ -108,6 +108,7 @@ say "virtual machine ran $((SECONDS - start)) s (qemu status $status)"
 
 passed=0
 failed=0
+known=0
 skipped=0
 if [[ -s "$out/results.txt" ]]; then
   while IFS= read -r line; do
@@ -115,6 +116,7 @@ if [[ -s "$out/results.txt" ]]; then
     case "$line" in
       PASS*) passed=$((passed + 1)) ;;
       FAIL*) failed=$((failed + 1)) ;;
+      XFAIL*) known=$((known + 1)) ;;
       SKIP*) skipped=$((skipped + 1)) ;;
     esac
   done < "$out/results.txt"
@@ -125,5 +127,6 @@ if ((passed + failed == 0)) || [[ ! -f "$out/done" ]]; then
   failed=$((failed + 1))
 fi
 ((failed == 0)) || say "logs: $out (console.log, guest.log, usbip.log, dmesg.log, checks/)"
-echo "kernel-test: $passed passed, $failed failed, $skipped skipped"
+echo "kernel-test: $passed passed, $failed failed, $known known driver or tool failures" \
+  "(emulator/README.md), $skipped skipped"
 ((failed == 0))

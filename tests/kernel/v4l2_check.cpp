@@ -1,6 +1,7 @@
 // Driver-level check inside the kernel test's virtual machine: for each named camera, finds its
 // V4L2 node and checks what uvcvideo made of the emulated device: capabilities, formats, a few
-// frames streamed through mmap buffers, a V4L2 control and an extension-unit transfer.
+// frames streamed through mmap buffers, a V4L2 control, a control change the camera reports on
+// its status endpoint, and an extension-unit transfer.
 // Prints "PASS <check>" or "FAIL <check>: <why>" per check; exits 1 on any failure.
 //
 //   kernel_v4l2_check NAME[:xu] ...     (":xu": the camera has the bridge's extension unit)
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -138,6 +140,60 @@ std::string CheckBrightness(int fd) {
   return "";
 }
 
+// The exposure time's automatic mode coming back on moves the exposure time on the camera, which
+// reports the new value on its status endpoint; uvcvideo hands that on as a value-change event.
+// The driver's own events about the mode switch also say the control's flags changed, so only a
+// bare value change comes from the camera. uvcvideo keeps two events per subscription and merges
+// what overflows, so the events of the first switch are taken before the second.
+std::string CheckStatusEvent(int fd) {
+  v4l2_queryctrl query{};
+  query.id = V4L2_CID_EXPOSURE_ABSOLUTE;
+  if (Ioctl(fd, VIDIOC_QUERYCTRL, &query) < 0) return Errno("QUERYCTRL");
+  v4l2_event_subscription subscription{};
+  subscription.type = V4L2_EVENT_CTRL;
+  subscription.id = V4L2_CID_EXPOSURE_ABSOLUTE;
+  if (Ioctl(fd, VIDIOC_SUBSCRIBE_EVENT, &subscription) < 0) return Errno("SUBSCRIBE_EVENT");
+  auto set = [fd](uint32_t id, int32_t value) {
+    v4l2_control control{id, value};
+    return Ioctl(fd, VIDIOC_S_CTRL, &control);
+  };
+  std::string failure;
+  if (set(V4L2_CID_EXPOSURE_AUTO, V4L2_EXPOSURE_MANUAL) < 0) {
+    failure = Errno("S_CTRL manual exposure");
+  } else if (set(V4L2_CID_EXPOSURE_ABSOLUTE, query.minimum) < 0) {
+    failure = Errno("S_CTRL exposure time");
+  } else {
+    v4l2_event stale{};
+    while (Ioctl(fd, VIDIOC_DQEVENT, &stale) == 0) {
+    }
+    if (set(V4L2_CID_EXPOSURE_AUTO, V4L2_EXPOSURE_APERTURE_PRIORITY) < 0) {
+      failure = Errno("S_CTRL aperture priority");
+    }
+  }
+  v4l2_event event{};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  for (bool seen = false; failure.empty() && !seen;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd p{fd, POLLPRI, 0};
+    if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) {
+      failure = "no value change from the camera within 2 s";
+      break;
+    }
+    if (Ioctl(fd, VIDIOC_DQEVENT, &event) < 0) {
+      failure = Errno("DQEVENT");
+    } else if (event.u.ctrl.changes == V4L2_EVENT_CTRL_CH_VALUE) {
+      seen = true;
+      // The emulated scene is still: the mode settles where the camera started.
+      if (event.u.ctrl.value != query.default_value) {
+        failure = "exposure time reported as " + std::to_string(event.u.ctrl.value);
+      }
+    }
+  }
+  Ioctl(fd, VIDIOC_UNSUBSCRIBE_EVENT, &subscription);
+  return failure;
+}
+
 std::string CheckExtensionUnit(int fd) {
   uint8_t version[4] = {};
   uvc_xu_control_query query{3, 1, 0x81 /* GET_CUR */, sizeof version, version};
@@ -160,6 +216,7 @@ int main(int argc, char** argv) {
     report("v4l2 " + name + ": formats", CheckFormats(fd, bridge));
     report("v4l2 " + name + ": stream 640x480 YUYV", CheckStream(fd, 5));
     report("v4l2 " + name + ": brightness control", CheckBrightness(fd));
+    report("v4l2 " + name + ": exposure time change reported by the camera", CheckStatusEvent(fd));
     if (bridge) report("v4l2 " + name + ": extension unit selector 1", CheckExtensionUnit(fd));
     ::close(fd);
   }

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "camemu/world.h"
+#include "camera/classified_camera_list.h"
 #include "common/config_file.h"
 #include "fake_v4l2_kernel.h"
 #include "platform/backend_factory.h"
@@ -86,7 +87,7 @@ class BackendConformance : public ::testing::TestWithParam<std::string> {
     harness_ = MakeHarness(GetParam());
     orvix::ConfigMap config;
     orvix::ReadConfigFile(ORVIXSDK_SOURCE_DIR "/config/OxConfig.conf", config);
-    list_ = harness_->Get().CreateCameraList(config);
+    list_ = std::make_unique<ClassifiedCameraList>(harness_->Get().CreateCameraList(), std::move(config));
     ASSERT_EQ(list_->Enumerate(records_), 0);
     if (records_.empty()) GTEST_SKIP() << "No camera on the " << GetParam() << " backend (no V4L2 capture device attached)";
   }

@@ -12,6 +12,26 @@ namespace fakev4l2 {
 namespace {
 
 constexpr off_t kOffsetStride = off_t{1} << 24;
+// What uvcvideo gives each metadata buffer.
+constexpr uint32_t kUvcMetadataBufferBytes = 10 * 1024;
+
+// The one buffer type a node's queue takes.
+uint32_t BufferType(const Node& node) {
+  return (node.deviceCaps & V4L2_CAP_META_CAPTURE) ? V4L2_BUF_TYPE_META_CAPTURE : V4L2_BUF_TYPE_VIDEO_CAPTURE;
+}
+
+// The buffer type a queue request names.
+std::optional<uint32_t> QueueType(unsigned long request, void* arg) {
+  switch (request) {
+    case VIDIOC_REQBUFS: return static_cast<v4l2_requestbuffers*>(arg)->type;
+    case VIDIOC_QUERYBUF:
+    case VIDIOC_QBUF:
+    case VIDIOC_DQBUF: return static_cast<v4l2_buffer*>(arg)->type;
+    case VIDIOC_STREAMON:
+    case VIDIOC_STREAMOFF: return static_cast<uint32_t>(*static_cast<int*>(arg));
+    default: return std::nullopt;
+  }
+}
 
 uint32_t SizeImage(const v4l2_pix_format& format) {
   const uint32_t pixels = format.width * format.height;
@@ -86,6 +106,13 @@ Node CameraNode() {
   return node;
 }
 
+Node MetadataNode() {
+  Node node;
+  node.deviceCaps = V4L2_CAP_META_CAPTURE | V4L2_CAP_STREAMING;
+  node.format.sizeimage = kUvcMetadataBufferBytes;
+  return node;
+}
+
 Node& Kernel::Add(const std::string& path, Node node) { return nodes_[path] = std::move(node); }
 
 void Kernel::FailNext(unsigned long request, int error, int times) {
@@ -102,26 +129,41 @@ size_t Kernel::MappedBuffers() const {
   return count;
 }
 
+Node::Buffer* Kernel::Complete(Node& node, uint32_t sequence, bool error) {
+  if (!node.streaming || node.queued.empty()) return nullptr;
+  const uint32_t index = node.queued.front();
+  node.queued.pop_front();
+  Node::Buffer& buffer = node.buffers[index];
+  buffer.sequence = sequence;
+  buffer.flags = error ? V4L2_BUF_FLAG_ERROR : 0;
+  buffer.state = Node::Buffer::State::Done;
+  node.done.push_back(index);
+  return &buffer;
+}
+
 int Kernel::Produce(const std::string& path, int count) {
   Node& node = nodes_.at(path);
   int made = 0;
   for (; made < count && node.streaming && !node.queued.empty(); ++made) {
-    const uint32_t index = node.queued.front();
-    node.queued.pop_front();
-    Node::Buffer& buffer = node.buffers[index];
     FramePlan plan;
     if (!node.frameScript.empty()) {
       plan = node.frameScript.front();
       node.frameScript.pop_front();
     }
-    buffer.sequence = node.sequence++;
+    const uint32_t sequence = node.sequence++;
+    Node::Buffer& buffer = *Complete(node, sequence, plan.error);
     buffer.bytesUsed = plan.bytesUsed.value_or(static_cast<uint32_t>(buffer.memory.size()));
-    buffer.flags = plan.error ? V4L2_BUF_FLAG_ERROR : 0;
     // Every byte tells the frame apart; the first four carry its sequence number.
-    std::fill(buffer.memory.begin(), buffer.memory.end(), static_cast<uint8_t>(buffer.sequence * 7 + 1));
-    std::memcpy(buffer.memory.data(), &buffer.sequence, std::min<size_t>(4, buffer.memory.size()));
-    buffer.state = Node::Buffer::State::Done;
-    node.done.push_back(index);
+    std::fill(buffer.memory.begin(), buffer.memory.end(), static_cast<uint8_t>(sequence * 7 + 1));
+    std::memcpy(buffer.memory.data(), &sequence, std::min<size_t>(4, buffer.memory.size()));
+    // The driver completes the frame's metadata buffer with the frame: same sequence number, and
+    // marked spoiled when the frame is.
+    if (!plan.metadata || node.metadataNode.empty()) continue;
+    if (Node::Buffer* meta = Complete(nodes_.at(node.metadataNode), sequence, plan.error)) {
+      const size_t size = std::min(plan.metadata->size(), meta->memory.size());
+      std::copy_n(plan.metadata->begin(), size, meta->memory.begin());
+      meta->bytesUsed = static_cast<uint32_t>(size);
+    }
   }
   return made;
 }
@@ -165,6 +207,7 @@ int Kernel::Ioctl(int fd, unsigned long request, void* arg) {
 }
 
 int Kernel::Dispatch(int fd, Node& node, unsigned long request, void* arg) {
+  if (const auto type = QueueType(request, arg); type && *type != BufferType(node)) return -EINVAL;
   switch (request) {
     case VIDIOC_QUERYCAP: {
       auto& caps = *static_cast<v4l2_capability*>(arg);
@@ -280,8 +323,14 @@ int Kernel::Dispatch(int fd, Node& node, unsigned long request, void* arg) {
 }
 
 int Kernel::SetFormat(Node& node, v4l2_format& format) {
-  if (format.type != V4L2_BUF_TYPE_VIDEO_CAPTURE) return -EINVAL;
+  if (format.type != BufferType(node)) return -EINVAL;
   if (!node.buffers.empty()) return -EBUSY;  // the driver keeps the format of allocated buffers
+  if (format.type == V4L2_BUF_TYPE_META_CAPTURE) {
+    // uvcvideo has the one format, and answers with it whatever was asked.
+    format.fmt.meta.dataformat = V4L2_META_FMT_UVC;
+    format.fmt.meta.buffersize = node.format.sizeimage;
+    return 0;
+  }
   auto& pix = format.fmt.pix;
   auto f = std::find_if(node.formats.begin(), node.formats.end(),
                         [&pix](const Format& candidate) { return candidate.pixelFormat == pix.pixelformat; });
@@ -303,7 +352,7 @@ int Kernel::SetFormat(Node& node, v4l2_format& format) {
 }
 
 int Kernel::RequestBuffers(int fd, Node& node, v4l2_requestbuffers& request) {
-  if (request.type != V4L2_BUF_TYPE_VIDEO_CAPTURE || request.memory != V4L2_MEMORY_MMAP) return -EINVAL;
+  if (request.memory != V4L2_MEMORY_MMAP) return -EINVAL;
   if (node.queueOwner != -1 && node.queueOwner != fd) return -EBUSY;
   if (std::any_of(node.buffers.begin(), node.buffers.end(), [](const Node::Buffer& b) { return b.mapped; })) {
     return -EBUSY;  // buffers still mapped cannot be freed

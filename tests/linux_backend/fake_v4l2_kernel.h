@@ -1,5 +1,5 @@
 // A scripted stand-in for the kernel side of V4L2 capture nodes: formats, the mmap buffer queue,
-// controls and the UVC extension-unit query, with faults on request. Frames are made on demand
+// controls, the UVC extension-unit query and the UVC metadata node, with faults on request. Frames are made on demand
 // (Produce, or one per poll by default) so that tests decide exactly what the driver has ready.
 #pragma once
 
@@ -40,6 +40,9 @@ struct Control {
 struct FramePlan {
   std::optional<uint32_t> bytesUsed;
   bool error = false;
+  // What the video node's metadata node gets with this frame (V4L2_META_FMT_UVC blocks); none:
+  // no metadata buffer comes for it.
+  std::optional<std::vector<uint8_t>> metadata = std::nullopt;
 };
 
 // What one poll call does.
@@ -56,6 +59,9 @@ struct Node {
   uint8_t extensionUnitId = 0;  // 0: no extension unit
   std::map<uint8_t, std::vector<uint8_t>> extensionUnit;  // selector -> current value
   uint32_t maxBuffers = 8;
+  // The metadata node the driver fills beside this video node, one buffer per frame with the
+  // frame's sequence number, while it has one queued; empty: none.
+  std::string metadataNode;
   bool present = true;
   int openError = 0;  // errno every open answers with, 0 to open
 
@@ -82,6 +88,8 @@ struct Node {
 // A small camera: YUYV 64x48 and 32x24 at 30 and 15 fps, MJPEG 64x48 at 30 fps, the standard
 // controls of a UVC webcam and the vendor extension unit as unit 3.
 Node CameraNode();
+// The metadata node uvcvideo adds beside a camera's video node: V4L2_META_FMT_UVC buffers.
+Node MetadataNode();
 
 class Kernel : public VideoDeviceIo {
  public:
@@ -109,6 +117,9 @@ class Kernel : public VideoDeviceIo {
 
  private:
   int Dispatch(int fd, Node& node, unsigned long request, void* arg);
+  // The next queued buffer of a streaming node, taken as done with frame `sequence` (the caller
+  // fills it); null when the driver has none to fill.
+  Node::Buffer* Complete(Node& node, uint32_t sequence, bool error);
   int SetFormat(Node& node, v4l2_format& format);
   int RequestBuffers(int fd, Node& node, v4l2_requestbuffers& request);
   int QueueBuffer(int fd, Node& node, v4l2_buffer& buffer);

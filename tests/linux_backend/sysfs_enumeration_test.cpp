@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "camera/classified_camera_list.h"
 #include "fake_v4l2_kernel.h"
 #include "log_capture.h"
 #include "platform/linux/backend_v4l2.h"
@@ -33,15 +34,17 @@ class EnumerationTest : public ::testing::Test {
     }
   }
 
+  // The backend's records, classified by family as the library does above the backend.
   std::vector<CameraDeviceInfo> Enumerate() {
     std::vector<CameraDeviceInfo> records;
     EXPECT_EQ(list.Enumerate(records), 0);
+    ClassifyProducts(records, FamilyConfig());
     return records;
   }
 
   SysfsTree tree;
   std::shared_ptr<fakev4l2::Kernel> kernel = std::make_shared<fakev4l2::Kernel>();
-  PlatformCameraListV4L2 list{FamilyConfig(), tree.Sys(), tree.Dev(), kernel};
+  PlatformCameraListV4L2 list{tree.Sys(), tree.Dev(), kernel};
 };
 
 TEST_F(EnumerationTest, CaptureNodesInNumberOrderWithTheirUsbIdentity) {
@@ -104,7 +107,7 @@ TEST_F(EnumerationTest, MissingAndGarbledAttributes) {
     local.AddNode(local.AddUsbDevice(1, attributes), 0, "Node Name");
     auto io = std::make_shared<fakev4l2::Kernel>();
     io->Add(local.DevicePath(0), fakev4l2::CameraNode());
-    PlatformCameraListV4L2 localList(FamilyConfig(), local.Sys(), local.Dev(), io);
+    PlatformCameraListV4L2 localList(local.Sys(), local.Dev(), io);
     std::vector<CameraDeviceInfo> records;
     EXPECT_EQ(localList.Enumerate(records), 0);
     ASSERT_EQ(records.size(), 1u);

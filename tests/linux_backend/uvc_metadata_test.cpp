@@ -1,5 +1,6 @@
-// Frame times from uvcvideo's metadata buffers: the presentation time in the payload header blocks
-// and its 32-bit counter carried on as microseconds.
+// Frame times from uvcvideo's metadata buffers: the presentation time in the payload header blocks,
+// its 32-bit counter carried on as microseconds, and the times the V4L2 streamer's frames get from
+// the metadata node beside their video node.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "platform/linux/uvc_metadata_stream.h"
+#include "v4l2_camera_fixture.h"
 
 namespace {
 
@@ -60,6 +62,103 @@ TEST(UvcMetadataTest, PresentationClockCarriesOnPastTheWrap) {
   EXPECT_EQ(clock.Microseconds(0x20 + 48'000'000), 90'478'486u);
   clock.Reset();
   EXPECT_EQ(clock.Microseconds(480), 10u) << "a new stream starts from its first time";
+}
+
+// Metadata buffers of the frames a camera on the scripted kernel streams. The camera's
+// VideoControl header gives a 6 MHz device clock.
+class MetadataStreamTest : public V4L2Camera {
+ protected:
+  static constexpr uint32_t kClockHz = 6'000'000;
+
+  MetadataStreamTest() {
+    tree.AddNode(usbDevice, 1);
+    kernel->Add(metadataPath, fakev4l2::MetadataNode());
+    Node().metadataNode = metadataPath;
+  }
+
+  // A frame whose payload headers carry `pts`, after a header with the clock reference only.
+  static fakev4l2::FramePlan Stamped(uint32_t pts) {
+    std::vector<uint8_t> blocks;
+    AddBlock(blocks, {8, 0x88, 0x04, 0x03, 0x02, 0x01, 0x55, 0x01});
+    AddBlock(blocks, {12, 0x8C, static_cast<uint8_t>(pts), static_cast<uint8_t>(pts >> 8),
+                      static_cast<uint8_t>(pts >> 16), static_cast<uint8_t>(pts >> 24), 0x04, 0x03, 0x02, 0x01,
+                      0x55, 0x01});
+    fakev4l2::FramePlan plan;
+    plan.metadata = std::move(blocks);
+    return plan;
+  }
+
+  // Streams with the given frames scripted; the first goes to StartStreaming.
+  void Start(std::vector<fakev4l2::FramePlan> frames) {
+    Node().frameScript.assign(frames.begin(), frames.end());
+    ASSERT_TRUE(Open());
+    ASSERT_EQ(streamer->StartStreaming(), 0);
+    ASSERT_TRUE(kernel->At(metadataPath).streaming) << "the metadata node streams beside the video node";
+  }
+
+  OxFrameMetadata Next() {
+    std::vector<uint8_t> frame(64 * 48 * 2);
+    int size = static_cast<int>(frame.size());
+    OxFrameMetadata metadata;
+    EXPECT_EQ(streamer->GetImageWithMetadata(frame.data(), &size, 100, &metadata), OX_CAPTURE_SUCCESS);
+    return metadata;
+  }
+
+  std::string metadataPath = tree.DevicePath(1);
+};
+
+TEST_F(MetadataStreamTest, EachFrameGetsItsOwnPresentationTime) {
+  Start({Stamped(kClockHz), Stamped(kClockHz + 200'000), Stamped(kClockHz + 400'000), Stamped(kClockHz + 600'000),
+         Stamped(kClockHz + 800'000)});
+  const OxFrameMetadata first = Next();
+  EXPECT_EQ(first.sequence, 1u);
+  EXPECT_TRUE(first.hasDeviceTimestamp);
+  EXPECT_EQ(first.deviceTimestampUs, 1'033'333u);
+
+  // Three frames at once: the newest is handed out, with its own time, not the oldest's.
+  ASSERT_EQ(kernel->Produce(path, 3), 3);
+  kernel->ScriptPolls({{fakev4l2::PollStep::Kind::Produce, 0}});
+  const OxFrameMetadata newest = Next();
+  EXPECT_EQ(newest.sequence, 4u);
+  EXPECT_EQ(newest.droppedFrames, 2u);
+  EXPECT_TRUE(newest.hasDeviceTimestamp);
+  EXPECT_EQ(newest.deviceTimestampUs, 1'133'333u);
+}
+
+TEST_F(MetadataStreamTest, AFrameWithoutUsableHeadersHasNoDeviceTime) {
+  fakev4l2::FramePlan missing;  // no metadata buffer comes with the frame
+  fakev4l2::FramePlan empty;
+  empty.metadata = std::vector<uint8_t>{};
+  fakev4l2::FramePlan cut = Stamped(kClockHz + 600'000);
+  cut.metadata->resize(cut.metadata->size() - 8);  // the last header ends inside its PTS
+  fakev4l2::FramePlan spoiled = Stamped(kClockHz + 800'000);
+  spoiled.error = true;  // the driver marks the frame and its metadata buffer
+  Start({Stamped(kClockHz), missing, empty, cut, spoiled, Stamped(kClockHz + 1'200'000)});
+
+  for (const char* what : {"no metadata buffer", "empty buffer", "header cut short"}) {
+    const OxFrameMetadata metadata = Next();
+    EXPECT_FALSE(metadata.hasDeviceTimestamp) << what;
+    EXPECT_EQ(metadata.deviceTimestampUs, 0u) << what << ": no earlier frame's time either";
+  }
+  // The spoiled frame is skipped; the next good one has its time again, on the same clock.
+  const OxFrameMetadata good = Next();
+  EXPECT_EQ(good.sequence, 5u);
+  EXPECT_TRUE(good.hasDeviceTimestamp);
+  EXPECT_EQ(good.deviceTimestampUs, 1'200'000u);
+}
+
+TEST_F(MetadataStreamTest, TimesRunOnPastTheCounterWrapAndStartAgainWithTheStream) {
+  Start({Stamped(0xFFF0'0000), Stamped(0x0010'0000), Stamped(0x0030'0000)});
+  // 0xFFF00000 ticks is 715'653'120 us; each step of 0x200000 ticks is 349'525.3 us.
+  EXPECT_EQ(Next().deviceTimestampUs, 716'002'645u);
+  EXPECT_EQ(Next().deviceTimestampUs, 716'352'170u);
+
+  ASSERT_EQ(streamer->StopStreaming(), 0);
+  Node().frameScript = {Stamped(kClockHz), Stamped(2 * kClockHz)};
+  ASSERT_EQ(streamer->StartStreaming(), 0);
+  const OxFrameMetadata restarted = Next();
+  EXPECT_TRUE(restarted.hasDeviceTimestamp);
+  EXPECT_EQ(restarted.deviceTimestampUs, 2'000'000u) << "a new stream counts from its own first time";
 }
 
 }  // namespace

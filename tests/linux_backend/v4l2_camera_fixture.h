@@ -14,7 +14,8 @@ class V4L2Camera : public ::testing::Test {
   explicit V4L2Camera(std::vector<uint8_t> descriptors = usbdesc::OwnCameraDescriptors(3)) {
     UsbAttributes attributes;
     attributes.descriptors = std::move(descriptors);
-    tree.AddNode(tree.AddUsbDevice(1, attributes), 0);
+    usbDevice = tree.AddUsbDevice(1, attributes);
+    tree.AddNode(usbDevice, 0);
     kernel->Add(path, fakev4l2::CameraNode());
   }
 
@@ -32,9 +33,10 @@ class V4L2Camera : public ::testing::Test {
   fakev4l2::Node& Node() { return kernel->At(path); }
 
   SysfsTree tree;
+  fs::path usbDevice;
   std::string path = tree.DevicePath(0);
   std::shared_ptr<fakev4l2::Kernel> kernel = std::make_shared<fakev4l2::Kernel>();
-  PlatformCameraListV4L2 list{{}, tree.Sys(), tree.Dev(), kernel};
+  PlatformCameraListV4L2 list{tree.Sys(), tree.Dev(), kernel};
   std::unique_ptr<CameraStreamer> streamer;
   std::shared_ptr<CameraControl> control;
 };

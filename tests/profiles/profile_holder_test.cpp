@@ -33,9 +33,9 @@ class RecordingTarget : public ProfileTarget {
     return 0;
   }
   int IspPropertyNamed(std::string_view name) const override { return IspPropertyByProfileName(name); }
-  int SetISPImageProcessing(int property, int value) override {
+  orvix::Status SetISPImageProcessing(int property, int value) override {
     isp.emplace_back(property, value);
-    return 0;
+    return orvix::Status::kOk;
   }
 
   std::vector<OxFormat> formats;

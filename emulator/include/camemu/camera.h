@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -30,6 +31,16 @@ struct FrameResult {
   uint64_t deviceTimeUs = 0;  // the frame's start on the device clock (microseconds since power-up)
 };
 
+// A change the camera made to one of its controls on its own (an automatic mode moving the
+// value it runs, or a mode enabling or disabling a manual control), as its VideoControl status
+// endpoint reports it.
+struct ControlChange {
+  uint8_t unitId = 0;
+  uint8_t selector = 0;
+  uint8_t attribute = 0;       // uvc::kChangeValue or uvc::kChangeInfo
+  std::vector<uint8_t> value;  // the new GET_CUR bytes, or the new GET_INFO byte
+};
+
 // A frame read in place (AcquireFrame): the device's own buffer.
 struct FrameView {
   FrameResult result;
@@ -41,7 +52,8 @@ class Camera {
   virtual ~Camera() = default;
 
   virtual const UsbIdentity& Identity() const = 0;
-  // False once the camera left the bus (unplug fault, program mode).
+  // False once the camera left the bus (unplug fault, restart, program mode, power cycle), and
+  // from then on: the camera comes back as a new instance (World::Cameras).
   virtual bool Present() const = 0;
   // When the camera powered up on the device clock: the epoch of its frame times.
   virtual std::chrono::steady_clock::time_point PowerUpTime() const = 0;
@@ -61,6 +73,9 @@ class Camera {
   virtual Status ControlDataStage(uint8_t request, uint8_t unitId, uint8_t selector,
                                   std::span<uint8_t> data) = 0;
   virtual void ControlStatusStage() = 0;
+  // The oldest control change not yet reported; nullopt when there is none. Each is handed out
+  // once; a camera keeps a few dozen for a host that reads none.
+  virtual std::optional<ControlChange> TakeControlChange() = 0;
 
   // Streaming interface.
   virtual std::vector<MediaType> MediaTypes() const = 0;

@@ -57,6 +57,12 @@ struct DeviceTiming {
   us ispBoot{20000};      // the AP1302 from its reset line's release to answering
   us otpLoad{10000};      // the sensor's OTP fuse load after the read command
   us streamStart{0};      // added to the first frame interval after streaming starts
+  // Off the bus after a restart, the entry into program mode or the boot loader's jump, until
+  // what comes up has enumerated.
+  us reenumerate{100000};
+  us eepromWrite{5000};   // an I2C EEPROM's write cycle for one page
+  us spiErase{150000};    // one 64 KiB sector of the SPI flash
+  us spiProgram{700};     // one 256-byte page of the SPI flash
 };
 
 // Longest a configured device time may be, so that no configuration hangs a test.

@@ -11,12 +11,14 @@ enum class TransferKind {
   ExtensionUnit,    // one request to an extension-unit selector
   StandardControl,  // one request to a processing-unit or camera-terminal control
   Frame,            // one frame read
+  BootControl,      // one control transfer to the FX3 boot loader or flash programmer it runs
 };
 
 enum class TransferDirection { Any, Get, Set };  // Get: every GET_* request; Set: SET_CUR
 
 // Which transfers a count or a fault follows. Zeros (and Any) widen it: selector 0 of the
-// extension unit, or unit 0 of the standard controls, counts every one of the kind.
+// extension unit, or unit 0 of the standard controls, counts every one of the kind. A boot
+// control transfer's selector is its bRequest.
 struct TransferKey {
   TransferKind kind = TransferKind::StandardControl;
   uint8_t selector = 0;  // the extension-unit selector, or the standard control's selector

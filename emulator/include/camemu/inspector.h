@@ -31,6 +31,8 @@ class Inspector {
   std::vector<uint8_t> EepromBytes(uint32_t address, size_t size) const;  // clipped to 128 KiB
   void SetEepromBytes(uint32_t address, std::span<const uint8_t> bytes);  // clipped to 128 KiB
   PaxsMcu& Mcu();  // the micro-controller's own inspection API
+  // The FX3's boot memory (the I2C EEPROM or SPI flash it is strapped to boot from), whole.
+  std::vector<uint8_t> Fx3BootMemory() const;
 
   uint64_t TransferCount(TransferKey key) const;
   // The named transfer does what the fault's effect says instead of its normal answer.

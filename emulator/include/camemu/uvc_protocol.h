@@ -56,6 +56,10 @@ inline constexpr uint8_t kInfoSet = 0x02;
 inline constexpr uint8_t kInfoDisabledByAuto = 0x04;
 inline constexpr uint8_t kInfoAutoUpdate = 0x08;
 
+// bAttribute of a VideoControl status packet's control change (UVC 1.1, table 2-2).
+inline constexpr uint8_t kChangeValue = 0x00;
+inline constexpr uint8_t kChangeInfo = 0x01;
+
 // CT_AE_MODE bitmap values.
 inline constexpr uint8_t kAeManual = 0x01;
 inline constexpr uint8_t kAeAuto = 0x02;

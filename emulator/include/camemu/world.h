@@ -28,7 +28,9 @@ class World {
   // Replaces the process-wide world (tests); null clears it.
   static void SetCurrent(std::shared_ptr<World> world);
 
-  // Cameras in bus order; a camera that left the bus is still listed with Present() false.
+  // Cameras in bus order, each as the instance it enumerated as last; a camera that left the bus
+  // is still listed with Present() false. A camera that leaves the bus (unplugged, restarted, in
+  // program mode, power-cycled) comes back as a new instance: the old one stays gone.
   virtual std::vector<std::shared_ptr<Camera>> Cameras() const = 0;
   // Boot-loader devices currently on the bus (FX3 boot loader, flash programmer).
   virtual std::vector<std::shared_ptr<UsbBootDevice>> BootDevices() const = 0;

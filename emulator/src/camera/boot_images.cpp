@@ -35,8 +35,20 @@ BootdataParams Params(const DeviceConfig& config, const char* productPrefix) {
 
 }  // namespace
 
+size_t ImageMemorySize(Family family) {
+  switch (family) {
+    case Family::Paxi:
+      return kBootdataEepromSize;
+    case Family::Paxs:
+      return PaxsFlashLayout::kFlashSize;
+    case Family::Uvc:
+      break;
+  }
+  return 0;
+}
+
 std::vector<uint8_t> PaxiEepromImage(const DeviceConfig& config) {
-  if (!config.imageFile.empty()) return ReadImageFile(config.imageFile, kBootdataEepromSize);
+  if (!config.imageFile.empty()) return ReadImageFile(config.imageFile, ImageMemorySize(Family::Paxi));
   switch (config.header) {
     case HeaderKind::V3:
       return BuildPaxiEepromImage(Params(config, "PAXI-"));
@@ -50,7 +62,7 @@ std::vector<uint8_t> PaxiEepromImage(const DeviceConfig& config) {
 
 std::vector<uint8_t> PaxsFlashImage(const DeviceConfig& config) {
   if (!config.imageFile.empty()) {
-    return ReadImageFile(config.imageFile, PaxsFlashLayout::kFlashSize);
+    return ReadImageFile(config.imageFile, ImageMemorySize(Family::Paxs));
   }
   PaxsSections sections = BuildPaxsSections(Params(config, "PAXS-"), config.mcuFirmware);
   if (config.header == HeaderKind::Erased) {

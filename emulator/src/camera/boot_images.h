@@ -9,6 +9,9 @@
 
 namespace camemu {
 
+// Bytes of the memory an image file of the family fills; 0 for a family that keeps none.
+size_t ImageMemorySize(Family family);
+
 // PAXI: the 128 KiB bootdata EEPROM. Throws std::runtime_error naming an unreadable or
 // oversized image file.
 std::vector<uint8_t> PaxiEepromImage(const DeviceConfig& config);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -10,6 +12,7 @@
 #include "camemu/fx3_firmware.h"
 #include "camemu/uvc_protocol.h"
 #include "camera/boot_images.h"
+#include "camera/camera_instance.h"
 #include "eeprom/bootdata_eeprom.h"
 #include "eeprom/profile_flag.h"
 #include "fx3/fx3_bridge.h"
@@ -40,6 +43,44 @@ uint8_t OutputFormatCode(PixelFormat format) {
   }
   return 0;
 }
+
+// A boot device as the bus shows it: its transfers count with those of the camera it belongs to
+// and meet that camera's armed faults.
+class CountedBootDevice final : public UsbBootDevice {
+ public:
+  using Gate = std::function<std::optional<TransferEffect>(const ControlSetup&)>;
+  CountedBootDevice(std::shared_ptr<UsbBootDevice> device, Gate gate)
+      : device_(std::move(device)), gate_(std::move(gate)) {}
+
+  uint16_t VendorId() const override { return device_->VendorId(); }
+  uint16_t ProductId() const override { return device_->ProductId(); }
+  std::string ProductName() const override { return device_->ProductName(); }
+  bool Present() const override { return device_->Present(); }
+  Status ControlTransfer(const ControlSetup& setup, std::span<uint8_t> data, size_t& transferred) override {
+    transferred = 0;
+    const auto effect = gate_(setup);
+    if (!effect) return device_->ControlTransfer(setup, data, transferred);
+    switch (*effect) {
+      case TransferEffect::Unplug:
+        return Status::Gone;
+      case TransferEffect::Busy:
+        return Status::Busy;
+      case TransferEffect::Short: {
+        // A read whose data stage ends after half the bytes; a write cut short is not taken.
+        if ((setup.bmRequestType & 0x80) == 0) return Status::Short;
+        const Status status = device_->ControlTransfer(setup, data, transferred);
+        transferred /= 2;
+        return status == Status::Ok ? Status::Short : status;
+      }
+      default:
+        return Status::Stall;
+    }
+  }
+
+ private:
+  std::shared_ptr<UsbBootDevice> device_;
+  Gate gate_;
+};
 
 }  // namespace
 
@@ -94,6 +135,7 @@ EmulatedCamera::EmulatedCamera(const DeviceConfig& config, std::shared_ptr<UsbBu
 
 void EmulatedCamera::ApplyTimingLocked() {
   if (sensor_) sensor_->SetOtpLoadTime(timing_.otpLoad);
+  if (eeprom_) eeprom_->SetWriteCycle(timing_.eepromWrite);
   if (isp_) isp_->SetTiming({timing_.sensorAccess, timing_.ispWake, timing_.ispBoot});
 }
 
@@ -114,9 +156,49 @@ void EmulatedCamera::PowerOn() {
 
 EmulatedCamera::~EmulatedCamera() = default;
 
-bool EmulatedCamera::Present() const {
+bool EmulatedCamera::Attached(uint64_t instance) {
   std::lock_guard lock(mutex_);
-  return PresentLocked();
+  SettleLocked();
+  return AttachedLocked(instance);
+}
+
+std::shared_ptr<Camera> EmulatedCamera::Instance() {
+  std::lock_guard lock(mutex_);
+  SettleLocked();
+  std::shared_ptr<Camera> instance = current_.lock();
+  if (!instance) {
+    instance = std::make_shared<CameraInstance>(shared_from_this(), instance_);
+    current_ = instance;
+  }
+  return instance;
+}
+
+void EmulatedCamera::Settle() {
+  std::lock_guard lock(mutex_);
+  SettleLocked();
+}
+
+void EmulatedCamera::SettleLocked() {
+  if (arrival_ == Arrival::None || device_clock::Now() < arrivalDue_) return;
+  switch (std::exchange(arrival_, Arrival::None)) {
+    case Arrival::BootLoader:
+      AttachBootLoaderLocked();
+      break;
+    case Arrival::Program: {
+      const std::unique_ptr<Fx3Program> program = std::move(arrivingProgram_);
+      RunFx3ProgramLocked(*program);
+      break;
+    }
+    case Arrival::Camera:  // the restarted firmware enumerates again
+    case Arrival::None:
+      break;
+  }
+}
+
+void EmulatedCamera::ArriveLaterLocked(Arrival what, std::unique_ptr<Fx3Program> program) {
+  arrival_ = what;
+  arrivalDue_ = device_clock::Now() + timing_.reenumerate;
+  arrivingProgram_ = std::move(program);
 }
 
 bool EmulatedCamera::BootdataPresent() const {
@@ -124,18 +206,33 @@ bool EmulatedCamera::BootdataPresent() const {
   return version == 2 || version == 3;
 }
 
-Status EmulatedCamera::ControlDataStage(uint8_t request, uint8_t unitId, uint8_t selector,
-                                        std::span<uint8_t> data) {
+Status EmulatedCamera::ControlDataStage(uint64_t instance, uint8_t request, uint8_t unitId,
+                                        uint8_t selector, std::span<uint8_t> data) {
   std::unique_lock lock(mutex_);
   DepartLocked();  // a host that skipped the last status stage still sees the restart
-  if (!PresentLocked()) return Status::Gone;
+  SettleLocked();
+  if (!AttachedLocked(instance)) return Status::Gone;
   // The device answers when the transfer is over.
   const Clock::time_point done = TransferDoneLocked();
   lock.unlock();
   device_clock::WaitUntil(done);
   lock.lock();
-  if (!PresentLocked()) return Status::Gone;
+  if (!AttachedLocked(instance)) return Status::Gone;
   SyncFrames(device_clock::Now());
+  const Status status = AnswerLocked(request, unitId, selector, data);
+  // An I2C device that did not acknowledge at first (an EEPROM in its write cycle) kept the
+  // bridge polling it: the answer comes once it took the transaction.
+  const Clock::time_point i2cDone = i2c_.TakeReadyWait();
+  if (i2cDone > device_clock::Now()) {
+    pipeFree_ = std::max(pipeFree_, i2cDone);
+    lock.unlock();
+    device_clock::WaitUntil(i2cDone);
+  }
+  return status;
+}
+
+Status EmulatedCamera::AnswerLocked(uint8_t request, uint8_t unitId, uint8_t selector,
+                                    std::span<uint8_t> data) {
   const bool extensionUnit = unitId == uvc::kExtensionUnitId && bridge_;
   if (!extensionUnit && unitId != uvc::kProcessingUnitId && unitId != uvc::kCameraTerminalId) {
     return Status::Stall;
@@ -169,23 +266,26 @@ Status EmulatedCamera::ControlDataStage(uint8_t request, uint8_t unitId, uint8_t
   }
 }
 
-Status EmulatedCamera::OpenStream() {
+Status EmulatedCamera::OpenStream(uint64_t instance) {
   std::lock_guard lock(mutex_);
-  if (!PresentLocked()) return Status::Gone;
+  SettleLocked();
+  if (!AttachedLocked(instance)) return Status::Gone;
   if (inUse_) return Status::Busy;
   streamOpen_ = true;
   return Status::Ok;
 }
 
-void EmulatedCamera::CloseStream() {
+void EmulatedCamera::CloseStream(uint64_t instance) {
   std::lock_guard lock(mutex_);
+  if (instance != instance_) return;  // its stream ended as it left the bus
   StopLocked();
   streamOpen_ = false;
 }
 
-Status EmulatedCamera::StartStream(size_t mediaTypeIndex) {
+Status EmulatedCamera::StartStream(uint64_t instance, size_t mediaTypeIndex) {
   std::lock_guard lock(mutex_);
-  if (!PresentLocked()) return Status::Gone;
+  SettleLocked();
+  if (!AttachedLocked(instance)) return Status::Gone;
   if (!streamOpen_ || mediaTypeIndex >= config_.mediaTypes.size()) return Status::Stall;
   try {
     StartLocked(mediaTypeIndex);
@@ -211,8 +311,9 @@ void EmulatedCamera::StartLocked(size_t mediaTypeIndex) {
   frameWake_.notify_all();
 }
 
-void EmulatedCamera::StopStream() {
+void EmulatedCamera::StopStream(uint64_t instance) {
   std::lock_guard lock(mutex_);
+  if (instance != instance_) return;
   StopLocked();
 }
 
@@ -240,13 +341,16 @@ void EmulatedCamera::SyncFrames(Clock::time_point now) {
   framesSynced_ = produced;
 }
 
-FrameView EmulatedCamera::WaitFrameLocked(std::unique_lock<std::mutex>& lock,
+FrameView EmulatedCamera::WaitFrameLocked(std::unique_lock<std::mutex>& lock, uint64_t instance,
                                            std::chrono::milliseconds timeout) {
   const auto deadline = device_clock::Now() + timeout;
-  if (!PresentLocked()) return {{Status::Gone}};
+  SettleLocked();
+  if (!AttachedLocked(instance)) return {{Status::Gone}};
   if (!stream_.Active()) return {{Status::NotStreaming}};
   // The source renders into the buffer the host holds.
-  if (held_ && held_ == stream_.Source()) return {{Status::Busy}};
+  if (const auto held = held_.find(instance); held != held_.end() && held->second == stream_.Source()) {
+    return {{Status::Busy}};
+  }
   bool dropped = false;  // this read's frame never comes
   if (const auto effect = transfers_.Record({TransferKind::Frame, 0})) {
     switch (*effect) {
@@ -267,7 +371,7 @@ FrameView EmulatedCamera::WaitFrameLocked(std::unique_lock<std::mutex>& lock,
     }
   }
   for (;;) {
-    if (!PresentLocked()) return {{Status::Gone}};
+    if (!AttachedLocked(instance)) return {{Status::Gone}};
     if (!stream_.Active()) return {{Status::NotStreaming}};
     auto now = device_clock::Now();
     const bool halted = PictureHaltedLocked();
@@ -301,9 +405,10 @@ void EmulatedCamera::DeliveredLocked(uint64_t sequence) {
   SyncFrames(device_clock::Now());
 }
 
-FrameResult EmulatedCamera::ReadFrame(std::span<uint8_t> dst, std::chrono::milliseconds timeout) {
+FrameResult EmulatedCamera::ReadFrame(uint64_t instance, std::span<uint8_t> dst,
+                                      std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
-  FrameView view = WaitFrameLocked(lock, timeout);
+  FrameView view = WaitFrameLocked(lock, instance, timeout);
   if (view.result.status != Status::Ok) return view.result;
   if (dst.size() < view.data.size()) return {Status::TooSmall, view.data.size(), view.result.sequence};
   std::memcpy(dst.data(), view.data.data(), view.data.size());
@@ -311,20 +416,23 @@ FrameResult EmulatedCamera::ReadFrame(std::span<uint8_t> dst, std::chrono::milli
   return view.result;
 }
 
-FrameView EmulatedCamera::AcquireFrame(std::chrono::milliseconds timeout) {
+FrameView EmulatedCamera::AcquireFrame(uint64_t instance, std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
-  FrameView view = WaitFrameLocked(lock, timeout);
+  FrameView view = WaitFrameLocked(lock, instance, timeout);
   if (view.result.status != Status::Ok) return view;
-  held_ = stream_.Source();
+  held_[instance] = stream_.Source();
   DeliveredLocked(view.result.sequence);
   return view;
 }
 
-void EmulatedCamera::ReleaseFrame() {
+void EmulatedCamera::ReleaseFrame(uint64_t instance) {
   std::shared_ptr<FrameSource> released;
   {
     std::lock_guard lock(mutex_);
-    released = std::move(held_);
+    if (const auto held = held_.find(instance); held != held_.end()) {
+      released = std::move(held->second);
+      held_.erase(held);
+    }
   }
   frameWake_.notify_all();
 }
@@ -340,6 +448,8 @@ frames::ImageControls EmulatedCamera::CurrentImageControls() const {
 void EmulatedCamera::LeaveBus() {
   StopLocked();
   streamOpen_ = false;
+  ++instance_;
+  current_.reset();
   frameWake_.notify_all();
 }
 
@@ -348,15 +458,23 @@ void EmulatedCamera::ControlStatusStage() {
   DepartLocked();
 }
 
+std::optional<ControlChange> EmulatedCamera::TakeControlChange(uint64_t instance) {
+  std::lock_guard lock(mutex_);
+  if (!AttachedLocked(instance)) return std::nullopt;
+  return controls_.TakeChange();
+}
+
 void EmulatedCamera::DepartLocked() {
   const Departure departure = std::exchange(departure_, Departure::None);
   switch (departure) {
     case Departure::ProgramMode:
       LeaveBus();
-      AttachBootLoaderLocked();
+      programMode_ = true;
+      ArriveLaterLocked(Arrival::BootLoader);
       break;
     case Departure::Restart:
       LeaveBus();
+      ArriveLaterLocked(Arrival::Camera);
       break;
     case Departure::None:
       break;
@@ -376,17 +494,15 @@ void EmulatedCamera::AttachBootLoaderLocked() {
           camera->OnBootLoaderJump(program);
         }
       });
-  usbBus_->Attach(bootLoader_);
+  bootLoaderFace_ = AttachBootDeviceLocked(bootLoader_);
 }
 
 void EmulatedCamera::DetachBootDevicesLocked() {
-  if (bootLoader_) {
-    bootLoader_->PowerOff();
-    usbBus_->Detach(bootLoader_.get());
-  }
-  if (flashProgrammer_) {
-    flashProgrammer_->SetPresent(false);
-    usbBus_->Detach(flashProgrammer_.get());
+  if (bootLoader_) bootLoader_->PowerOff();
+  if (flashProgrammer_) flashProgrammer_->SetPresent(false);
+  for (auto* face : {&bootLoaderFace_, &flashProgrammerFace_}) {
+    if (*face) usbBus_->Detach(face->get());
+    face->reset();
   }
   bootLoader_.reset();
   flashProgrammer_.reset();
@@ -396,18 +512,16 @@ void EmulatedCamera::OnBootLoaderJump(const Fx3Program& program) {
   std::lock_guard lock(mutex_);
   if (!programMode_ || !bootLoader_) return;
   // The boot loader stays alive: the jump is reported from inside one of its transfers.
-  usbBus_->Detach(bootLoader_.get());
-  RunFx3ProgramLocked(program);
+  if (bootLoaderFace_) usbBus_->Detach(bootLoaderFace_.get());
+  bootLoaderFace_.reset();
+  ArriveLaterLocked(Arrival::Program, std::make_unique<Fx3Program>(program));
 }
 
 void EmulatedCamera::BootFx3Locked() {
   LeaveBus();
   DetachBootDevicesLocked();
-  const Fx3Memory memory = config_.fx3.bootSource == Fx3BootConfig::Source::SpiFlash
-                               ? Fx3Memory::SpiFlash
-                               : Fx3Memory::I2cEeprom;
   // The ROM checks the whole image and falls back to USB boot when it is not valid.
-  const auto image = Fx3BootImage::Parse(fx3Storage_->Bytes(memory), nullptr);
+  const auto image = Fx3BootImage::Parse(fx3Storage_->Bytes(Fx3BootSource()), nullptr);
   if (!image) {
     AttachBootLoaderLocked();
     return;
@@ -415,13 +529,40 @@ void EmulatedCamera::BootFx3Locked() {
   RunFx3ProgramLocked(image->program);
 }
 
+Fx3Memory EmulatedCamera::Fx3BootSource() const {
+  return config_.fx3.bootSource == Fx3BootConfig::Source::SpiFlash ? Fx3Memory::SpiFlash : Fx3Memory::I2cEeprom;
+}
+
+std::shared_ptr<UsbBootDevice> EmulatedCamera::AttachBootDeviceLocked(std::shared_ptr<UsbBootDevice> device) {
+  std::weak_ptr<EmulatedCamera> self = weak_from_this();
+  auto face = std::make_shared<CountedBootDevice>(std::move(device), [self](const ControlSetup& setup) {
+    auto camera = self.lock();
+    return camera ? camera->RecordBootTransfer(setup) : std::nullopt;
+  });
+  usbBus_->Attach(face);
+  return face;
+}
+
+std::optional<TransferEffect> EmulatedCamera::RecordBootTransfer(const ControlSetup& setup) {
+  std::lock_guard lock(mutex_);
+  const auto direction = (setup.bmRequestType & 0x80) != 0 ? TransferDirection::Get : TransferDirection::Set;
+  const auto effect = transfers_.Record({TransferKind::BootControl, setup.bRequest, direction});
+  if (effect == TransferEffect::Unplug) {
+    // Pulled off the bus in program mode: the boot devices go with it.
+    unplugged_ = true;
+    DetachBootDevicesLocked();
+  }
+  return effect;
+}
+
 void EmulatedCamera::RunFx3ProgramLocked(const Fx3Program& program) {
   programMode_ = true;  // off the bus unless the program comes up as something
   const Fx3ProgramIdentity identity = IdentifyFx3Program(program, config_.fx3.flashProgrammers);
   switch (identity.kind) {
     case Fx3ProgramIdentity::Kind::FlashProgrammer:
-      flashProgrammer_ = std::make_shared<Fx3FlashProgrammer>(fx3Storage_);
-      usbBus_->Attach(flashProgrammer_);
+      flashProgrammer_ = std::make_shared<Fx3FlashProgrammer>(
+          fx3Storage_, Fx3MemoryTiming{timing_.eepromWrite, timing_.spiErase, timing_.spiProgram});
+      flashProgrammerFace_ = AttachBootDeviceLocked(flashProgrammer_);
       break;
     case Fx3ProgramIdentity::Kind::CameraFirmware: {
       BridgeHost& host = *this;

@@ -57,6 +57,12 @@ void Inspector::SetEepromBytes(uint32_t address, std::span<const uint8_t> bytes)
   Require(camera_.eeprom_, "bootdata EEPROM").SetBytes(address, bytes);
 }
 
+std::vector<uint8_t> Inspector::Fx3BootMemory() const {
+  std::lock_guard lock(camera_.mutex_);
+  if (!camera_.fx3Storage_) throw std::logic_error("this camera has no FX3 boot memory");
+  return camera_.fx3Storage_->Bytes(camera_.Fx3BootSource());
+}
+
 PaxsMcu& Inspector::Mcu() {
   std::lock_guard lock(camera_.mutex_);
   return Require(camera_.mcu_, "micro-controller");
@@ -120,6 +126,8 @@ void Inspector::PowerCycle() {
   std::lock_guard lock(camera_.mutex_);
   camera_.LeaveBus();
   camera_.departure_ = EmulatedCamera::Departure::None;  // the restart it was about to do is moot
+  camera_.arrival_ = EmulatedCamera::Arrival::None;
+  camera_.arrivingProgram_.reset();
   camera_.programMode_ = false;
   if (camera_.fx3Storage_) camera_.BootFx3Locked();
   if (camera_.isp_) camera_.isp_->Boot(camera_.BootdataPresent(), true);

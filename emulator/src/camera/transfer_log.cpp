@@ -1,21 +1,28 @@
 #include "camera/transfer_log.h"
 
 #include <algorithm>
+#include <array>
 
 namespace camemu {
 
 namespace {
 
 // The keys a transfer counts under: itself, then widened by direction and by unit and selector.
-std::vector<TransferKey> Keys(TransferKey exact) {
-  std::vector<TransferKey> keys;
-  for (TransferDirection direction : {exact.direction, TransferDirection::Any}) {
-    keys.push_back({exact.kind, exact.selector, direction, exact.unit});
-    if (exact.selector != 0 || exact.unit != 0) keys.push_back({exact.kind, 0, direction, 0});
-    if (exact.direction == TransferDirection::Any) break;
+// At most four, kept in place: every frame is a transfer, and a frame costs no allocation.
+struct Keys {
+  explicit Keys(TransferKey exact) {
+    for (TransferDirection direction : {exact.direction, TransferDirection::Any}) {
+      keys[count++] = {exact.kind, exact.selector, direction, exact.unit};
+      if (exact.selector != 0 || exact.unit != 0) keys[count++] = {exact.kind, 0, direction, 0};
+      if (exact.direction == TransferDirection::Any) break;
+    }
   }
-  return keys;
-}
+  const TransferKey* begin() const { return keys.data(); }
+  const TransferKey* end() const { return keys.data() + count; }
+
+  std::array<TransferKey, 4> keys{};
+  size_t count = 0;
+};
 
 }  // namespace
 

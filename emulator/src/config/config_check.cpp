@@ -32,7 +32,8 @@ void CheckDeviceConfig(const DeviceConfig& config) {
     if (!FindUvcControl(name)) Fail("unknown UVC control '" + name + "'");
   }
   const DeviceTiming& t = config.timing;
-  for (auto time : {t.transfer, t.sensorAccess, t.ispWake, t.ispBoot, t.otpLoad, t.streamStart}) {
+  for (auto time : {t.transfer, t.sensorAccess, t.ispWake, t.ispBoot, t.otpLoad, t.streamStart,
+                    t.reenumerate, t.eepromWrite, t.spiErase, t.spiProgram}) {
     if (time.count() < 0 || time > kMaxDeviceTime) {
       Fail("device times must be 0.." + std::to_string(kMaxDeviceTime.count()) + " s");
     }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "camera/boot_images.h"
 #include "config/config_check.h"
 #include "uvc/uvc_controls.h"
 
@@ -166,6 +167,7 @@ class YamlReader {
       Fail(node, "family", "missing (give a family or a preset)");
     }
     for (const auto& item : node) DeviceKey(Key(item), item.second, config);
+    if (const YAML::Node image = node["image"]) ImageFile(image, config);
     try {
       CheckDeviceConfig(config);
     } catch (const std::runtime_error& e) {
@@ -224,6 +226,20 @@ class YamlReader {
       Faults(value, config.faults);
     } else {
       Fail(value, key, "unknown key");
+    }
+  }
+
+  // The image must fit the memory it fills; a plain UVC camera has none.
+  void ImageFile(const YAML::Node& node, const DeviceConfig& config) const {
+    const size_t memory = ImageMemorySize(config.family);
+    if (memory == 0) Fail(node, "image", "a plain UVC camera keeps no image");
+    std::error_code error;
+    const bool regular = std::filesystem::is_regular_file(config.imageFile, error);
+    const uintmax_t size = regular ? std::filesystem::file_size(config.imageFile, error) : 0;
+    if (!regular || error) Fail(node, "image", "'" + config.imageFile + "' is not a readable file");
+    if (size > memory) {
+      Fail(node, "image",
+           std::to_string(size) + " bytes, more than the " + std::to_string(memory) + "-byte memory");
     }
   }
 
@@ -296,7 +312,11 @@ class YamlReader {
         {"isp_wake_us", &DeviceTiming::ispWake},
         {"isp_boot_us", &DeviceTiming::ispBoot},
         {"otp_load_us", &DeviceTiming::otpLoad},
-        {"stream_start_us", &DeviceTiming::streamStart}};
+        {"stream_start_us", &DeviceTiming::streamStart},
+        {"reenumerate_us", &DeviceTiming::reenumerate},
+        {"eeprom_write_us", &DeviceTiming::eepromWrite},
+        {"spi_erase_us", &DeviceTiming::spiErase},
+        {"spi_program_us", &DeviceTiming::spiProgram}};
     RequireMap(node, "timing");
     const int64_t max = std::chrono::duration_cast<DeviceTiming::us>(kMaxDeviceTime).count();
     for (const auto& item : node) {
@@ -335,7 +355,8 @@ class YamlReader {
     static constexpr std::pair<std::string_view, TransferKind> kKinds[] = {
         {"xu", TransferKind::ExtensionUnit},
         {"control", TransferKind::StandardControl},
-        {"frame", TransferKind::Frame}};
+        {"frame", TransferKind::Frame},
+        {"boot", TransferKind::BootControl}};
     static constexpr std::pair<std::string_view, TransferDirection> kDirections[] = {
         {"any", TransferDirection::Any}, {"get", TransferDirection::Get}, {"set", TransferDirection::Set}};
     static constexpr std::pair<std::string_view, TransferEffect> kEffects[] = {
@@ -368,7 +389,7 @@ class YamlReader {
         Fail(value, key, "unknown key");
       }
     }
-    if (!hasKind) Fail(node, "kind", "missing (xu, control or frame)");
+    if (!hasKind) Fail(node, "kind", "missing (xu, control, frame or boot)");
     const bool frame = fault.key.kind == TransferKind::Frame;
     if (frame && (fault.key.selector || fault.key.unit || fault.key.direction != TransferDirection::Any)) {
       Fail(node, "kind", "a frame fault takes no selector, control or direction");

@@ -26,13 +26,17 @@
 //         isp_boot_us: 20000        # AP1302 reset released to answering
 //         otp_load_us: 10000        # sensor OTP fuse load
 //         stream_start_us: 0        # added to the first frame interval
+//         reenumerate_us: 100000    # off the bus after a restart, program mode or a jump
+//         eeprom_write_us: 5000     # I2C EEPROM write cycle of one page
+//         spi_erase_us: 150000      # SPI flash sector erase
+//         spi_program_us: 700       # SPI flash page program
 //       faults:
 //         unplugged: false
 //         in_use: false
 //         isp_busy: false
 //         sid_check_busy: false
 //         fail_transfers:
-//           - {kind: xu, selector: 6, nth: 2}   # kind: xu, control or frame
+//           - {kind: xu, selector: 6, nth: 2}   # kind: xu, control, frame or boot
 //           - {kind: xu, selector: 5, direction: get, nth: 1, effect: unplug}
 //           - {kind: control, control: brightness, direction: set, effect: busy}
 //           - {kind: frame, nth: 1, effect: drop}

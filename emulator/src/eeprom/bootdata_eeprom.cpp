@@ -33,6 +33,8 @@ bool BootdataEeprom::BlockDevice::Write(uint32_t reg, int regWidth,
     eeprom_.memory_[base_ + page + offset] = byte;
     offset = (offset + 1) % kPageSize;
   }
+  // The cycle starts at the stop condition, once the bus master got through.
+  eeprom_.writeDone_ = std::max(device_clock::Now(), eeprom_.writeDone_) + eeprom_.writeCycle_;
   return true;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -99,14 +100,24 @@ class Fx3BootLoader : public UsbBootDevice {
   std::vector<std::pair<uint32_t, uint32_t>> written_;  // downloaded [begin, end), merged
 };
 
+// How long the boot memories take, in device time; none unless the camera gives its times.
+struct Fx3MemoryTiming {
+  std::chrono::microseconds eepromPageWrite{};  // the EEPROM's write cycle per 128-byte page
+  std::chrono::microseconds spiSectorErase{};
+  std::chrono::microseconds spiPageProgram{};   // one 256-byte page
+};
+
 // Flash programmer firmware, writing the camera's boot memories: 0xBA/0xBB I2C EEPROM
 // write/read (wValue selects the 64 KiB device block, wIndex the address inside it), 0xC2/0xC3
 // SPI flash write/read (wIndex = 256-byte page), 0xC4 SPI sector erase (wValue non-zero,
-// wIndex = 64 KiB sector) or write-in-progress poll (wValue 0, one byte IN). Requests carry at
-// most 4 KiB.
+// wIndex = 64 KiB sector) or write-in-progress poll (wValue 0, one byte IN: 1 while busy).
+// Requests carry at most 4 KiB.
+// A write is answered once its pages are written. An erase is answered at once and runs on;
+// the host polls for its end, and a request that needs the flash meanwhile waits for it, as the
+// firmware waits for the flash to be ready before every command.
 class Fx3FlashProgrammer : public UsbBootDevice {
  public:
-  explicit Fx3FlashProgrammer(std::shared_ptr<Fx3Storage> storage);
+  explicit Fx3FlashProgrammer(std::shared_ptr<Fx3Storage> storage, Fx3MemoryTiming timing = {});
 
   uint16_t VendorId() const override { return kCypressVendorId; }
   uint16_t ProductId() const override { return kFx3FlashProgrammerProductId; }
@@ -118,9 +129,14 @@ class Fx3FlashProgrammer : public UsbBootDevice {
   void SetPresent(bool present);
 
  private:
+  // Waits (in device time) until the flash is ready and then for `busy` more.
+  void WaitSpiReady(std::chrono::microseconds busy = {});
+
   mutable std::mutex mutex_;
   bool present_ = true;
   std::shared_ptr<Fx3Storage> storage_;
+  const Fx3MemoryTiming timing_;
+  std::chrono::steady_clock::time_point eraseEnd_{};  // the SPI flash is busy until then
 };
 
 }  // namespace camemu

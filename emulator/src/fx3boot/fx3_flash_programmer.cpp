@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "camemu/device_clock.h"
 #include "fx3boot/fx3_boot_devices.h"
 
 namespace camemu {
@@ -22,11 +23,19 @@ enum Request : uint8_t {
 constexpr size_t kEepromBlockSize = 0x10000;  // one I2C device select
 constexpr size_t kSpiPageSize = 256;
 constexpr size_t kSpiSectorSize = 0x10000;
+constexpr size_t kEepromPageSize = 128;
+
+// Pages of `size` bytes written from a page boundary on.
+int64_t Pages(size_t size, size_t pageSize) { return static_cast<int64_t>((size + pageSize - 1) / pageSize); }
 
 }  // namespace
 
-Fx3FlashProgrammer::Fx3FlashProgrammer(std::shared_ptr<Fx3Storage> storage)
-    : storage_(std::move(storage)) {}
+Fx3FlashProgrammer::Fx3FlashProgrammer(std::shared_ptr<Fx3Storage> storage, Fx3MemoryTiming timing)
+    : storage_(std::move(storage)), timing_(timing) {}
+
+void Fx3FlashProgrammer::WaitSpiReady(std::chrono::microseconds busy) {
+  device_clock::WaitUntil(std::max(device_clock::Now(), eraseEnd_) + busy);
+}
 
 bool Fx3FlashProgrammer::Present() const {
   std::lock_guard lock(mutex_);
@@ -64,16 +73,19 @@ Status Fx3FlashProgrammer::ControlTransfer(const ControlSetup& setup, std::span<
       break;
     case kSpiFlashErasePoll:
       if (setup.wValue == 0) {
-        // Write-in-progress poll: every operation completes within its request here.
+        // The flash's write-in-progress bit.
         if (!in || data.size() != 1) return Status::Stall;
-        data[0] = 0;
+        data[0] = device_clock::Now() < eraseEnd_ ? 1 : 0;
         transferred = 1;
         return Status::Ok;
       }
       if (in || !data.empty()) return Status::Stall;
-      return storage_->Erase(memory, (setup.wIndex & 0xFF) * kSpiSectorSize, kSpiSectorSize)
-                 ? Status::Ok
-                 : Status::Stall;
+      if (!storage_->Erase(memory, (setup.wIndex & 0xFF) * kSpiSectorSize, kSpiSectorSize)) {
+        return Status::Stall;
+      }
+      WaitSpiReady();
+      eraseEnd_ = device_clock::Now() + timing_.spiSectorErase;
+      return Status::Ok;
     default:
       return Status::Stall;
   }
@@ -82,11 +94,14 @@ Status Fx3FlashProgrammer::ControlTransfer(const ControlSetup& setup, std::span<
   bool done;
   if (in) {
     done = storage_->Read(memory, address, data);
+    if (done && memory == Fx3Memory::SpiFlash) WaitSpiReady();
   } else if (memory == Fx3Memory::SpiFlash) {
     // NOR flash programming only clears bits; the host erases the sector first.
     done = storage_->Program(memory, address, data);
+    if (done) WaitSpiReady(Pages(data.size(), kSpiPageSize) * timing_.spiPageProgram);
   } else {
     done = storage_->Write(memory, address, data);
+    if (done) device_clock::WaitUntil(device_clock::Now() + Pages(data.size(), kEepromPageSize) * timing_.eepromPageWrite);
   }
   if (!done) return Status::Stall;
   transferred = data.size();

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <span>
 
+#include "camemu/device_clock.h"
+
 namespace camemu {
 
 class I2cDevice {
@@ -14,6 +16,8 @@ class I2cDevice {
   virtual bool Write(uint32_t reg, int regWidth, std::span<const uint8_t> data) = 0;
   // Address phase as above, then a repeated start and `out.size()` bytes read with auto-increment.
   virtual bool Read(uint32_t reg, int regWidth, std::span<uint8_t> out) = 0;
+  // Until then the device does not acknowledge its address (an EEPROM's write cycle).
+  virtual device_clock::Clock::time_point ReadyAt() const { return {}; }
 };
 
 }  // namespace camemu

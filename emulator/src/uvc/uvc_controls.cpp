@@ -55,7 +55,9 @@ constexpr UvcControlDef kDefs[] = {
     {"roll_absolute", kCt, kCtRollAbsolute, 1, {S16(-180, 180, 1, 0), kNone}, false},
 };
 
-// A manual control is disabled while its controller's value has one of these bits set.
+// A manual control is disabled while its controller's value has one of these bits set; the
+// controller's automatic mode then runs it. The emulated scene never changes, so the mode settles
+// where the camera started: the control's default.
 struct AutoRule {
   std::string_view control;
   std::string_view controller;
@@ -68,6 +70,24 @@ constexpr AutoRule kAutoRules[] = {
     {"exposure_time_absolute", "ae_mode", kAeAuto | kAeAperturePriority},
     {"iris_absolute", "ae_mode", kAeAuto | kAeShutterPriority},
 };
+
+// Status packets the camera keeps for a host that has not read them yet.
+constexpr size_t kMaxPendingChanges = 32;
+
+// Each manual control has one automatic mode at most.
+const AutoRule* RuleOf(const UvcControlDef& def) {
+  for (const AutoRule& rule : kAutoRules) {
+    if (rule.control == def.name) return &rule;
+  }
+  return nullptr;
+}
+
+bool IsController(const UvcControlDef& def) {
+  for (const AutoRule& rule : kAutoRules) {
+    if (rule.controller == def.name) return true;
+  }
+  return false;
+}
 
 size_t PayloadSize(const UvcControlDef& def) {
   size_t size = 0;
@@ -137,13 +157,55 @@ std::optional<int64_t> UvcControls::Current(std::string_view name, int field) co
   return control->cur[field];
 }
 
+const UvcControls::Control* UvcControls::ControllerOf(const Control& control) const {
+  const AutoRule* rule = RuleOf(*control.def);
+  return rule ? FindByName(rule->controller) : nullptr;
+}
+
 bool UvcControls::DisabledByAuto(const Control& control) const {
-  for (const AutoRule& rule : kAutoRules) {
-    if (rule.control != control.def->name) continue;
-    const Control* controller = FindByName(rule.controller);
-    if (controller && (controller->cur[0] & rule.disablingBits)) return true;
+  const Control* controller = ControllerOf(control);
+  return controller && (controller->cur[0] & RuleOf(*control.def)->disablingBits);
+}
+
+uint8_t UvcControls::Info(const Control& control) const {
+  uint8_t info = kInfoGet | kInfoSet;
+  if (ControllerOf(control)) info |= kInfoAutoUpdate;
+  if (DisabledByAuto(control)) info |= kInfoDisabledByAuto;
+  return info;
+}
+
+std::optional<ControlChange> UvcControls::TakeChange() {
+  if (changes_.empty()) return std::nullopt;
+  ControlChange change = std::move(changes_.front());
+  changes_.pop_front();
+  return change;
+}
+
+void UvcControls::Report(const Control& control, uint8_t attribute) {
+  const UvcControlDef& def = *control.def;
+  ControlChange change{def.unit, def.selector, attribute, {}};
+  if (attribute == kChangeInfo) {
+    change.value = {Info(control)};
+  } else {
+    change.value.resize(PayloadSize(def));
+    PutFields(def, change.value, [&](int i) { return control.cur[i]; });
   }
-  return false;
+  if (changes_.size() == kMaxPendingChanges) changes_.pop_front();
+  changes_.push_back(std::move(change));
+}
+
+void UvcControls::AfterModeChange(const Control& controller,
+                                  const std::vector<uint8_t>& infoBefore) {
+  for (size_t i = 0; i < controls_.size(); ++i) {
+    Control& control = controls_[i];
+    if (ControllerOf(control) != &controller) continue;
+    if (Info(control) != infoBefore[i]) Report(control, kChangeInfo);
+    const std::array<int64_t, 2> settled = {control.def->fields[0].def, control.def->fields[1].def};
+    if (DisabledByAuto(control) && control.cur != settled) {
+      control.cur = settled;
+      Report(control, kChangeValue);
+    }
+  }
 }
 
 Status UvcControls::Request(uint8_t request, uint8_t unit, uint8_t selector,
@@ -153,8 +215,7 @@ Status UvcControls::Request(uint8_t request, uint8_t unit, uint8_t selector,
   const UvcControlDef& def = *control->def;
   if (request == kGetInfo) {
     if (data.size() != 1) return Status::Stall;
-    data[0] = kInfoGet | kInfoSet;
-    if (DisabledByAuto(*control)) data[0] |= kInfoDisabledByAuto | kInfoAutoUpdate;
+    data[0] = Info(*control);
     return Status::Ok;
   }
   if (request == kGetLen) {
@@ -164,9 +225,15 @@ Status UvcControls::Request(uint8_t request, uint8_t unit, uint8_t selector,
   }
   if (data.size() != PayloadSize(def)) return Status::Stall;
   switch (request) {
-    case kSetCur:
+    case kSetCur: {
       if (DisabledByAuto(*control)) return Status::Stall;
-      return SetCur(*control, data);
+      if (!IsController(def)) return SetCur(*control, data);
+      std::vector<uint8_t> infoBefore;
+      for (const Control& c : controls_) infoBefore.push_back(Info(c));
+      const Status status = SetCur(*control, data);
+      if (status == Status::Ok) AfterModeChange(*control, infoBefore);
+      return status;
+    }
     case kGetCur:
       PutFields(def, data, [&](int i) { return control->cur[i]; });
       return Status::Ok;

@@ -1,17 +1,21 @@
 // The standard UVC 1.1 controls of the processing unit and the camera terminal: sizes,
 // signedness and ranges, the current values, and the rule that a manual control cannot be set
 // while its automatic mode is on (the request stalls, as on most real cameras; GET_INFO then
-// reports the control as disabled by its automatic mode).
+// reports the control as disabled by its automatic mode). The controls an automatic mode runs
+// are auto-update controls: when their mode comes on, the camera moves them itself and reports
+// that, and every change of their GET_INFO, as control changes for its status endpoint.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "camemu/camera.h"
 #include "camemu/status.h"
 
 namespace camemu {
@@ -42,6 +46,8 @@ class UvcControls {
   Status Request(uint8_t request, uint8_t unit, uint8_t selector, std::span<uint8_t> data);
   // The current value of one field of a control the camera has, for the picture it takes.
   std::optional<int64_t> Current(std::string_view name, int field = 0) const;
+  // The oldest change not yet taken. A host that never reads them loses the oldest first.
+  std::optional<ControlChange> TakeChange();
 
  private:
   struct Control {
@@ -51,10 +57,17 @@ class UvcControls {
 
   Control* Find(uint8_t unit, uint8_t selector);
   const Control* FindByName(std::string_view name) const;
+  // The control whose automatic mode runs `control`; null for a control no mode runs.
+  const Control* ControllerOf(const Control& control) const;
   bool DisabledByAuto(const Control& control) const;
+  uint8_t Info(const Control& control) const;
   static Status SetCur(Control& control, std::span<const uint8_t> data);
+  // What the automatic modes do after `controller` was set: each control they now run settles.
+  void AfterModeChange(const Control& controller, const std::vector<uint8_t>& infoBefore);
+  void Report(const Control& control, uint8_t attribute);
 
   std::vector<Control> controls_;
+  std::deque<ControlChange> changes_;
 };
 
 }  // namespace camemu

@@ -47,9 +47,12 @@ class EmulatedWorld final : public World {
   }
 
   std::vector<std::shared_ptr<Camera>> Cameras() const override {
-    return {cameras_.begin(), cameras_.end()};
+    std::vector<std::shared_ptr<Camera>> cameras;
+    for (const auto& camera : cameras_) cameras.push_back(camera->Instance());
+    return cameras;
   }
   std::vector<std::shared_ptr<UsbBootDevice>> BootDevices() const override {
+    for (const auto& camera : cameras_) camera->Settle();  // a boot device may be due
     return bus_->Present();
   }
 

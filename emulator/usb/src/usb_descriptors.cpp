@@ -104,25 +104,78 @@ uint8_t StringIndex(std::vector<std::string>& strings, const std::string& text) 
   return static_cast<uint8_t>(strings.size());
 }
 
-bool SuperSpeed(const DeviceConfig& config) { return config.identity.speed >= 3; }
+// The speeds a camera with bulk endpoints can run at (low speed has none).
+enum class Speed { Full, High, Super };
 
-void WriteDevice(Bytes& out, const DeviceConfig& config, uint8_t productString,
+Speed OperatingSpeed(const DeviceConfig& config) {
+  switch (config.identity.speed) {
+    case 1:
+      return Speed::Full;
+    case 2:
+      return Speed::High;
+    case 3:
+      return Speed::Super;
+    default:
+      throw std::invalid_argument("a video camera cannot run at low speed (no bulk endpoints)");
+  }
+}
+
+// USB 2.0 table 9-13 and USB 3.2 table 9-24: full-speed bulk packets are at most 64 bytes,
+// high-speed ones exactly 512, SuperSpeed ones 1024.
+uint16_t BulkPacketSize(Speed speed) {
+  switch (speed) {
+    case Speed::Full:
+      return 64;
+    case Speed::High:
+      return 512;
+    case Speed::Super:
+      return 1024;
+  }
+  return 64;
+}
+
+// The status endpoint is polled every 16 ms: bInterval counts frames at full speed and is an
+// exponent of 125 us microframes above it.
+uint8_t StatusInterval(Speed speed) { return speed == Speed::Full ? 16 : 8; }
+
+void WriteDevice(Bytes& out, const DeviceConfig& config, Speed speed, uint8_t productString,
                  uint8_t serialString) {
+  const bool super = speed == Speed::Super;
   Writer w(out);
   size_t d = w.Begin(kDeviceDescriptor);
-  w.U16(SuperSpeed(config) ? 0x0320 : 0x0200)
+  w.U16(super ? 0x0320 : 0x0200)
       .U8(0xEF).U8(0x02).U8(0x01)  // miscellaneous class, interface association
-      .U8(SuperSpeed(config) ? 9 : 64)  // bMaxPacketSize0: 2^9 for SuperSpeed
+      .U8(super ? 9 : 64)  // bMaxPacketSize0: 2^9 for SuperSpeed
       .U16(config.identity.vendorId).U16(config.identity.productId)
       .U16(uint32_t{config.firmware[0]} << 8 | config.firmware[1])
       .U8(0).U8(productString).U8(serialString).U8(1);
   w.End(d);
 }
 
-void WriteVideoControl(Writer& w, const DeviceConfig& config) {
+// A high-speed capable device says what would differ at its other speed (USB 2.0, 9.6.2).
+void WriteDeviceQualifier(Bytes& out) {
+  Writer w(out);
+  size_t d = w.Begin(kDeviceQualifierDescriptor);
+  w.U16(0x0200).U8(0xEF).U8(0x02).U8(0x01).U8(64).U8(1).U8(0);
+  w.End(d);
+}
+
+void WriteEndpoint(Writer& w, Speed speed, uint8_t address, uint8_t attributes,
+                   uint16_t packetSize, uint8_t interval) {
+  size_t d = w.Begin(kEndpointDescriptor);
+  w.U8(address).U8(attributes).U16(packetSize).U8(interval);
+  w.End(d);
+  if (speed != Speed::Super) return;
+  // No bursts; an interrupt endpoint moves at most one packet per service interval.
+  d = w.Begin(kSsEndpointCompanionDescriptor);
+  w.U8(0).U8(0).U16(attributes == kTransferInterrupt ? packetSize : 0);
+  w.End(d);
+}
+
+void WriteVideoControl(Writer& w, const DeviceConfig& config, Speed speed) {
   bool extensionUnit = config.family != Family::Uvc;
   size_t d = w.Begin(kInterfaceDescriptor);
-  w.U8(kControlInterface).U8(0).U8(0).U8(0x0E).U8(0x01).U8(0).U8(0);
+  w.U8(kControlInterface).U8(0).U8(1).U8(0x0E).U8(0x01).U8(0).U8(0);
   w.End(d);
 
   size_t header = w.Begin(kCsInterface);
@@ -158,29 +211,36 @@ void WriteVideoControl(Writer& w, const DeviceConfig& config) {
   w.U8(kVcOutputTerminal).U8(uvc::kOutputTerminalId).U16(0x0101).U8(0).U8(outputSource).U8(0);
   w.End(d);
   w.PatchU16(totalAt, w.Size() - header);
+
+  // The status interrupt endpoint and its class-specific descriptor (UVC 1.1, 3.8.2).
+  WriteEndpoint(w, speed, kStatusEndpoint, kTransferInterrupt, kMaxStatusPacket,
+                StatusInterval(speed));
+  d = w.Begin(kCsEndpoint);
+  w.U8(kEpInterrupt).U16(kMaxStatusPacket);
+  w.End(d);
 }
 
 void WriteFrame(Writer& w, uint8_t subtype, uint8_t index, const VideoFrame& frame) {
-  uint32_t fastest = frame.intervals.front().interval;
-  uint32_t slowest = fastest;
-  for (const VideoInterval& i : frame.intervals) {
-    fastest = std::min(fastest, i.interval);
-    slowest = std::max(slowest, i.interval);
-  }
+  // Discrete intervals go shortest first, as the payload formats' frame descriptors have them;
+  // the default stays the frame's first media type.
+  std::vector<uint32_t> intervals;
+  for (const VideoInterval& i : frame.intervals) intervals.push_back(i.interval);
+  std::sort(intervals.begin(), intervals.end());
+  intervals.erase(std::unique(intervals.begin(), intervals.end()), intervals.end());
   auto bitRate = [&](uint32_t interval) {
     uint64_t rate = uint64_t{frame.maxFrameBytes} * 8 * 10'000'000 / std::max<uint32_t>(interval, 1);
     return static_cast<uint32_t>(std::min<uint64_t>(rate, UINT32_MAX));
   };
   size_t d = w.Begin(kCsInterface);
   w.U8(subtype).U8(index).U8(0).U16(frame.width).U16(frame.height)
-      .U32(bitRate(slowest)).U32(bitRate(fastest)).U32(frame.maxFrameBytes)
+      .U32(bitRate(intervals.back())).U32(bitRate(intervals.front())).U32(frame.maxFrameBytes)
       .U32(frame.intervals.front().interval)
-      .U8(static_cast<uint32_t>(frame.intervals.size()));
-  for (const VideoInterval& i : frame.intervals) w.U32(i.interval);
+      .U8(static_cast<uint32_t>(intervals.size()));
+  for (uint32_t interval : intervals) w.U32(interval);
   w.End(d);
 }
 
-void WriteVideoStreaming(Writer& w, const DeviceConfig& config, const VideoFormats& formats) {
+void WriteVideoStreaming(Writer& w, Speed speed, const VideoFormats& formats) {
   size_t d = w.Begin(kInterfaceDescriptor);
   w.U8(kStreamingInterface).U8(0).U8(1).U8(0x0E).U8(0x02).U8(0).U8(0);
   w.End(d);
@@ -215,14 +275,26 @@ void WriteVideoStreaming(Writer& w, const DeviceConfig& config, const VideoForma
   }
   w.PatchU16(totalAt, w.Size() - header);
 
-  d = w.Begin(kEndpointDescriptor);
-  w.U8(kVideoEndpoint).U8(0x02).U16(SuperSpeed(config) ? 1024 : 512).U8(0);
-  w.End(d);
-  if (SuperSpeed(config)) {
-    d = w.Begin(kSsEndpointCompanionDescriptor);
-    w.U8(0).U8(0).U16(0);
-    w.End(d);
-  }
+  WriteEndpoint(w, speed, kVideoEndpoint, kTransferBulk, BulkPacketSize(speed), 0);
+}
+
+// The configuration as it stands at `speed`; `type` is the configuration descriptor's, or the
+// other-speed configuration's for a host asking what the device would be at its other speed.
+void WriteConfiguration(Bytes& out, uint8_t type, const DeviceConfig& config,
+                        const VideoFormats& formats, Speed speed) {
+  Writer w(out);
+  size_t c = w.Begin(type);
+  // bMaxPower counts 8 mA at SuperSpeed and 2 mA below: 896 mA and 500 mA.
+  w.U16(0).U8(2).U8(kConfigurationValue).U8(0).U8(0x80).U8(speed == Speed::Super ? 112 : 250);
+  w.End(c);
+  // No function or interface names: uvcvideo would append them to the product name, which is
+  // the camera's name on the host.
+  size_t iad = w.Begin(kInterfaceAssociationDescriptor);
+  w.U8(kControlInterface).U8(2).U8(0x0E).U8(0x03).U8(0).U8(0);
+  w.End(iad);
+  WriteVideoControl(w, config, speed);
+  WriteVideoStreaming(w, speed, formats);
+  w.PatchU16(2, out.size());
 }
 
 void CheckFormats(const VideoFormats& formats) {
@@ -255,37 +327,32 @@ int ControlBit(uint8_t unitId, uint8_t selector) {
 
 UsbDescriptors BuildDescriptors(const DeviceConfig& config, const VideoFormats& formats) {
   CheckFormats(formats);
+  const Speed speed = OperatingSpeed(config);
   UsbDescriptors out;
   uint8_t product = StringIndex(out.strings, config.identity.friendlyName);
   uint8_t serial = StringIndex(out.strings, config.identity.serialNumber);
-  WriteDevice(out.device, config, product, serial);
+  WriteDevice(out.device, config, speed, product, serial);
+  WriteConfiguration(out.configuration, kConfigurationDescriptor, config, formats, speed);
 
-  Writer w(out.configuration);
-  size_t c = w.Begin(kConfigurationDescriptor);
-  w.U16(0).U8(2).U8(kConfigurationValue).U8(0).U8(0x80).U8(SuperSpeed(config) ? 112 : 250);
-  w.End(c);
-  // No function or interface names: uvcvideo would append them to the product name, which is
-  // the camera's name on the host.
-  size_t iad = w.Begin(kInterfaceAssociationDescriptor);
-  w.U8(kControlInterface).U8(2).U8(0x0E).U8(0x03).U8(0).U8(0);
-  w.End(iad);
-  WriteVideoControl(w, config);
-  WriteVideoStreaming(w, config, formats);
-  w.PatchU16(2, out.configuration.size());
-
-  if (SuperSpeed(config)) {
-    Writer b(out.bos);
-    size_t bos = b.Begin(kBosDescriptor);
-    b.U16(0).U8(2);
-    b.End(bos);
-    size_t d = b.Begin(kDeviceCapabilityDescriptor);
-    b.U8(0x02).U32(0);  // USB 2.0 extension, no link power management
-    b.End(d);
-    d = b.Begin(kDeviceCapabilityDescriptor);
-    b.U8(0x03).U8(0).U16(0x000E).U8(1).U8(0).U16(0);  // SuperSpeed: full, high and super speed
-    b.End(d);
-    b.PatchU16(2, out.bos.size());
+  if (speed != Speed::Super) {
+    // A USB 2.0 camera can run at high and at full speed; at SuperSpeed the BOS descriptor
+    // tells the speeds instead.
+    WriteDeviceQualifier(out.qualifier);
+    WriteConfiguration(out.otherSpeed, kOtherSpeedConfigurationDescriptor, config, formats,
+                       speed == Speed::High ? Speed::Full : Speed::High);
+    return out;
   }
+  Writer b(out.bos);
+  size_t bos = b.Begin(kBosDescriptor);
+  b.U16(0).U8(2);
+  b.End(bos);
+  size_t d = b.Begin(kDeviceCapabilityDescriptor);
+  b.U8(0x02).U32(0);  // USB 2.0 extension, no link power management
+  b.End(d);
+  d = b.Begin(kDeviceCapabilityDescriptor);
+  b.U8(0x03).U8(0).U16(0x000E).U8(1).U8(0).U16(0);  // SuperSpeed: full, high and super speed
+  b.End(d);
+  b.PatchU16(2, out.bos.size());
   return out;
 }
 
@@ -319,6 +386,10 @@ std::vector<uint8_t> UsbDescriptors::Find(uint8_t type, uint8_t index, uint16_t 
       return index == 0 ? configuration : Bytes{};
     case kBosDescriptor:
       return index == 0 ? bos : Bytes{};
+    case kDeviceQualifierDescriptor:
+      return index == 0 ? qualifier : Bytes{};
+    case kOtherSpeedConfigurationDescriptor:
+      return index == 0 ? otherSpeed : Bytes{};
     case kStringDescriptor: {
       constexpr uint16_t kEnglishUs = 0x0409;
       if (index == 0) return {4, kStringDescriptor, kEnglishUs & 0xFF, kEnglishUs >> 8};

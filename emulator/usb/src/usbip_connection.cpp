@@ -13,7 +13,7 @@ namespace camemu::usb {
 
 namespace {
 
-constexpr auto kBulkWait = std::chrono::milliseconds(50);
+constexpr auto kInWait = std::chrono::milliseconds(50);
 constexpr size_t kMaxCancelled = 64;
 
 bool ReadAll(int fd, std::span<uint8_t> out) {
@@ -80,7 +80,10 @@ void UsbipConnection::Reply(const usbip::Header& header, std::span<const uint8_t
 }
 
 std::string UsbipConnection::Serve() {
-  std::thread bulk([this] { BulkLoop(); });
+  std::vector<std::thread> loops;
+  for (uint32_t endpoint = 1; endpoint < in_.size(); ++endpoint) {
+    if (device_->HasIn(endpoint)) loops.emplace_back([this, endpoint] { InLoop(endpoint); });
+  }
   std::vector<uint8_t> payload;
   std::string why = "the host closed the connection";
   for (;;) {
@@ -101,7 +104,7 @@ std::string UsbipConnection::Serve() {
     if (!HandleSubmit(submit, payload)) break;
   }
   End(why);
-  bulk.join();
+  for (std::thread& loop : loops) loop.join();
   std::lock_guard lock(queueMutex_);
   return endReason_;
 }
@@ -114,9 +117,10 @@ bool UsbipConnection::HandleSubmit(const usbip::Submit& submit, std::span<uint8_
     return true;
   }
   const bool in = submit.direction == usbip::kDirIn;
-  if (submit.ep != 0 && in && !submit.Isochronous() && device_->HasBulkIn(submit.ep)) {
+  if (submit.ep != 0 && submit.ep < in_.size() && in && !submit.Isochronous() &&
+      device_->HasIn(submit.ep)) {
     std::lock_guard lock(queueMutex_);
-    bulk_.push_back({submit.seqnum, submit.bufferLength});
+    in_[submit.ep].push_back({submit.seqnum, submit.bufferLength});
     queueWake_.notify_all();
     return true;
   }
@@ -146,14 +150,20 @@ bool UsbipConnection::HandleSubmit(const usbip::Submit& submit, std::span<uint8_
 }
 
 void UsbipConnection::HandleUnlink(const usbip::Unlink& unlink) {
-  // Under the queue lock, so a bulk transfer is either still queued (and never answered) or
+  // Under the queue lock, so an IN transfer is either still queued (and never answered) or
   // already answered (and the unlink comes too late).
   std::lock_guard lock(queueMutex_);
-  auto it = std::find_if(bulk_.begin(), bulk_.end(),
-                         [&](const PendingBulk& p) { return p.seqnum == unlink.unlinkSeqnum; });
   int32_t status = 0;
-  if (it != bulk_.end()) {
-    bulk_.erase(it);
+  bool queued = false;
+  for (auto& queue : in_) {
+    auto it = std::find_if(queue.begin(), queue.end(),
+                           [&](const PendingIn& p) { return p.seqnum == unlink.unlinkSeqnum; });
+    if (it == queue.end()) continue;
+    queue.erase(it);
+    queued = true;
+    break;
+  }
+  if (queued) {
     status = -ECONNRESET;
   } else if (static_cast<int32_t>(unlink.unlinkSeqnum - lastSubmit_) > 0) {
     // vhci_hcd may send the unlink of a transfer before its submit: cancel it in advance. A
@@ -166,33 +176,34 @@ void UsbipConnection::HandleUnlink(const usbip::Unlink& unlink) {
   Reply(usbip::EncodeRetUnlink(unlink.seqnum, status));
 }
 
-void UsbipConnection::BulkLoop() {
+void UsbipConnection::InLoop(uint32_t endpoint) {
+  std::deque<PendingIn>& queue = in_[endpoint];
   std::vector<uint8_t> buffer;
   for (;;) {
-    PendingBulk next{};
+    PendingIn next{};
     {
       std::unique_lock lock(queueMutex_);
-      queueWake_.wait_for(lock, kBulkWait, [this] { return ending_ || !bulk_.empty(); });
+      queueWake_.wait_for(lock, kInWait, [&] { return ending_ || !queue.empty(); });
       if (ending_) return;
-      if (bulk_.empty()) {
+      if (queue.empty()) {
         lock.unlock();
         if (!device_->Present()) End("the device left the bus");
         continue;
       }
-      next = bulk_.front();
+      next = queue.front();
     }
     buffer.resize(std::max<size_t>(buffer.size(), next.length));
-    TransferResult result = device_->BulkIn(std::span(buffer).first(next.length), kBulkWait);
+    TransferResult result = device_->In(endpoint, std::span(buffer).first(next.length), kInWait);
     if (result.status == TransferStatus::Gone) {
       End("the device left the bus");
       return;
     }
     if (result.status == TransferStatus::Pending) continue;
     std::lock_guard lock(queueMutex_);
-    auto it = std::find_if(bulk_.begin(), bulk_.end(),
-                           [&](const PendingBulk& p) { return p.seqnum == next.seqnum; });
-    if (it == bulk_.end()) continue;  // unlinked while it was being filled
-    bulk_.erase(it);
+    auto it = std::find_if(queue.begin(), queue.end(),
+                           [&](const PendingIn& p) { return p.seqnum == next.seqnum; });
+    if (it == queue.end()) continue;  // unlinked while it was being filled
+    queue.erase(it);
     Reply(usbip::EncodeRetSubmit(next.seqnum, UrbStatus(result.status),
                                  static_cast<uint32_t>(result.length)),
           std::span(buffer).first(result.length));

@@ -40,10 +40,9 @@ UsbipServer::UsbipServer(std::shared_ptr<World> world, std::vector<DeviceConfig>
                          Attach attach, Log log)
     : world_(std::move(world)),
       configs_(std::move(configs)),
-      cameras_(world_->Cameras()),
       attach_(std::move(attach)),
       log_(std::move(log)) {
-  if (configs_.size() != cameras_.size()) {
+  if (configs_.size() != world_->Cameras().size()) {
     throw std::invalid_argument("one configuration per camera is needed");
   }
 }
@@ -97,8 +96,10 @@ bool UsbipServer::Follow() {
 bool UsbipServer::FollowLocked() {
   bool plugged = true;
   std::vector<const void*> present;
-  for (size_t i = 0; i < cameras_.size(); ++i) {
-    const auto& camera = cameras_[i];
+  // A camera that re-enumerated is a new instance: its old connection ends, a new one starts.
+  const auto cameras = world_->Cameras();
+  for (size_t i = 0; i < cameras.size(); ++i) {
+    const auto& camera = cameras[i];
     if (!camera->Present()) continue;
     present.push_back(camera.get());
     if (Known(camera.get())) continue;
@@ -154,7 +155,7 @@ void UsbipServer::Stop() {
 
 void UsbipServer::PowerCycle(size_t index) {
   std::lock_guard lock(mutex_);
-  const auto& camera = cameras_.at(index);
+  const auto camera = world_->Cameras().at(index);
   // The camera drops off the bus before it comes back: the host must see it go.
   served_.remove_if([&](Served& s) {
     if (s.source.get() != camera.get()) return false;

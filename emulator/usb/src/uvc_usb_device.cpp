@@ -43,6 +43,13 @@ uint8_t RequestErrorCode(Status status) {
   }
 }
 
+// VideoControl status packets (UVC 1.1, 2.4.2.2): a control change the camera made.
+constexpr uint8_t kStatusTypeVideoControl = 0x01;
+constexpr uint8_t kEventControlChange = 0x00;
+constexpr size_t kStatusHeaderSize = 5;
+// How often the host polls the status endpoint: its bInterval.
+constexpr auto kStatusPollPeriod = std::chrono::milliseconds(16);
+
 // Device time in ticks of the clock the presentation times count in, wrapping at 32 bits.
 uint32_t ClockTicks(std::chrono::microseconds sincePowerUp) {
   return static_cast<uint32_t>(static_cast<uint64_t>(sincePowerUp.count()) * (kDeviceClockFrequency / 1'000'000));
@@ -214,6 +221,34 @@ void UvcUsbDevice::StopLocked() {
   camera_->CloseStream();
   streamingType_.reset();
   ++generation_;
+}
+
+TransferResult UvcUsbDevice::In(uint32_t endpoint, std::span<uint8_t> buffer,
+                                std::chrono::milliseconds wait) {
+  if (endpoint == (kStatusEndpoint & 0x0F)) return StatusIn(buffer, wait);
+  if (endpoint == (kVideoEndpoint & 0x0F)) return BulkIn(buffer, wait);
+  return kStall;
+}
+
+TransferResult UvcUsbDevice::StatusIn(std::span<uint8_t> buffer, std::chrono::milliseconds wait) {
+  const auto until = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    if (!Present()) return kGone;
+    if (std::optional<ControlChange> change = camera_->TakeControlChange()) {
+      const size_t size = kStatusHeaderSize + change->value.size();
+      // A packet longer than the host's transfer is babble: the transfer fails.
+      if (size > buffer.size() || size > kMaxStatusPacket) return kStall;
+      const uint8_t header[kStatusHeaderSize] = {kStatusTypeVideoControl, change->unitId,
+                                                 kEventControlChange, change->selector,
+                                                 change->attribute};
+      std::copy(std::begin(header), std::end(header), buffer.begin());
+      std::copy(change->value.begin(), change->value.end(), buffer.begin() + kStatusHeaderSize);
+      return {TransferStatus::Ok, size};
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= until) return kPending;
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(kStatusPollPeriod, until - now));
+  }
 }
 
 TransferResult UvcUsbDevice::BulkIn(std::span<uint8_t> buffer, std::chrono::milliseconds wait) {

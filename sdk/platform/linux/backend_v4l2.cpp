@@ -19,8 +19,8 @@ class BackendV4L2 : public Backend {
   std::unique_ptr<OxFX3FirmwareUpgrade> CreateFX3FirmwareUpgrade() override {
     return std::make_unique<OxFX3FirmwareUpgradeLibusb>();
   }
-  std::unique_ptr<PlatformCameraList> CreateCameraList(const orvix::ConfigMap& config) override {
-    return std::make_unique<PlatformCameraListV4L2>(config, sysfsRoot_, devRoot_, io_);
+  std::unique_ptr<PlatformCameraList> CreateCameraList() override {
+    return std::make_unique<PlatformCameraListV4L2>(sysfsRoot_, devRoot_, io_);
   }
 
   // udev when it runs and watches the real device folder, else the folder itself.

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <charconv>
 
-#include "camera/ox_camera_manager.h"
 #include "common/logger.h"
 #include "platform/device_record.h"
 #include "platform/linux/sysfs_usb_device.h"
@@ -52,9 +51,9 @@ std::optional<fs::path> NodeDirectoryOf(const std::string& devicePath, const fs:
   return ClassDirectory(sysfsRoot) / name;
 }
 
-PlatformCameraListV4L2::PlatformCameraListV4L2(orvix::ConfigMap config, fs::path sysfsRoot, fs::path devRoot,
+PlatformCameraListV4L2::PlatformCameraListV4L2(fs::path sysfsRoot, fs::path devRoot,
                                                std::shared_ptr<VideoDeviceIo> io)
-    : config_(std::move(config)), sysfsRoot_(std::move(sysfsRoot)), devRoot_(std::move(devRoot)), io_(std::move(io)) {}
+    : sysfsRoot_(std::move(sysfsRoot)), devRoot_(std::move(devRoot)), io_(std::move(io)) {}
 
 int PlatformCameraListV4L2::Enumerate(std::vector<CameraDeviceInfo>& out) {
   out.clear();
@@ -98,7 +97,6 @@ int PlatformCameraListV4L2::Enumerate(std::vector<CameraDeviceInfo>& out) {
       identity.productId = *usb->productId;
     }
     CameraDeviceInfo info = MakeDeviceRecord(static_cast<int>(out.size()), identity);
-    info.productType = ProductTypeOf(info.displayName, config_);
     out.push_back(std::move(info));
     nodes_.push_back(node);
   }

@@ -17,7 +17,7 @@ inline constexpr const char* kDefaultDevRoot = "/dev";
 
 class PlatformCameraListV4L2 : public PlatformCameraList {
  public:
-  explicit PlatformCameraListV4L2(orvix::ConfigMap config, std::filesystem::path sysfsRoot = kDefaultSysfsRoot,
+  explicit PlatformCameraListV4L2(std::filesystem::path sysfsRoot = kDefaultSysfsRoot,
                                   std::filesystem::path devRoot = kDefaultDevRoot,
                                   std::shared_ptr<VideoDeviceIo> io = SystemVideoDeviceIo());
 
@@ -25,7 +25,6 @@ class PlatformCameraListV4L2 : public PlatformCameraList {
   std::shared_ptr<PlatformDevice> GetActivate(int index) override;
 
  private:
-  orvix::ConfigMap config_;
   std::filesystem::path sysfsRoot_;
   std::filesystem::path devRoot_;
   std::shared_ptr<VideoDeviceIo> io_;

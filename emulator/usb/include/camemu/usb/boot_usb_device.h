@@ -20,8 +20,8 @@ class BootUsbDevice final : public UsbDevice {
   const UsbDescriptors& Descriptors() const { return descriptors_; }
   bool Present() const override { return device_->Present(); }
   TransferResult Control(const SetupPacket& setup, std::span<uint8_t> data) override;
-  bool HasBulkIn(uint32_t) const override { return false; }
-  TransferResult BulkIn(std::span<uint8_t>, std::chrono::milliseconds) override {
+  bool HasIn(uint32_t) const override { return false; }
+  TransferResult In(uint32_t, std::span<uint8_t>, std::chrono::milliseconds) override {
     return {TransferStatus::Stall, 0};
   }
 

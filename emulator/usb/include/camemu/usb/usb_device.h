@@ -1,5 +1,5 @@
 // A USB device as the USB/IP server sees it: control transfers on endpoint 0 and, for devices
-// that have one, a bulk IN endpoint. The emulated cameras and the FX3 boot devices are both.
+// that have them, IN endpoints (a camera's bulk video and interrupt status). The emulated cameras and the FX3 boot devices are both.
 #pragma once
 
 #include <chrono>
@@ -59,11 +59,12 @@ class UsbDevice {
   // The answer to the last control transfer went out: what the device does only once a request
   // is acknowledged (restarting off the bus) happens now.
   virtual void ControlAnswered() {}
-  // True when endpoint number `endpoint` (1..15) is a bulk IN endpoint of the device.
-  virtual bool HasBulkIn(uint32_t endpoint) const = 0;
-  // One bulk IN transfer on that endpoint, or Pending when nothing came within `wait`. Called
-  // from one thread at a time.
-  virtual TransferResult BulkIn(std::span<uint8_t> buffer, std::chrono::milliseconds wait) = 0;
+  // True when endpoint number `endpoint` (1..15) is a bulk or interrupt IN endpoint of the device.
+  virtual bool HasIn(uint32_t endpoint) const = 0;
+  // One IN transfer on that endpoint, or Pending when nothing came within `wait`. Called from one
+  // thread at a time per endpoint.
+  virtual TransferResult In(uint32_t endpoint, std::span<uint8_t> buffer,
+                            std::chrono::milliseconds wait) = 0;
 };
 
 }  // namespace camemu::usb

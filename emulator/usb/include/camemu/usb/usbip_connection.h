@@ -1,9 +1,10 @@
 // Serves one USB device over one USB/IP connection: control transfers at once on the receiving
-// thread, bulk IN transfers queued and filled by a second thread as data comes (a camera's
-// video), unlinks answered against that queue. A malformed command, a host that hangs up, and a
+// thread, IN transfers queued per endpoint and filled by a thread of that endpoint as data comes
+// (a camera's video, its status packets), unlinks answered against those queues. A malformed command, a host that hangs up, and a
 // device that leaves the bus each end the connection (the host then sees the device unplugged).
 #pragma once
 
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -32,14 +33,15 @@ class UsbipConnection {
   void Close();
 
  private:
-  struct PendingBulk {
+  struct PendingIn {
     uint32_t seqnum;
     uint32_t length;
   };
 
   bool HandleSubmit(const usbip::Submit& submit, std::span<uint8_t> trailing);
   void HandleUnlink(const usbip::Unlink& unlink);
-  void BulkLoop();
+  // Fills the transfers queued on IN endpoint `endpoint`, oldest first.
+  void InLoop(uint32_t endpoint);
   void Reply(const usbip::Header& header, std::span<const uint8_t> data = {});
   void End(const std::string& why);
 
@@ -48,7 +50,7 @@ class UsbipConnection {
   std::mutex writeMutex_;
   std::mutex queueMutex_;  // taken before writeMutex_ where both are held
   std::condition_variable queueWake_;
-  std::deque<PendingBulk> bulk_;
+  std::array<std::deque<PendingIn>, 16> in_;  // by endpoint number
   bool ending_ = false;  // guarded by queueMutex_
   std::string endReason_;
   // Receiving thread only.

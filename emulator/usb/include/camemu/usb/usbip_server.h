@@ -63,7 +63,6 @@ class UsbipServer {
 
   const std::shared_ptr<World> world_;
   const std::vector<DeviceConfig> configs_;
-  const std::vector<std::shared_ptr<Camera>> cameras_;
   const Attach attach_;
   const Log log_;
 

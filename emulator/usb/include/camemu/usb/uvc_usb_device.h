@@ -37,9 +37,16 @@ class UvcUsbDevice final : public UsbDevice {
 
   TransferResult Control(const SetupPacket& setup, std::span<uint8_t> data) override;
   void ControlAnswered() override;
-  bool HasBulkIn(uint32_t endpoint) const override { return endpoint == (kVideoEndpoint & 0x0F); }
+  bool HasIn(uint32_t endpoint) const override {
+    return endpoint == (kVideoEndpoint & 0x0F) || endpoint == (kStatusEndpoint & 0x0F);
+  }
+  TransferResult In(uint32_t endpoint, std::span<uint8_t> buffer,
+                    std::chrono::milliseconds wait) override;
   // The next payload of the committed stream, or Pending when no frame came within `wait`.
-  TransferResult BulkIn(std::span<uint8_t> buffer, std::chrono::milliseconds wait) override;
+  TransferResult BulkIn(std::span<uint8_t> buffer, std::chrono::milliseconds wait);
+  // The next status packet (a control change the camera made on its own), or Pending when none
+  // came within `wait`. The device looks once per polling interval, as the host polls it.
+  TransferResult StatusIn(std::span<uint8_t> buffer, std::chrono::milliseconds wait);
 
  private:
   TransferResult Standard(const SetupPacket& setup, std::span<uint8_t> data);
