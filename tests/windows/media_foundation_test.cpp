@@ -49,7 +49,7 @@ TEST_F(MediaFoundation, NoCamerasIsAnEmptyListNotAFailure) {
   EXPECT_TRUE(names.empty());
   EXPECT_EQ(OxInitialCameraDevice(0), nullptr);
 
-  PlatformCameraListWin list({});
+  PlatformCameraListWin list;
   std::vector<CameraDeviceInfo> records(1);
   list.Enumerate(records);
   EXPECT_TRUE(records.empty());

@@ -9,8 +9,8 @@ namespace {
 
 class BackendWin : public Backend {
  public:
-  std::unique_ptr<PlatformCameraList> CreateCameraList(const orvix::ConfigMap& config) override {
-    return std::make_unique<PlatformCameraListWin>(config);
+  std::unique_ptr<PlatformCameraList> CreateCameraList() override {
+    return std::make_unique<PlatformCameraListWin>();
   }
   int UsbSpeed(const CameraDeviceInfo& info) override {
     USBView view;

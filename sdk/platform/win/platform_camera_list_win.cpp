@@ -3,7 +3,6 @@
 #include <mfapi.h>
 #include <objbase.h>
 
-#include "camera/ox_camera_manager.h"
 #include "common/logger.h"
 #include "platform/win/symbolic_link.h"
 #include "platform/win/usb_view.h"
@@ -76,7 +75,6 @@ int PlatformCameraListWin::Enumerate(std::vector<CameraDeviceInfo>& out) {
     info.hardwareId = winlink::HardwareIdOf(link);
     info.vendorId = winlink::HexAt(info.hardwareId, 4);
     info.productId = winlink::HexAt(info.hardwareId, 13);
-    info.productType = ProductTypeOf(info.displayName, config_);
     USBView view;
     if (view.GetUSBDeviceSerialNumber(info.vendorId, info.productId, link) == 0) info.serialNumber = view.SerialNumber();
     out.push_back(std::move(info));

@@ -11,14 +11,11 @@
 
 class PlatformCameraListWin : public PlatformCameraList {
  public:
-  explicit PlatformCameraListWin(orvix::ConfigMap config) : config_(std::move(config)) {}
-
   int Enumerate(std::vector<CameraDeviceInfo>& out) override;
   // By the record's index: a device without name or link has no record but keeps its place.
   std::shared_ptr<PlatformDevice> GetActivate(int index) override;
 
  private:
-  orvix::ConfigMap config_;
   ComPtr<IMFAttributes> attributes_;
   std::vector<ComPtr<IMFActivate>> activates_;  // of the last enumeration, in its order
 };
