@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/ini_file.h"
+#include "common/process_exit.h"
 
 namespace orvix::logging {
 namespace {
@@ -82,8 +83,11 @@ class LegacyState {
 #endif
   }
   ~LegacyState() {
-    // The child's copy of the worker never ran here: joining it would wait forever.
-    if (forkedChild_.load() && pool_) new std::shared_ptr<spdlog::details::thread_pool>(std::move(pool_));
+    // The child's copy of the worker never ran here, and an ending Windows process has already
+    // lost it: joining it would wait forever.
+    if ((forkedChild_.load() || ProcessThreadsEnded()) && pool_) {
+      new std::shared_ptr<spdlog::details::thread_pool>(std::move(pool_));
+    }
   }
 
   std::shared_ptr<spdlog::logger> Logger() {
