@@ -13,6 +13,8 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 if [[ ! -f $WINEPREFIX/system.reg ]]; then
   wineboot --init >/dev/null 2>&1
 fi
+# Windows 10, the oldest system the product supports; Debian's Wine makes new prefixes Windows 7.
+wine reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d win10 /f >/dev/null 2>&1
 
 status=0
 (cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 600) || status=1

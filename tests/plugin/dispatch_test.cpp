@@ -23,7 +23,8 @@ TEST_F(Dispatch, UnknownNamesAreNotImplemented) {
 
 TEST_F(Dispatch, GreetingsAndVersions) {
 #if defined(_WIN32)
-  // The suites run on Windows 10 or later (and under Wine, which reports Windows 10).
+  // The program declares Windows 10 in its manifest and the suites run on Windows 10 or later
+  // (the test script sets Wine's prefix to Windows 10).
   ExpectSuccess(Call("getPlatformVersion"), EncodableValue("Windows 10+"));
 #else
   utsname name{};
