@@ -94,8 +94,8 @@ clean:
 # Windows build in Debian are built from Debian's source packages first (scripts/windows-deps.sh).
 # Programs, DLLs and tests land in $(WINDOWS_BUILD_DIR)/bin.
 WINDOWS_BUILD_DIR ?= build-windows
-# Unoptimised by default: the build is for the tests under Wine, and header-only fmt and spdlog
-# make every optimised object slow to compile. WINDOWS_BUILD_TYPE=Release for DLLs to ship.
+# Unoptimised by default: the build is for the tests under Wine and -O0 compiles fastest.
+# WINDOWS_BUILD_TYPE=Release for DLLs to ship.
 WINDOWS_BUILD_TYPE ?= Debug
 # ccache where installed: a second clone or a clean build compiles little.
 CCACHE ?= $(shell command -v ccache)

@@ -28,5 +28,12 @@ for expected in "PAXI AR0822 Camera-A1B2C +PAXI" "PAXS AR0234 Camera-D4E5F +PAXS
     status=1
   fi
 done
+# The DLL exports what the Linux library exports, when a Linux build sits beside this one.
+linux_lib=${LINUX_LIBRARY:-$root/build/sdk/liborvixsdk.so}
+if [[ -f $linux_lib ]]; then
+  "$root/scripts/windows-exports.sh" "$linux_lib" "$build/bin/orvixsdk.dll" || status=1
+else
+  echo "windows-test: no $linux_lib, exports not compared (make build first)" >&2
+fi
 wineserver -k 2>/dev/null || true
 exit $status
