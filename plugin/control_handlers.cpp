@@ -5,8 +5,6 @@ namespace orvixsdk {
 
 namespace {
 
-constexpr ArgumentErrors kFailure = ArgumentErrors::kFailure;
-
 constexpr const char* kListHandle = "Arguments must be a list of 1 element: [handleId]";
 constexpr const char* kListProp = "Arguments must be a list of 2 elements: [handleId, propId]";
 

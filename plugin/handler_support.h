@@ -70,6 +70,8 @@ void AnswerString(Result& result, const char* failure, Sdk&& sdk) {
 
 // Which answer an argument error (std::invalid_argument) gets.
 enum class ArgumentErrors { kInvalidArgument, kFailure };
+// Most handlers answer argument errors as failures.
+inline constexpr ArgumentErrors kFailure = ArgumentErrors::kFailure;
 
 // Runs `body`; a standard exception is answered "ORVIXSDK_ERROR" with `failure` and the
 // exception's text as details, or, under kInvalidArgument, an argument error "INVALID_ARGUMENT"

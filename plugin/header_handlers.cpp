@@ -8,8 +8,6 @@ namespace orvixsdk {
 
 namespace {
 
-constexpr ArgumentErrors kFailure = ArgumentErrors::kFailure;
-
 // The bytes up to the first zero, at most the field's size.
 template <size_t N>
 std::string FixedText(const char (&field)[N]) {

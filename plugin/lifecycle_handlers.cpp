@@ -11,7 +11,6 @@ namespace orvixsdk {
 namespace {
 
 constexpr ArgumentErrors kInvalidArgument = ArgumentErrors::kInvalidArgument;
-constexpr ArgumentErrors kFailure = ArgumentErrors::kFailure;
 
 const char* InterfaceTypeText(OX_CAMERA_INTERFACE_TYPE type) {
   switch (type) {

@@ -6,8 +6,6 @@ namespace orvixsdk {
 
 namespace {
 
-constexpr ArgumentErrors kFailure = ArgumentErrors::kFailure;
-
 struct I2CAddress {
   int handle;
   uint8_t slvAddr;

@@ -6,8 +6,6 @@ namespace orvixsdk {
 
 namespace {
 
-constexpr ArgumentErrors kFailure = ArgumentErrors::kFailure;
-
 // Builds the job on the platform thread and starts it; errors before the start are answered here.
 template <class Build>
 void StartUpgrade(const UpgradeKind& kind, MethodResult& result, Build&& build) {

@@ -2,7 +2,7 @@
 // came with it. Messages are printf-style with a "[%s][%d] " prefix.
 #pragma once
 
-#include <spdlog/spdlog.h>
+#include <spdlog/fwd.h>
 
 #include <memory>
 

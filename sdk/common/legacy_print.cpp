@@ -1,5 +1,7 @@
 // The printf-style helpers of the legacy logger, apart from the logger itself: backend modules
 // link them and log to the library's legacy logger.
+#include <spdlog/logger.h>
+
 #include <cstdarg>
 #include <cstdio>
 

@@ -1,5 +1,6 @@
 #include "common/logger.h"
 
+#include <spdlog/logger.h>
 #include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 

@@ -1,8 +1,9 @@
 // The library's current logger "Orvix" and the message conventions every component follows.
 #pragma once
 
-#include <fmt/format.h>
-#include <spdlog/spdlog.h>
+#include <fmt/core.h>
+#include <spdlog/common.h>
+#include <spdlog/fwd.h>
 
 #include <memory>
 #include <string>
@@ -29,11 +30,15 @@ constexpr std::string_view MethodName(std::string_view pretty) {
   return space == std::string_view::npos ? head : head.substr(space + 1);
 }
 
-// Every message of the library's logger is written here; nothing is formatted when the level is
-// off. Messages of a method name it through OX_LOG or a CallSite.
+// Formats and writes one message unless its level is off. The one place where messages meet
+// spdlog, so that a log call adds no formatting or logging code of its own to the caller.
+void Write(spdlog::level::level_enum level, fmt::string_view format, fmt::format_args args);
+
+// Every message of the library's logger is written here, its format checked when compiled.
+// Messages of a method name it through OX_LOG or a CallSite.
 template <class... Args>
 void Log(spdlog::level::level_enum level, fmt::format_string<Args...> format, Args&&... args) {
-  Current()->log(level, format, std::forward<Args>(args)...);
+  Write(level, format, fmt::make_format_args(args...));
 }
 
 }  // namespace orvix::logging
@@ -51,7 +56,7 @@ struct CallSite {
 // after it).
 template <class... Args>
 void LogAt(spdlog::level::level_enum level, const CallSite& site, std::string_view format, const Args&... args) {
-  ::orvix::logging::Log(level, fmt::runtime(format), site.function, site.line, args...);
+  ::orvix::logging::Write(level, format, fmt::make_format_args(site.function, site.line, args...));
 }
 
 // Messages written inside a method carry "[Class::Method][line] " in front.

@@ -25,10 +25,6 @@ constexpr size_t kSpiSector = 0x10000;
 constexpr int kErasePolls = 300;
 constexpr std::chrono::milliseconds kErasePollInterval{10};
 
-void Report(const Progress& progress, int percent) {
-  if (progress) progress(percent);
-}
-
 // (done / total) × scale, truncated, computed in single precision as the reports always were.
 int Share(size_t done, size_t total, float scale) {
   return static_cast<int>(static_cast<float>(done) / static_cast<float>(total) * scale);

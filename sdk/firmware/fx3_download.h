@@ -7,11 +7,10 @@
 #include <span>
 
 #include "firmware/fx3_boot_image.h"
+#include "firmware/progress.h"
 #include "platform/fx3_boot_bus.h"
 
 namespace orvix::fx3 {
-
-using Progress = std::function<void(int)>;
 
 int DownloadToRam(Fx3BootDevice& device, std::span<const uint8_t> file, const Fx3BootImage& image,
                   const Progress& progress);

@@ -8,6 +8,7 @@
 #include "common/logger.h"
 #include "common/sleep.h"
 #include "firmware/firmware_file.h"
+#include "firmware/progress.h"
 #include "firmware/hex_digit.h"
 #include "firmware/sensor_identity.h"
 #include "orvixsdk/orvixsdk.h"
@@ -82,10 +83,6 @@ bool WriteIsp(orvix::RegisterPort& port, uint16_t reg, std::span<const uint8_t> 
   }
   orvix::Sleep(kSetupWait);
   return true;
-}
-
-void Report(const std::function<void(int)>& progress, int percent) {
-  if (progress) progress(percent);
 }
 
 // Eight 16-bit words from 32 hexadecimal digits.
@@ -264,7 +261,7 @@ int OxPAXIFirmwareUpgrade::UpgradeSensorFW(const std::string& path, const std::f
       OX_ERROR("Write bootdata at 0x{:05x} Fail!", address);
       return -1;
     }
-    Report(progress, k < chunks ? static_cast<int>(k * 99.0 / chunks) : 100);
+    orvix::Report(progress, k < chunks ? static_cast<int>(k * 99.0 / chunks) : 100);
   }
   uint8_t version = 0;
   const orvix::HeaderLocation header = port_.Header();

@@ -9,6 +9,7 @@
 #include "firmware/bsl_packet.h"
 #include "firmware/bsl_password.h"
 #include "firmware/firmware_file.h"
+#include "firmware/progress.h"
 #include "firmware/sensor_identity.h"
 
 namespace {
@@ -56,10 +57,6 @@ struct BinInfo {
 BinInfo ParseBinInfo(std::span<const uint8_t> file) {
   auto le32 = [&](size_t at) { return orvix::bsl::ReadLe32(file.subspan(at).first<4>()); };
   return {{file[0], file[1], file[2], file[3]}, le32(4), le32(8), le32(12), le32(16)};
-}
-
-void Report(const std::function<void(int)>& progress, int percent) {
-  if (progress) progress(percent);
 }
 
 }  // namespace
@@ -182,7 +179,7 @@ int OxPAXSFirmwareUpgrade::CleanSensorFW() {
 bool OxPAXSFirmwareUpgrade::Program(uint32_t address, std::span<const uint8_t> bytes, int progressStart,
                                     int progressSpan, const std::function<void(int)>& progress) {
   for (size_t done = 0; done < bytes.size(); done += kPieceSize) {
-    Report(progress, progressStart + static_cast<int>(uint64_t(progressSpan) * done / bytes.size()));
+    orvix::Report(progress, progressStart + static_cast<int>(uint64_t(progressSpan) * done / bytes.size()));
     const auto piece = bytes.subspan(done, std::min(kPieceSize, bytes.size() - done));
     if (!Command(orvix::bsl::ProgramPacket(address + static_cast<uint32_t>(done), piece))) return false;
   }
@@ -272,6 +269,6 @@ int OxPAXSFirmwareUpgrade::UpgradeSensorFW(const std::string& path, const std::f
     return -1;
   }
   orvix::Sleep(kApplicationStart);
-  Report(progress, 100);
+  orvix::Report(progress, 100);
   return 0;
 }

@@ -46,6 +46,9 @@ struct LegacyRange {
   bool integerText = false;
 };
 
+// The auto exposure mode that also leaves the gain to the camera, on both families.
+inline constexpr int kLegacyAutoGainMode = 9;
+
 struct LegacyControlMap {
   LegacyInt throughPut;
   LegacyInt maxFps;

@@ -1,5 +1,7 @@
 // The legacy C functions that need no camera: header files, the SDK version, the log level and
 // the bridge firmware download.
+#include <spdlog/logger.h>
+
 #include <array>
 #include <cstdio>
 #include <cstring>

@@ -12,13 +12,12 @@ namespace {
 constexpr uint16_t kExposureModeRegister = 0x5002;
 constexpr uint16_t kMaxFpsRegister = 0x2020;
 constexpr uint16_t kExposureModeBits = 0x0290;
-constexpr int kAutoGainMode = 9;
 constexpr uint32_t kMicrosecondsPerSecond = 1000000;
 constexpr uint32_t kEepromHalf = 0x10000;
 constexpr uint16_t kDumpBlock = 128;
 constexpr const char* kDumpFile = "bootdata.bin";
 
-const LegacyControlMap kMap{
+const LegacyControlMap kPaxiMap{
     .throughPut = {0x6132, 6, 0x03FF},
     .maxFps = {kMaxFpsRegister, 8, 0x00FF},
     .autoExposureMode = {kExposureModeRegister, 0, 0x000F},
@@ -54,12 +53,12 @@ const LegacyControlMap kMap{
 PaxiCamCtrl::PaxiCamCtrl(std::shared_ptr<OxOrvixUVCCamera> camera, orvix::RegisterPort& port)
     : CamCtrl(std::move(camera), port, kDeviceAddress, kBootdataDeviceAddress) {}
 
-const LegacyControlMap& PaxiCamCtrl::Map() const { return kMap; }
+const LegacyControlMap& PaxiCamCtrl::Map() const { return kPaxiMap; }
 
 int PaxiCamCtrl::SetMaxFPS(uint8_t fps) {
   uint16_t mode = 0;
   if (ReadRegister(kExposureModeRegister, mode) != 0) return -1;
-  if ((mode & 0x000F) == kAutoGainMode) {
+  if ((mode & 0x000F) == kLegacyAutoGainMode) {
     // In auto-gain mode the frame period is the exposure time.
     if (fps == 0) {
       OZ_ERROR("Max FPS must not be 0 in AE mode AUTO_GAIN");
@@ -72,7 +71,7 @@ int PaxiCamCtrl::SetMaxFPS(uint8_t fps) {
 
 int PaxiCamCtrl::SetAutoExposureMode(int mode) {
   OZ_DEBUG("Set Auto Exposure Mode: %d", mode);
-  if (mode == kAutoGainMode) {
+  if (mode == kLegacyAutoGainMode) {
     OZ_DEBUG("Check UVC Version");
     if (!BridgeSupportsAutoGain(true, __func__)) return -1;
     uint16_t maxFps = 0;

@@ -10,10 +10,9 @@
 namespace {
 
 constexpr uint16_t kFirmwareVersionRegister = 0x3000;
-constexpr int kAutoGainMode = 9;
 constexpr std::array<uint8_t, 4> kAutoGainMcu{24, 7, 1, 1};
 
-const LegacyControlMap kMap{
+const LegacyControlMap kPaxsMap{
     .throughPut = {0x3108},
     .maxFps = {0x310A, 0, 0x00FF},
     .autoExposureMode = {0x3116},
@@ -49,7 +48,7 @@ const LegacyControlMap kMap{
 PaxsCamCtrl::PaxsCamCtrl(std::shared_ptr<OxOrvixUVCCamera> camera, orvix::RegisterPort& port)
     : CamCtrl(std::move(camera), port, kDeviceAddress, kBootdataDeviceAddress) {}
 
-const LegacyControlMap& PaxsCamCtrl::Map() const { return kMap; }
+const LegacyControlMap& PaxsCamCtrl::Map() const { return kPaxsMap; }
 
 int PaxsCamCtrl::ReadRegister(uint16_t reg, uint16_t& value) {
   return orvix::ToResult(Port().ReadWord(kDeviceAddress, 2, reg, value));
@@ -72,7 +71,7 @@ int PaxsCamCtrl::GetPAXSFirmwareVersion(char* version16) {
 }
 
 int PaxsCamCtrl::SetAutoExposureMode(int mode) {
-  if (mode == kAutoGainMode) {
+  if (mode == kLegacyAutoGainMode) {
     if (!BridgeSupportsAutoGain(false, __func__)) return -1;
     uint8_t mcu[4] = {};
     if (!McuVersion(mcu) ||

@@ -3,12 +3,6 @@
 #include "common/logger.h"
 #include "profile/osp_record.h"
 
-namespace {
-
-constexpr uint8_t kRegisterWidth = 2;
-
-}  // namespace
-
 bool PAXIOSPProfile::RecordLocation(Location& location) {
   orvix::HeaderLocation at{};
   if (!orvix::Ok(orvix::osp::PaxiRecordLocation(port_, at))) return false;
@@ -22,7 +16,7 @@ int PAXIOSPProfile::GetOSPProfilePrivate(OspRecord& record) {
   Location at{};
   if (!RecordLocation(at)) return -1;
   OspRecord read{};
-  if (!orvix::Ok(port_.I2CRead(at.device, kRegisterWidth, at.reg, read))) {
+  if (!orvix::Ok(port_.I2CRead(at.device, orvix::RegisterPort::kWordAddress, at.reg, read))) {
     OX_ERROR("Get profile check Failed");
     return -1;
   }
@@ -40,7 +34,7 @@ int PAXIOSPProfile::GetOSPProfileFlag(OX_OSP_PROFILE_FLAG& flag) {
     return -1;
   }
   uint8_t value = 0;
-  if (!orvix::Ok(port_.ReadByte(at.device, kRegisterWidth, at.reg, value))) {
+  if (!orvix::Ok(port_.ReadByte(at.device, orvix::RegisterPort::kWordAddress, at.reg, value))) {
     OX_ERROR("Check Profile Fail!");
     return -1;
   }

@@ -8,7 +8,6 @@ namespace {
 
 constexpr uint8_t kMcu = orvix::osp::kPaxsRecordLocation.device;
 constexpr uint16_t kRecordRegister = orvix::osp::kPaxsRecordLocation.reg;
-constexpr uint8_t kRegisterWidth = 2;
 
 }  // namespace
 
@@ -16,7 +15,7 @@ int PAXSOSPProfile::GetOSPProfilePrivate(OspRecord& record) {
   const auto transaction = port_.BeginTransaction();
   if (!HeaderSupportsProfile(OX_SITE)) return -1;
   OspRecord read{};
-  if (!orvix::Ok(port_.I2CRead(kMcu, kRegisterWidth, kRecordRegister, read))) {
+  if (!orvix::Ok(port_.I2CRead(kMcu, orvix::RegisterPort::kWordAddress, kRecordRegister, read))) {
     OX_ERROR("Get profile from EEPROM fail");
     return -1;
   }
@@ -28,7 +27,7 @@ int PAXSOSPProfile::GetOSPProfilePrivate(OspRecord& record) {
 int PAXSOSPProfile::GetOSPProfileFlag(OX_OSP_PROFILE_FLAG& flag) {
   if (!HeaderSupportsProfile(OX_SITE)) return -1;
   uint8_t value = 0;
-  if (!orvix::Ok(port_.ReadByte(kMcu, kRegisterWidth, kRecordRegister, value))) {
+  if (!orvix::Ok(port_.ReadByte(kMcu, orvix::RegisterPort::kWordAddress, kRecordRegister, value))) {
     OX_ERROR("Check Profile Fail!");
     return -1;
   }

@@ -15,7 +15,6 @@ namespace orvix::sensorconfig {
 
 namespace {
 
-constexpr uint8_t kRegisterWidth = 2;
 constexpr uint16_t kWordSize = 2;
 
 // The name field keeps at most 19 characters so that it stays NUL-terminated.
@@ -95,7 +94,7 @@ int ExportSensorConfig(RegisterPort& port, std::span<const ExportWord> words, co
   const auto transaction = port.BeginTransaction();
   for (const auto& word : words) {
     std::array<uint8_t, kWordSize> value{};
-    if (!Ok(port.I2CRead(word.device, kRegisterWidth, word.address, value))) return -1;
+    if (!Ok(port.I2CRead(word.device, RegisterPort::kWordAddress, word.address, value))) return -1;
     if (!WriteRecord(out, EncodeRecord(word.address, value))) return writeFailed();
   }
   out.close();

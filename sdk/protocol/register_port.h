@@ -48,6 +48,9 @@ class RegisterPort {
   virtual Status AP1302Read(uint16_t reg, uint16_t& value) = 0;
   virtual Status AP1302Write(uint16_t reg, uint16_t value) = 0;
 
+  // The register address width of the sensors, the ISP and the micro-controller.
+  static constexpr uint8_t kWordAddress = 2;
+
   // A device behind the bridge's I2C: 7-bit address, register address `regWidth` (1 or 2) bytes
   // wide. A transfer longer than one payload holds fails without sending anything; a write
   // carries at most 255 bytes.

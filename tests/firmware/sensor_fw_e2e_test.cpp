@@ -3,6 +3,7 @@
 // unplug at every position of clean and upgrade, each recovered by a new clean and upgrade.
 #include <gtest/gtest.h>
 
+#include <spdlog/logger.h>
 #include <spdlog/sinks/ringbuffer_sink.h>
 
 #include <algorithm>

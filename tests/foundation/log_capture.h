@@ -1,6 +1,7 @@
 // Collects what the current logger writes while a test runs.
 #pragma once
 
+#include <spdlog/logger.h>
 #include <spdlog/sinks/ringbuffer_sink.h>
 
 #include <algorithm>

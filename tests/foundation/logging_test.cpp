@@ -88,4 +88,15 @@ TEST_F(LoggingTest, RequestedLevelSurvivesRebuildAndInvalidLevelsChangeNothing) 
   EXPECT_TRUE(log.Empty());
 }
 
+// Messages shared by several operations take their format at run time: one that does not fit its
+// arguments is written as it stands, never thrown into the operation that logs it.
+TEST_F(LoggingTest, CallSiteFormatThatDoesNotFitItsArgumentsIsWrittenAsItStands) {
+  LogCapture log;
+  const CallSite site{"Camera::Operation", 12};
+  EXPECT_NO_THROW(LogAt(spdlog::level::err, site, "[{}][{}] value {} of {}", 5));
+  EXPECT_TRUE(log.Contains("[{}][{}] value {} of {} [format error: "));
+  LogAt(spdlog::level::err, site, "[{}][{}] value {}", 5);
+  EXPECT_TRUE(log.Contains("[Camera::Operation][12] value 5"));
+}
+
 }  // namespace

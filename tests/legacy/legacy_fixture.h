@@ -2,6 +2,7 @@
 // legacy logger "OzLog" writes meanwhile.
 #pragma once
 
+#include <spdlog/logger.h>
 #include <spdlog/sinks/ringbuffer_sink.h>
 
 #include <algorithm>

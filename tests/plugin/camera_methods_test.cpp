@@ -8,8 +8,6 @@ using flutter::EncodableMap;
 using flutter::EncodableValue;
 using CameraMethods = PluginEngine;
 
-EncodableValue I(int v) { return EncodableValue(v); }
-
 const EncodableValue& At(const EncodableValue& map, const char* key) {
   return std::get<EncodableMap>(map).at(EncodableValue(key));
 }

@@ -52,6 +52,8 @@ inline Reply DecodeReply(const std::vector<uint8_t>& bytes) {
   return reply;
 }
 
+inline flutter::EncodableValue I(int value) { return flutter::EncodableValue(value); }
+
 inline flutter::EncodableValue List(std::initializer_list<flutter::EncodableValue> values) {
   return flutter::EncodableValue(flutter::EncodableList(values));
 }

@@ -8,8 +8,6 @@ namespace {
 using flutter::EncodableValue;
 using Upgrades = PluginEngine;
 
-EncodableValue I(int v) { return EncodableValue(v); }
-
 // The late answer of call `id`, after the worker has run.
 Reply LateReply(flutter_testing::TestEngine& engine, int id) {
   auto bytes = engine.WaitForReply(id, std::chrono::seconds(120));

@@ -5,6 +5,7 @@
 // or for the upgrades, once it is cleaned and upgraded, with its memory equal to the image.
 #include <gtest/gtest.h>
 
+#include <spdlog/logger.h>
 #include <spdlog/sinks/ringbuffer_sink.h>
 
 #include <algorithm>

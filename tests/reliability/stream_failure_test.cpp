@@ -1,6 +1,7 @@
 // Streams that go wrong under a caller that keeps asking: a format changed mid-stream, a camera
 // pulled off the bus while a loop reads frames as fast as it can.
 #include <gtest/gtest.h>
+#include <spdlog/logger.h>
 #include <spdlog/sinks/base_sink.h>
 
 #include <algorithm>

@@ -32,8 +32,6 @@ const FormatLayout* FindLayout(PixelFormat format) {
   return it == std::end(kLayouts) ? nullptr : it;
 }
 
-uint8_t ToByte(double value) { return static_cast<uint8_t>(std::clamp(std::lround(value), 0L, 255L)); }
-
 // BT.601: studio range (Y 16-235, chroma 16-240) for the UVC formats, full range as JFIF wants.
 std::array<uint8_t, 6> Components(Rgb c, bool fullRange) {
   const double y = 0.299 * c.r + 0.587 * c.g + 0.114 * c.b;
@@ -53,6 +51,8 @@ std::array<uint8_t, 6> Components(Rgb c, bool fullRange) {
 }
 
 }  // namespace
+
+uint8_t ToByte(double value) { return static_cast<uint8_t>(std::lround(std::clamp(value, 0.0, 255.0))); }
 
 bool FrameLayout::Supports(PixelFormat format) { return FindLayout(format) != nullptr; }
 

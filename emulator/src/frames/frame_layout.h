@@ -26,6 +26,9 @@ struct Rgb {
   uint8_t b = 0;
 };
 
+// A colour or sample value computed in floating point, rounded into 0..255.
+uint8_t ToByte(double value);
+
 enum class Component : uint8_t { Y, U, V, R, G, B };
 
 // One plane: the image is tiled with units of unitWidth x unitHeight pixels, each stored as

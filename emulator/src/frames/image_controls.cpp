@@ -14,8 +14,6 @@ int Even(long value) { return static_cast<int>(value & ~1L); }
 
 double Clamp01(double value) { return std::clamp(value, 0.0, 1.0); }
 
-uint8_t ToByte(double value) { return static_cast<uint8_t>(std::lround(std::clamp(value, 0.0, 255.0))); }
-
 // One axis of the view: the zoom window stays inside the scene, then the axis may be reversed.
 std::pair<int, int> PlaceAxis(int position, int size, int extent, double zoom, double centre, bool reverse) {
   zoom = std::clamp(zoom, 1.0, 8.0);

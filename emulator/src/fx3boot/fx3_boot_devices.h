@@ -23,6 +23,12 @@ inline constexpr uint16_t kFx3BootLoaderProductId = 0x00F3;
 inline constexpr uint16_t kFx3BootLoaderAltProductId = 0x0053;
 inline constexpr uint16_t kFx3FlashProgrammerProductId = 0x4720;
 
+// Both faces take vendor requests on endpoint 0, each at most 4 KB of data.
+inline constexpr uint8_t kFx3RequestTypeMask = 0x60;
+inline constexpr uint8_t kFx3RequestTypeVendor = 0x40;
+inline constexpr uint8_t kFx3DirectionIn = 0x80;
+inline constexpr size_t kFx3MaxTransfer = 4096;
+
 // One loaded section of an FX3 program.
 struct Fx3Section {
   uint32_t address = 0;

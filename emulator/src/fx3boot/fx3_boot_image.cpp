@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "byte_order.h"
 #include "camemu/fx3_firmware.h"
 #include "fx3boot/fx3_boot_devices.h"
 
@@ -9,15 +10,6 @@ namespace {
 
 constexpr uint8_t kControlDataImage = 0x01;  // data file, not something the ROM can run
 constexpr uint8_t kTypeFirmwareWithChecksum = 0xB0;
-
-uint32_t Le32(std::span<const uint8_t> b, size_t at) {
-  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
-         uint32_t(b[at + 3]) << 24;
-}
-
-void PutLe32(std::vector<uint8_t>& out, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(value >> (8 * i)));
-}
 
 // Where the emulator's camera firmware loads and starts.
 constexpr uint32_t kFirmwareBase = 0x40003000;

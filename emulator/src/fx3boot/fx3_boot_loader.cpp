@@ -6,11 +6,7 @@
 namespace camemu {
 namespace {
 
-constexpr uint8_t kRequestTypeMask = 0x60;
-constexpr uint8_t kRequestTypeVendor = 0x40;
-constexpr uint8_t kDirectionIn = 0x80;
 constexpr uint8_t kRequestRam = 0xA0;
-constexpr size_t kMaxTransfer = 4096;
 
 // The FX3's instruction TCM and system RAM.
 constexpr uint32_t kItcmBase = 0x00000000;
@@ -98,12 +94,12 @@ Status Fx3BootLoader::ControlTransfer(const ControlSetup& setup, std::span<uint8
   transferred = 0;
   std::unique_lock lock(mutex_);
   if (!present_) return Status::Gone;
-  if ((setup.bmRequestType & kRequestTypeMask) != kRequestTypeVendor ||
-      setup.bRequest != kRequestRam || data.size() > kMaxTransfer) {
+  if ((setup.bmRequestType & kFx3RequestTypeMask) != kFx3RequestTypeVendor ||
+      setup.bRequest != kRequestRam || data.size() > kFx3MaxTransfer) {
     return Status::Stall;
   }
   const uint32_t address = uint32_t(setup.wIndex) << 16 | setup.wValue;
-  const bool in = setup.bmRequestType & kDirectionIn;
+  const bool in = setup.bmRequestType & kFx3DirectionIn;
   if (!in && data.empty()) {
     // Jump: only into downloaded code; the boot loader is gone once its program runs.
     const bool loaded = std::any_of(written_.begin(), written_.end(), [&](const auto& range) {

@@ -7,11 +7,6 @@
 namespace camemu {
 namespace {
 
-constexpr uint8_t kRequestTypeMask = 0x60;
-constexpr uint8_t kRequestTypeVendor = 0x40;
-constexpr uint8_t kDirectionIn = 0x80;
-constexpr size_t kMaxTransfer = 4096;
-
 enum Request : uint8_t {
   kI2cEepromWrite = 0xBA,
   kI2cEepromRead = 0xBB,
@@ -52,11 +47,11 @@ Status Fx3FlashProgrammer::ControlTransfer(const ControlSetup& setup, std::span<
   transferred = 0;
   std::lock_guard lock(mutex_);
   if (!present_) return Status::Gone;
-  if ((setup.bmRequestType & kRequestTypeMask) != kRequestTypeVendor ||
-      data.size() > kMaxTransfer) {
+  if ((setup.bmRequestType & kFx3RequestTypeMask) != kFx3RequestTypeVendor ||
+      data.size() > kFx3MaxTransfer) {
     return Status::Stall;
   }
-  const bool in = setup.bmRequestType & kDirectionIn;
+  const bool in = setup.bmRequestType & kFx3DirectionIn;
   Fx3Memory memory = Fx3Memory::SpiFlash;
   size_t address = 0;
   switch (setup.bRequest) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "byte_order.h"
 #include "mcu/bsl_crc32.h"
 
 namespace camemu {
@@ -18,14 +19,6 @@ enum Command : uint8_t {
 constexpr uint8_t kRspVerification = 0x32;
 constexpr uint8_t kRspMessage = 0x3B;
 constexpr size_t kFramingBytes = 3 + 4;  // header, length, CRC
-
-uint32_t Le32(std::span<const uint8_t> b) {
-  return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-}
-
-void PutLe32(std::vector<uint8_t>& out, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(value >> (8 * i)));
-}
 
 // True when [address, address + size) lies inside the flash.
 bool InFlash(uint32_t address, uint64_t size, const std::vector<uint8_t>& flash) {

@@ -24,8 +24,6 @@ constexpr uint16_t kEndpointHalt = 0;
 constexpr size_t kNumInterfacesAt = 4;
 constexpr size_t kConfigurationValueAt = 5;
 
-constexpr TransferResult kStall{TransferStatus::Stall, 0};
-
 }  // namespace
 
 TransferResult Answer(std::span<uint8_t> data, std::span<const uint8_t> bytes) {

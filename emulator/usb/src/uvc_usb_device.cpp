@@ -20,7 +20,6 @@ using uvc::kGetMax;
 using uvc::kGetMin;
 using uvc::kSetCur;
 
-constexpr TransferResult kStall{TransferStatus::Stall, 0};
 constexpr TransferResult kGone{TransferStatus::Gone, 0};
 constexpr TransferResult kPending{TransferStatus::Pending, 0};
 

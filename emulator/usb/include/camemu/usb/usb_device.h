@@ -43,6 +43,8 @@ struct TransferResult {
   size_t length = 0;  // bytes moved
 };
 
+inline constexpr TransferResult kStall{TransferStatus::Stall, 0};
+
 // A device model's answer as the transfer's outcome: Ok moves `length` bytes, Gone leaves the
 // bus, anything else stalls.
 TransferResult FromStatus(Status status, size_t length);
