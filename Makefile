@@ -88,4 +88,29 @@ fuzz: deps
 	./fuzz/run.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 clean:
-	rm -rf $(BUILD_DIR) build-asan build-tsan build-fuzz
+	rm -rf $(BUILD_DIR) build-asan build-tsan build-fuzz $(WINDOWS_BUILD_DIR)
+
+# Windows x64, cross-built with mingw-w64 (cmake/mingw-w64-x86_64.cmake); dependencies without a
+# Windows build in Debian are built from Debian's source packages first (scripts/windows-deps.sh).
+# Programs, DLLs and tests land in $(WINDOWS_BUILD_DIR)/bin.
+WINDOWS_BUILD_DIR ?= build-windows
+# Unoptimised by default: the build is for the tests under Wine and -O0 compiles fastest.
+# WINDOWS_BUILD_TYPE=Release for DLLs to ship.
+WINDOWS_BUILD_TYPE ?= Debug
+# ccache where installed: a second clone or a clean build compiles little.
+CCACHE ?= $(shell command -v ccache)
+.PHONY: windows test-windows
+windows:
+	./scripts/deps.sh windows
+	JOBS=$(JOBS) ./scripts/windows-deps.sh $(WINDOWS_BUILD_DIR)
+	@test -f $(WINDOWS_BUILD_DIR)/build.ninja || cmake -S . -B $(WINDOWS_BUILD_DIR) -G Ninja \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=$(WINDOWS_BUILD_TYPE) \
+	  -DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE) -DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE) \
+	  -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DCMAKE_C_FLAGS_DEBUG=-O0 \
+	  -DORVIXSDK_WINDOWS_DEPS=$(abspath $(WINDOWS_BUILD_DIR))/deps/prefix \
+	  -DORVIXSDK_BUILD_BENCH=OFF
+	cmake --build $(WINDOWS_BUILD_DIR) -j $(JOBS)
+
+# The portable suites and oxcam under Wine (scripts/windows-test.sh).
+test-windows: windows
+	./scripts/windows-test.sh $(WINDOWS_BUILD_DIR)

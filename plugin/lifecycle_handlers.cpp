@@ -1,10 +1,9 @@
 // Greeting, logging, discovery, lifecycle, formats and streaming.
-#include <sys/utsname.h>
-
 #include <iostream>
 
 #include "camera_handle_manager.h"
 #include "orvixsdk_plugin.h"
+#include "platform_version.h"
 #include "plugin_log.h"
 
 namespace orvixsdk {
@@ -39,9 +38,7 @@ EncodableMap FormatMap(int index, const OxFormat& format) {
 }  // namespace
 
 void OrvixSDKPluginImpl::handleGetPlatformVersion(MethodResult result) {
-  utsname name{};
-  const std::string release = ::uname(&name) == 0 ? name.release : "";
-  result->Success(EncodableValue("Linux " + release));
+  result->Success(EncodableValue(PlatformVersionText()));
 }
 
 void OrvixSDKPluginImpl::handleHelloOrvixSDK(MethodResult result) {

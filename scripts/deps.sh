@@ -11,20 +11,39 @@ packages=(
   libimgui-dev libsdl2-dev xvfb xauth
   qemu-system-x86 busybox-static cpio kmod xz-utils v4l-utils
 )
+# `deps.sh windows` (make windows): the cross-compiler, Wine, and Debian's source packages for the
+# dependencies the Windows build compiles itself (windows-deps.sh).
+src_list=/etc/apt/sources.list.d/orvixsdk-deb-src.sources
+need_sources=0
+if [[ ${1:-} == windows ]]; then
+  packages+=(mingw-w64 wine64 wine dpkg-dev)
+  if [[ ! -f $src_list ]] && ! grep -rqs '^Types:.*deb-src\|^deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    need_sources=1
+  fi
+fi
 missing=()
 for p in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
   [[ "$status" == "install ok installed" ]] || missing+=("$p")
 done
-if ((${#missing[@]} == 0)); then
+if ((${#missing[@]} == 0 && need_sources == 0)); then
   exit 0
 fi
-echo "Installing: ${missing[*]}"
 sudo_cmd=()
 if [[ $(id -u) -ne 0 ]]; then
   command -v sudo >/dev/null || { echo "deps: run as root to install ${missing[*]}" >&2; exit 1; }
   sudo_cmd=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
+if ((need_sources)); then
+  # The binary sources' mirrors and suites, for source packages.
+  sed -n '/^Types:/,/^$/p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | sed 's/^Types:.*/Types: deb-src/' \
+    | "${sudo_cmd[@]}" tee "$src_list" >/dev/null
+  [[ -s $src_list ]] || printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: bookworm\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+    | "${sudo_cmd[@]}" tee "$src_list" >/dev/null
+fi
 "${sudo_cmd[@]}" apt-get update -q
-"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi

@@ -1,6 +1,10 @@
 #include "testing/test_engine.h"
 
-#include <dlfcn.h>
+#if defined(_WIN32)
+#  include <windows.h>
+#else
+#  include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -60,18 +64,34 @@ TestEngine::~TestEngine() {
   FlutterDesktopMessengerRelease(messenger);
 }
 
+namespace {
+
+#if defined(_WIN32)
+void* OpenLibrary(const std::string& path) { return reinterpret_cast<void*>(LoadLibraryA(path.c_str())); }
+std::string OpenError() { return "LoadLibrary failed with error " + std::to_string(GetLastError()); }
+void* FindSymbol(void* library, const std::string& name) {
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name.c_str()));
+}
+#else
+void* OpenLibrary(const std::string& path) { return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); }
+std::string OpenError() { return dlerror(); }
+void* FindSymbol(void* library, const std::string& name) { return dlsym(library, name.c_str()); }
+#endif
+
+}  // namespace
+
 void TestEngine::LoadPlugin(const std::string& library, const std::string& register_function) {
-  library_ = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!library_) throw std::runtime_error(dlerror());
-  auto* registration = reinterpret_cast<void (*)(FlutterDesktopPluginRegistrarRef)>(
-      dlsym(library_, register_function.c_str()));
+  library_ = OpenLibrary(library);
+  if (!library_) throw std::runtime_error(OpenError());
+  auto* registration =
+      reinterpret_cast<void (*)(FlutterDesktopPluginRegistrarRef)>(FindSymbol(library_, register_function));
   if (!registration) throw std::runtime_error("no " + register_function + " in " + library);
   RunOnPlatformThread([&] { registration(registrar_.get()); });
 }
 
 FlutterDesktopPluginRegistrarRef TestEngine::registrar() { return registrar_.get(); }
 
-void* TestEngine::Symbol(const std::string& name) const { return library_ ? dlsym(library_, name.c_str()) : nullptr; }
+void* TestEngine::Symbol(const std::string& name) const { return library_ ? FindSymbol(library_, name) : nullptr; }
 
 void TestEngine::Post(std::function<void()> task) {
   {
@@ -173,7 +193,11 @@ int TestEngine::RepliesTo(int id) const {
 // The C API as the engine exports it to plugins.
 extern "C" {
 
-#define FLUTTER_ENGINE_API __attribute__((visibility("default")))
+#if defined(_WIN32)
+#  define FLUTTER_ENGINE_API __declspec(dllexport)
+#else
+#  define FLUTTER_ENGINE_API __attribute__((visibility("default")))
+#endif
 
 FLUTTER_ENGINE_API FlutterDesktopMessengerRef FlutterDesktopPluginRegistrarGetMessenger(
     FlutterDesktopPluginRegistrarRef registrar) {

@@ -1,14 +1,11 @@
 #include "common/config_file.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
-
-#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
 #include "common/logger.h"
+#include "common/module_paths.h"
 #include "common/regular_file.h"
 #include "common/text.h"
 
@@ -23,33 +20,35 @@ std::string FileNameFor(const std::string& name) {
   return "";
 }
 
-std::string ExecutableFolder() {
-  std::array<char, 4096> buffer{};
-  const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-  if (n <= 0) return "";
-  const std::string path(buffer.data(), static_cast<size_t>(n));
-  return path.substr(0, path.find_last_of('/'));
-}
+#if defined(_WIN32)
+constexpr const char* kSeparator = "\\";
+constexpr const char* kInstallFolder = "C:\\Program Files\\orvixsdk\\bin";
+
+// Installed programs and the library share the installation folder: nothing to add.
+std::string InstalledDataFolder() { return ""; }
+#else
+constexpr const char* kSeparator = "/";
+constexpr const char* kInstallFolder = ORVIXSDK_INSTALL_DATADIR;
 
 // The installed configuration beside the library, wherever the library was installed: a prefix
 // chosen at install time differs from the one the build was configured for.
 std::string InstalledDataFolder() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<const void*>(&InstalledDataFolder), &info) == 0 || !info.dli_fname) return "";
-  const std::string library(info.dli_fname);
+  const std::string library = ModulePathOf(reinterpret_cast<const void*>(&InstalledDataFolder));
   const size_t slash = library.find_last_of('/');
   if (slash == std::string::npos) return "";
   return library.substr(0, slash) + "/" + ORVIXSDK_LIB_TO_DATADIR;
 }
+#endif
 
 std::vector<std::string> Candidates(const std::string& file) {
   std::vector<std::string> list;
-  if (const char* env = std::getenv("ORVIXSDK_CONFIG_PATH")) list.push_back(std::string(env) + "/" + file);
-  list.push_back("config/" + file);
-  list.push_back(ExecutableFolder() + "/" + file);
+  const std::string relative = kSeparator + file;
+  if (const char* env = std::getenv("ORVIXSDK_CONFIG_PATH")) list.push_back(env + relative);
+  list.push_back("config" + relative);
+  list.push_back(ExecutableFolder() + relative);
   list.push_back(file);
-  if (const std::string installed = InstalledDataFolder(); !installed.empty()) list.push_back(installed + "/" + file);
-  list.push_back(std::string(ORVIXSDK_INSTALL_DATADIR) + "/" + file);
+  if (const std::string installed = InstalledDataFolder(); !installed.empty()) list.push_back(installed + relative);
+  list.push_back(kInstallFolder + relative);
   return list;
 }
 

@@ -4,8 +4,13 @@
 #include <spdlog/sinks/dist_sink.h>
 #include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
+#if defined(_WIN32)
+#  include <spdlog/sinks/msvc_sink.h>
+#endif
 
-#include <pthread.h>
+#if !defined(_WIN32)
+#  include <pthread.h>
+#endif
 
 #include <atomic>
 #include <fstream>
@@ -14,6 +19,7 @@
 #include <vector>
 
 #include "common/ini_file.h"
+#include "common/process_exit.h"
 
 namespace orvix::logging {
 namespace {
@@ -45,6 +51,10 @@ std::vector<spdlog::sink_ptr> CreateSinks(bool child) {
       // An unusable log path leaves the legacy logger on the console only.
     }
   }
+#if defined(_WIN32)
+  // What a debugger attached to the application shows (OutputDebugString).
+  sinks.push_back(std::make_shared<spdlog::sinks::msvc_sink_mt>());
+#endif
   return sinks;
 }
 
@@ -63,16 +73,21 @@ class ForkGate : public spdlog::sinks::dist_sink_mt {
 class LegacyState {
  public:
   LegacyState() {
+#if !defined(_WIN32)
     pthread_atfork([] { if (gate_) gate_->Lock(); },
                    [] { if (gate_) gate_->Unlock(); },
                    [] {
                      if (gate_) gate_->Unlock();
                      forkedChild_.store(true);
                    });
+#endif
   }
   ~LegacyState() {
-    // The child's copy of the worker never ran here: joining it would wait forever.
-    if (forkedChild_.load() && pool_) new std::shared_ptr<spdlog::details::thread_pool>(std::move(pool_));
+    // The child's copy of the worker never ran here, and an ending Windows process has already
+    // lost it: joining it would wait forever.
+    if ((forkedChild_.load() || ProcessThreadsEnded()) && pool_) {
+      new std::shared_ptr<spdlog::details::thread_pool>(std::move(pool_));
+    }
   }
 
   std::shared_ptr<spdlog::logger> Logger() {

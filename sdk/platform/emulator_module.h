@@ -10,7 +10,13 @@
 #include "platform/fx3_boot_bus.h"
 #include "platform/platform_camera_list.h"
 
+#if defined(_WIN32)
+inline constexpr const char* kEmulatorModuleFile = "orvixsdk_camemu.dll";
+#  define ORVIXSDK_MODULE_ENTRY extern "C" __declspec(dllexport)
+#else
 inline constexpr const char* kEmulatorModuleFile = "liborvixsdk_camemu.so";
+#  define ORVIXSDK_MODULE_ENTRY extern "C" __attribute__((visibility("default")))
+#endif
 inline constexpr const char* kEmulatorModuleEntry = "OrvixCamemuCreateBackend";
 // Raised whenever what crosses the entry changes; a module of another build is refused.
 inline constexpr int kEmulatorModuleInterface = 2;

@@ -1,14 +1,13 @@
 // Loads the emulator module on first use of the emulator backend. The module is looked for beside
 // the code of this library, then in the folder the build installs modules to; it stays loaded
 // for the life of the process.
-#include <dlfcn.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "common/legacy_logger.h"
 #include "common/logger.h"
+#include "common/module_paths.h"
 #include "firmware/ox_fx3_firmware_upgrade.h"
 #include "platform/backend_factory.h"
 #include "platform/emulator_module.h"
@@ -16,9 +15,8 @@
 namespace {
 
 std::string FolderOfThisLibrary() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<const void*>(&FolderOfThisLibrary), &info) == 0 || !info.dli_fname) return "";
-  return std::filesystem::path(info.dli_fname).parent_path().string();
+  const std::string library = orvix::ModulePathOf(reinterpret_cast<const void*>(&FolderOfThisLibrary));
+  return library.empty() ? "" : std::filesystem::path(library).parent_path().string();
 }
 
 std::vector<std::string> ModuleFolders() {
@@ -79,15 +77,12 @@ class NoEmulatedDevices : public EmulatorBackend {
 
 // The module's devices, or null with `problem` saying why.
 EmulatorBackend* OpenModule(const std::string& path, std::string& problem) {
-  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!module) {
-    problem = dlerror();
-    return nullptr;
-  }
-  const auto entry = reinterpret_cast<EmulatorModuleEntry>(dlsym(module, kEmulatorModuleEntry));
+  void* module = orvix::LoadModule(path, problem);
+  if (!module) return nullptr;
+  const auto entry = reinterpret_cast<EmulatorModuleEntry>(orvix::ModuleSymbol(module, kEmulatorModuleEntry));
   if (!entry) {
     problem = path + " has no " + kEmulatorModuleEntry;
-    dlclose(module);
+    orvix::UnloadModule(module);
     return nullptr;
   }
   EmulatorModuleHost host;
@@ -96,7 +91,7 @@ EmulatorBackend* OpenModule(const std::string& path, std::string& problem) {
   EmulatorBackend* devices = entry(host);
   if (!devices) {
     problem = path + " belongs to another build of the library";
-    dlclose(module);
+    orvix::UnloadModule(module);
   }
   // A loaded module stays: its code runs until the backend is destroyed at exit.
   return devices;

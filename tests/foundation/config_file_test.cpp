@@ -70,14 +70,22 @@ TEST_F(ConfigFileTest, MissingOrGarbageFilesNeverFail) {
 
 TEST_F(ConfigFileTest, EnvironmentFolderWinsAndMissingFileListsCandidates) {
   Write("OxConfig.conf", "[OCI]\nproducts = X\n");
-  ::setenv("ORVIXSDK_CONFIG_PATH", dir_.c_str(), 1);
+  ::setenv("ORVIXSDK_CONFIG_PATH", dir_.string().c_str(), 1);
   EXPECT_EQ(orvix::FindConfigFile("OxConfig"), (dir_ / "OxConfig.conf").string());
 
+#if defined(_WIN32)
+  const std::string sep = "\\";
+  const std::string installed = "C:\\Program Files\\orvixsdk\\bin\\OxExposure.yaml";
+#else
+  const std::string sep = "/";
+  const std::string installed = "/share/orvixsdk/OxExposure.yaml";
+#endif
   LogCapture log;
   EXPECT_EQ(orvix::FindConfigFile("OxExposure"), "");
-  EXPECT_TRUE(log.Contains("Config file not found at: " + dir_.string() + "/OxExposure.yaml, config/OxExposure.yaml, "));
+  EXPECT_TRUE(log.Contains("Config file not found at: " + dir_.string() + sep + "OxExposure.yaml, config" + sep +
+                           "OxExposure.yaml, "));
   EXPECT_TRUE(log.Contains(", OxExposure.yaml, "));
-  EXPECT_TRUE(log.Contains("/share/orvixsdk/OxExposure.yaml"));
+  EXPECT_TRUE(log.Contains(installed));
 }
 
 }  // namespace

@@ -47,11 +47,14 @@ TEST_F(LoggingTest, FolderThatCannotBeUsedKeepsTheOldSinks) {
     std::string folder;
     std::string reason;
   };
-  // /proc takes no new files even from root; a path below a regular file cannot be created.
+  // A path below a regular file cannot be created; /proc takes no new files even from root (Windows
+  // has no such folder).
   const fs::path file = dir / "plain-file";
   std::ofstream(file) << "x";
   const std::vector<Case> cases = {
+#if !defined(_WIN32)
       {"/proc", "Log folder is not writable: /proc"},
+#endif
       {(file / "sub").string(), "Failed to create log folder: " + (file / "sub").string()},
   };
   for (const auto& c : cases) {

@@ -39,7 +39,7 @@ TEST_F(LegacyGuard, AnExceptionBelowAnEntryPointIsItsFailureResult) {
     long failed;
   };
   const Case cases[] = {
-      {"OcCreateOrvixCamDevice", [] { return reinterpret_cast<long>(OcCreateOrvixCamDevice()); }, 0},
+      {"OcCreateOrvixCamDevice", [] { return long{OcCreateOrvixCamDevice() != nullptr}; }, 0},
       {"LoadProfileSetting", [&] { return long{OcLoadProfileSetting(cam_, text.c_str())}; }, -1},
       {"OcSetOSPProfileConfig", [&] { return long{OcSetOSPProfileConfig(cam_, text.c_str())}; }, -1},
   };

@@ -1,5 +1,7 @@
 // Dispatch, argument checks and error answers of every method, through bytes.
-#include <sys/utsname.h>
+#if !defined(_WIN32)
+#  include <sys/utsname.h>
+#endif
 
 #include <random>
 
@@ -20,9 +22,15 @@ TEST_F(Dispatch, UnknownNamesAreNotImplemented) {
 }
 
 TEST_F(Dispatch, GreetingsAndVersions) {
+#if defined(_WIN32)
+  // The program declares Windows 10 in its manifest and the suites run on Windows 10 or later
+  // (the test script sets Wine's prefix to Windows 10).
+  ExpectSuccess(Call("getPlatformVersion"), EncodableValue("Windows 10+"));
+#else
   utsname name{};
   ASSERT_EQ(uname(&name), 0);
   ExpectSuccess(Call("getPlatformVersion"), EncodableValue(std::string("Linux ") + name.release));
+#endif
   ExpectSuccess(Call("helloOrvixSDK"), EncodableValue("Hello OrvixSDK called, version: 25.10.2"));
   ExpectSuccess(Call("getOrvixSDKVersion", EncodableValue("ignored")), EncodableValue("25.10.2"));
   ExpectSuccess(Call("setLogLevel", EncodableValue(2)), EncodableValue(true));

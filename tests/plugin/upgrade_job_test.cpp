@@ -1,6 +1,7 @@
 // The upgrade worker with stand-in SDK calls: events in the order produced, then the one answer;
 // exceptions answered with their texts; progress lines in the log.
 #include <gtest/gtest.h>
+#include <spdlog/details/os.h>
 #include <spdlog/sinks/ringbuffer_sink.h>
 
 #include <future>
@@ -87,7 +88,8 @@ TEST_F(UpgradeWorker, EventsInOrderThenTheAnswer) {
   EXPECT_EQ(sent[4].bytes, *flutter::StandardMethodCodec::GetInstance().EncodeSuccessEnvelope(&yes));
   const auto lines = sink->last_formatted();
   ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines[1], "[ORVIXSDK] FX3 upgrade progress: 50%\n");
+  // Each line ends as the platform's text lines do ("\r\n" on Windows).
+  EXPECT_EQ(lines[1], std::string("[ORVIXSDK] FX3 upgrade progress: 50%") + spdlog::details::os::default_eol);
   orvixsdk::PluginLog()->sinks().pop_back();
 }
 

@@ -11,7 +11,8 @@
 #include <string>
 
 inline std::string ReadTextFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  // Text mode: a file the library wrote as text reads the same on every platform.
+  std::ifstream in(path);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 

@@ -6,7 +6,11 @@
 
 #include "flutter/flutter_plugin_registrar.h"
 
-#define ORVIXSDK_PLUGIN_EXPORT extern "C" __attribute__((visibility("default")))
+#if defined(_WIN32)
+#  define ORVIXSDK_PLUGIN_EXPORT extern "C" __declspec(dllexport)
+#else
+#  define ORVIXSDK_PLUGIN_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 ORVIXSDK_PLUGIN_EXPORT void OrvixsdkPluginCApiRegisterWithRegistrar(FlutterDesktopPluginRegistrarRef registrar);
 

@@ -58,7 +58,10 @@ typedef enum CAPTURE_PROPETIES {
   OZ_PROP_FOCUS = 16
 } CAPTURE_PROPETIES;
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#  include <windows.h>
+#  include <usbspec.h> /* USB_DEVICE_SPEED */
+#else
 /* The USB connection speed, numbered as Windows numbers it. */
 typedef enum _USB_DEVICE_SPEED { UsbLowSpeed = 0, UsbFullSpeed, UsbHighSpeed, UsbSuperSpeed } USB_DEVICE_SPEED;
 #endif

@@ -86,7 +86,7 @@ class BackendEmu : public EmulatorBackend {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) EmulatorBackend* OrvixCamemuCreateBackend(
+ORVIXSDK_MODULE_ENTRY EmulatorBackend* OrvixCamemuCreateBackend(
     const EmulatorModuleHost& host) {
   if (!AcceptHost(host)) return nullptr;
   return new BackendEmu();

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "camemu/world.h"
+#include "common/process_exit.h"
 #include "platform/emu/emu_device_path.h"
 
 namespace {
@@ -36,6 +37,10 @@ DeviceMonitorEmu::DeviceMonitorEmu(DeviceEventSink sink) : sink_(std::move(sink)
 }
 
 DeviceMonitorEmu::~DeviceMonitorEmu() {
+  if (orvix::ProcessThreadsEnded()) {
+    thread_.detach();  // already ended by the system, wherever it stood
+    return;
+  }
   {
     std::lock_guard lock(mutex_);
     stop_ = true;

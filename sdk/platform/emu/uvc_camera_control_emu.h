@@ -4,11 +4,11 @@
 #include <memory>
 
 #include "camemu/camera.h"
-#include "platform/uvc_camera_control.h"
+#include "platform/uvc_separate_mode_control.h"
 
-class UVCCameraControlEmu : public UVCCameraControl {
+class UVCCameraControlEmu : public UVCSeparateModeControl {
  public:
-  using UVCCameraControl::UVCCameraControl;
+  using UVCSeparateModeControl::UVCSeparateModeControl;
 
   // The streamer hands over the device after each (re)initialisation, before the control is
   // shared or while it holds the control's mutex.

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/uvc_camera_control.h"
+#include "platform/uvc_separate_mode_control.h"
 
 struct UvcControlSpec {
   enum class Unit { Native, Exposure, Degrees };

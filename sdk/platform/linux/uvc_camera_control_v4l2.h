@@ -10,11 +10,11 @@
 
 #include "platform/linux/v4l2_control_map.h"
 #include "platform/linux/v4l2_device_handle.h"
-#include "platform/uvc_camera_control.h"
+#include "platform/uvc_separate_mode_control.h"
 
-class UVCCameraControlV4L2 : public UVCCameraControl {
+class UVCCameraControlV4L2 : public UVCSeparateModeControl {
  public:
-  using UVCCameraControl::UVCCameraControl;
+  using UVCSeparateModeControl::UVCSeparateModeControl;
 
   // The streamer hands over the node after each (re)initialisation, before the control is shared
   // or while it holds the control's mutex. `extensionUnit` is the bus unit ID of the vendor

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/uvc_camera_control.h"
+#include "platform/uvc_separate_mode_control.h"
 
 struct V4L2ControlMapping {
   uint32_t id;

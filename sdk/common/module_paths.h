@@ -1,0 +1,20 @@
+// Where the running program and the code of this library live, and loading other modules at
+// run time: the operating system's side of the configuration search and the emulator module.
+#pragma once
+
+#include <string>
+
+namespace orvix {
+
+// The folder of the running program; empty when the system does not say.
+std::string ExecutableFolder();
+// The full path of the module (library or program) that holds the code at `address`.
+std::string ModulePathOf(const void* address);
+
+// A module loaded at run time; null with `problem` saying why when it cannot be loaded.
+void* LoadModule(const std::string& path, std::string& problem);
+// The address of an exported symbol, or null.
+void* ModuleSymbol(void* module, const char* name);
+void UnloadModule(void* module);
+
+}  // namespace orvix

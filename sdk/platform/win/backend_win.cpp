@@ -1,0 +1,29 @@
+// The native Windows backend: Media Foundation devices, SetupAPI and hub topology for the USB
+// facts, WinUSB for the FX3 boot devices.
+#include "platform/backend_factory.h"
+#include "platform/win/ox_fx3_firmware_upgrade_winusb.h"
+#include "platform/win/platform_camera_list_win.h"
+#include "platform/win/usb_view.h"
+
+namespace {
+
+class BackendWin : public Backend {
+ public:
+  std::unique_ptr<PlatformCameraList> CreateCameraList() override {
+    return std::make_unique<PlatformCameraListWin>();
+  }
+  int UsbSpeed(const CameraDeviceInfo& info) override {
+    USBView view;
+    view.EnumerateHostControllers(info.vendorId, info.productId);
+    return view.Speed() >= 0 && view.Speed() <= 3 ? view.Speed() : kUnknownUsbSpeed;
+  }
+  std::unique_ptr<OxFX3FirmwareUpgrade> CreateFX3FirmwareUpgrade() override {
+    return std::make_unique<OxFX3FirmwareUpgradeWinUsb>();
+  }
+  // Every enumeration is a fresh snapshot: no arrival and removal events on this platform.
+  std::unique_ptr<DeviceMonitor> CreateDeviceMonitor(DeviceEventSink) override { return nullptr; }
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> CreateNativeBackend() { return std::make_unique<BackendWin>(); }

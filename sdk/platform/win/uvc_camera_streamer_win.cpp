@@ -1,0 +1,218 @@
+#include "platform/win/uvc_camera_streamer_win.h"
+
+#include <mfapi.h>
+#include <mferror.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "common/legacy_logger.h"
+#include "common/logger.h"
+
+namespace {
+
+OX_IMAGE_FORMAT FormatOf(const GUID& subtype) {
+  if (subtype == MFVideoFormat_YUY2) return OX_FORMAT_YUY2;
+  if (subtype == MFVideoFormat_UYVY) return OX_FORMAT_UYVY;
+  if (subtype == MFVideoFormat_NV12) return OX_FORMAT_NV12;
+  if (subtype == MFVideoFormat_MJPG) return OX_FORMAT_MJPG;
+  return OX_FORMAT_NONE;
+}
+
+const char* SubtypeName(OX_IMAGE_FORMAT format) {
+  switch (format) {
+    case OX_FORMAT_YUY2: return "MFVideoFormat_YUY2";
+    case OX_FORMAT_UYVY: return "MFVideoFormat_UYVY";
+    case OX_FORMAT_NV12: return "MFVideoFormat_NV12";
+    case OX_FORMAT_MJPG: return "MFVideoFormat_MJPG";
+    default: return "Other";
+  }
+}
+
+// A wait that brought no frame.
+FrameWait Ended(FrameWait::Kind kind, PlatformStatus status = kStatusOk) {
+  FrameWait wait;
+  wait.kind = kind;
+  wait.status = status;
+  return wait;
+}
+
+uint64_t MonotonicNowUs() {
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
+}
+
+}  // namespace
+
+UVCCameraStreamerWin::UVCCameraStreamerWin(const CameraDeviceInfo& info, ComPtr<IMFActivate> activate)
+    : activate_(std::move(activate)), control_(std::make_shared<UVCCameraControlWin>(info)) {}
+
+UVCCameraStreamerWin::~UVCCameraStreamerWin() {
+  SettleLoan();
+  CloseDevice();
+}
+
+PlatformStatus UVCCameraStreamerWin::OpenDevice() {
+  if (!activate_) return E_POINTER;
+  auto* callback = new SourceReaderCB();
+  if (!callback->Valid()) {
+    const PlatformStatus status = HRESULT_FROM_WIN32(GetLastError());
+    callback->Release();
+    return status;
+  }
+  ComPtr<IMFAttributes> attributes;
+  HRESULT hr = MFCreateAttributes(attributes.Put(), 1);
+  if (SUCCEEDED(hr)) hr = attributes->SetUnknown(MF_SOURCE_READER_ASYNC_CALLBACK, callback);
+  if (FAILED(hr)) {
+    OX_ERROR("SetUnknown FAILED, errMsg = {}", StatusMessage(hr));
+    callback->Release();
+    return hr;
+  }
+  ComPtr<IMFMediaSource> source;
+  hr = activate_->ActivateObject(__uuidof(IMFMediaSource), reinterpret_cast<void**>(source.Put()));
+  if (FAILED(hr)) {
+    OX_ERROR("ActivateObject FAILED, errMsg = {}", StatusMessage(hr));
+    callback->Release();
+    return hr;
+  }
+  ComPtr<IMFSourceReader> reader;
+  hr = MFCreateSourceReaderFromMediaSource(source.Get(), attributes.Get(), reader.Put());
+  if (FAILED(hr)) {
+    OX_ERROR("CreateSourceReaderFromMediaSource FAILED, errMsg = {}", StatusMessage(hr));
+    callback->Release();
+    activate_->ShutdownObject();
+    return hr;
+  }
+  source_ = std::move(source);
+  reader_ = std::move(reader);
+  callback_ = callback;
+  requestPending_ = false;
+  control_->SetVideoSource(source_);
+  return kStatusOk;
+}
+
+void UVCCameraStreamerWin::CloseDevice() {
+  UnlockFrame();
+  if (reader_ && callback_) {
+    if (const HRESULT hr = reader_->Flush(MF_SOURCE_READER_ALL_STREAMS); FAILED(hr)) {
+      OX_ERROR("Flush VideoReader failed, errMsg = {}", StatusMessage(hr));
+    }
+  }
+  control_->SetVideoSource({});
+  reader_.Reset();
+  source_.Reset();
+  if (callback_) std::exchange(callback_, nullptr)->Release();
+  if (activate_) activate_->ShutdownObject();
+  requestPending_ = false;
+}
+
+PlatformStatus UVCCameraStreamerWin::GetNativeMediaType(size_t index, NativeMediaType& type) {
+  if (!reader_) return kStatusInvalidRequest;
+  ComPtr<IMFMediaType> native;
+  HRESULT hr = reader_->GetNativeMediaType(0, static_cast<DWORD>(index), native.Put());
+  if (FAILED(hr)) return hr;
+  GUID subtype{};
+  UINT32 width = 0, height = 0, numerator = 0, denominator = 1;
+  if (FAILED(native->GetGUID(MF_MT_SUBTYPE, &subtype)) ||
+      FAILED(MFGetAttributeSize(native.Get(), MF_MT_FRAME_SIZE, &width, &height)) ||
+      FAILED(MFGetAttributeRatio(native.Get(), MF_MT_FRAME_RATE, &numerator, &denominator))) {
+    return MF_E_ATTRIBUTENOTFOUND;
+  }
+  const UINT32 sampleSize = MFGetAttributeUINT32(native.Get(), MF_MT_SAMPLE_SIZE, 0);
+  type.format = FormatOf(subtype);
+  type.subtype = SubtypeName(type.format);
+  type.width = static_cast<uint16_t>(width);
+  type.height = static_cast<uint16_t>(height);
+  type.fpsNumerator = numerator;
+  type.fpsDenominator = denominator ? denominator : 1;
+  // MJPG frames vary: the type's sample size, or room for an uncompressed frame.
+  type.maxFrameBytes = sampleSize ? sampleSize : static_cast<size_t>(width) * height * 2;
+  OX_TRACE("Descrpition: MF_MT_SUBTYPE={}, MF_MT_FRAME_SIZE=W: {} H: {}, MF_MT_FRAME_RATE={}/{}", type.subtype,
+           width, height, numerator, denominator);
+  return kStatusOk;
+}
+
+PlatformStatus UVCCameraStreamerWin::SelectMediaType(size_t index) {
+  if (!reader_) return kStatusInvalidRequest;
+  ComPtr<IMFMediaType> native;
+  const HRESULT hr = reader_->GetNativeMediaType(0, static_cast<DWORD>(index), native.Put());
+  if (FAILED(hr)) return hr;
+  // The native type as it stands: its size, subtype and rate are what the format asked for.
+  return reader_->SetCurrentMediaType(0, nullptr, native.Get());
+}
+
+PlatformStatus UVCCameraStreamerWin::ProbeDevice() {
+  if (!reader_) return kStatusInvalidRequest;
+  ComPtr<IMFMediaType> native;
+  return reader_->GetNativeMediaType(0, 0, native.Put());
+}
+
+PlatformStatus UVCCameraStreamerWin::RequestFrames() {
+  if (!reader_) return kStatusInvalidRequest;
+  if (requestPending_) return kStatusOk;
+  const HRESULT hr =
+      reader_->ReadSample(static_cast<DWORD>(MF_SOURCE_READER_ANY_STREAM), 0, nullptr, nullptr, nullptr, nullptr);
+  if (SUCCEEDED(hr)) requestPending_ = true;
+  return hr;
+}
+
+FrameWait UVCCameraStreamerWin::NextFrame(uint16_t timeoutMs) {
+  using Kind = FrameWait::Kind;
+  if (!callback_) return Ended(Kind::StreamFailed, kStatusInvalidRequest);
+  // No new request while one is outstanding: it is the frame this call waits for.
+  if (const PlatformStatus request = RequestFrames(); request != kStatusOk) {
+    return Ended(Kind::RequestFailed, request);
+  }
+  SourceReaderCB::Delivery delivery;
+  const HRESULT wait = callback_->WaitForSample(timeoutMs, delivery);
+  if (wait == kStatusWaitTimeout) return Ended(Kind::Timeout, kStatusOk);
+  if (FAILED(wait)) return Ended(Kind::StreamFailed, wait);
+  requestPending_ = false;
+  if (delivery.endOfStream) return Ended(Kind::EndOfStream, kStatusOk);
+  if (FAILED(delivery.status)) return Ended(Kind::StreamFailed, delivery.status);
+  if (!delivery.sample) return Ended(Kind::Timeout, kStatusOk);
+
+  ComPtr<IMFMediaBuffer> buffer;
+  HRESULT hr = delivery.sample->ConvertToContiguousBuffer(buffer.Put());
+  BYTE* data = nullptr;
+  DWORD length = 0;
+  if (SUCCEEDED(hr)) hr = buffer->Lock(&data, nullptr, &length);
+  if (FAILED(hr)) {
+    OZ_ERROR("Buffer Lock FAIL!");
+    return Ended(Kind::StreamFailed, hr);
+  }
+  locked_ = std::move(buffer);
+  FrameWait frame = Ended(Kind::Frame);
+  frame.size = length;
+  frame.sequence = delivery.sequence;
+  frame.hostTimeUs = MonotonicNowUs();
+  frame.data = data;
+  return frame;
+}
+
+void UVCCameraStreamerWin::UnlockFrame() {
+  if (locked_) {
+    locked_->Unlock();
+    locked_.Reset();
+  }
+}
+
+FrameWait UVCCameraStreamerWin::WaitFrame(uint8_t* dst, size_t capacity, uint16_t timeoutMs) {
+  FrameWait frame = NextFrame(timeoutMs);
+  if (frame.kind != FrameWait::Kind::Frame) return frame;
+  if (dst) {
+    if (frame.size > capacity) {
+      frame.kind = FrameWait::Kind::TooSmall;
+    } else {
+      std::memcpy(dst, frame.data, frame.size);
+    }
+  }
+  frame.data = nullptr;
+  UnlockFrame();
+  return frame;
+}
+
+FrameWait UVCCameraStreamerWin::BorrowFrame(uint16_t timeoutMs) { return NextFrame(timeoutMs); }
+
+void UVCCameraStreamerWin::ReturnFrame() { UnlockFrame(); }
