@@ -52,12 +52,19 @@ bench: deps build
 # the build and test time of -O0 on two cores and still reports every fault with its line; line
 # tables (-g1) are all a report needs. The Python module is left out: a sanitized library cannot
 # be loaded into a plain interpreter, so its tests do not run here anyway.
+# oxview on a virtual display: a library unloaded before the process ends leaves two 56-byte
+# blocks that LeakSanitizer can no longer name, so no suppression can single them out. These runs
+# are checked for everything but leaks.
+SANITIZE_NO_LEAK_CHECK ?= ^OxviewScript\.
 sanitize: deps
 	@test -f build-asan/build.ninja || cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DORVIXSDK_SANITIZE=ON -DORVIXSDK_BUILD_BENCH=OFF \
 	  -DORVIXSDK_BUILD_PYTHON=OFF
 	cmake --build build-asan -j $(JOBS)
-	cd build-asan && UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+	cd build-asan && UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS) \
+	  -E '$(SANITIZE_NO_LEAK_CHECK)'
+	cd build-asan && UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ASAN_OPTIONS=detect_leaks=0 \
+	  ctest --output-on-failure -j $(JOBS) -R '$(SANITIZE_NO_LEAK_CHECK)'
 
 # The threaded parts under TSan: streaming, frames and device events, controls, the plugin's camera
 # handles, its upgrade workers, the logger, calls racing a close, discovery from several threads

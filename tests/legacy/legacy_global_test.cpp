@@ -102,8 +102,8 @@ TEST_F(LegacyGlobalTest, HeaderFilesFillTheRecordAndZeroWhatIsMissing) {
   // A file shorter than the record: the rest is zero, not what the record held before.
   ASSERT_EQ(OcGetBootdataHeaderFromFile(&v2, WriteFile("short", {2, 0x34, 0x12}).c_str()), 0);
   EXPECT_EQ(v2.headerVersion, 2);
-  EXPECT_EQ(v2.contentOffset, 0x1234);
-  EXPECT_EQ(v2.pllBootdataLen, 0);
+  EXPECT_EQ(+v2.contentOffset, 0x1234);
+  EXPECT_EQ(+v2.pllBootdataLen, 0);
   EXPECT_EQ(OcGetBootdataHeaderFromFile(&v2, "/nonexistent/bootdata.bin"), -1);
   EXPECT_TRUE(log_.Contains("Open Bootdata File Fail! binfile path=/nonexistent/bootdata.bin"));
 
@@ -117,7 +117,7 @@ TEST_F(LegacyGlobalTest, HeaderFilesFillTheRecordAndZeroWhatIsMissing) {
   OxHeaderV3 v3{};
   ASSERT_EQ(OcGetPAXSBootdataHeaderV3FromFile(&v3, WriteFile("paxs", image).c_str()), 0);
   EXPECT_EQ(v3.headerVersion, 3);
-  EXPECT_EQ(v3.contentOffset, 0x0080);
+  EXPECT_EQ(+v3.contentOffset, 0x0080);
   EXPECT_TRUE(log_.Contains("Bin file verison: 1.2.3.4"));
 
   // A control section that runs past the end of the file.
