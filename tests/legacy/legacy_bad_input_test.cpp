@@ -639,6 +639,19 @@ std::vector<BadInput> Rows() {
          return OcGetUSBFirmwareVersion(s.uvc, version);
        },
        -1, "Get USB Version Fail!"},
+      // Operations the camera's family does not have are refused without a transfer.
+      {"OcGetSensorReg(paxs)",
+       [](Subject& s) {
+         unsigned short value = 0;
+         return OcGetSensorReg(s.paxs, 0x10, 0x3000, &value);
+       },
+       -1, nullptr},
+      {"OcGetPAXSFirmwareVersion(paxi)",
+       [](Subject& s) {
+         char version[16];
+         return OcGetPAXSFirmwareVersion(s.paxi, version);
+       },
+       -1, nullptr},
       {"OcCheckHeaderVer(uvc)", [](Subject& s) { return OcCheckHeaderVer(s.uvc); }, -1, "Check Header Version Fail!"},
 
       // A level outside 0..5 switches the legacy log off: the refusal after it is not written.
