@@ -747,7 +747,7 @@ TEST_F(LegacyBadInputs, EachCallGivesItsDocumentedAnswer) {
       const bool logged = std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
         return line.find(row.message) != std::string::npos;
       });
-      EXPECT_TRUE(logged || current.Contains(row.message)) << "expected: " << row.message ;
+      EXPECT_TRUE(logged || current.Contains(row.message)) << "expected: " << row.message;
     } else {
       EXPECT_TRUE(lines.empty()) << "unexpected: " << lines.front();
     }
