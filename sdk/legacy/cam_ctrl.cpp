@@ -62,7 +62,11 @@ double Decode(LegacyEncoding encoding, double offset, uint16_t word) {
   return 0.0;
 }
 
-bool ValidWidth(uint8_t regWidth) { return regWidth == 1 || regWidth == 2; }
+// A register address of one or two bytes; an address wider than that would reach another
+// register once cut to the width.
+bool ValidAddress(uint8_t regWidth, uint32_t reg) {
+  return (regWidth == 1 || regWidth == 2) && reg >> (8 * regWidth) == 0;
+}
 
 }  // namespace
 
@@ -83,7 +87,7 @@ int CamCtrl::SetGetExtensionUnit(bool set, uint8_t selector, uint8_t* data, uint
 }
 
 int CamCtrl::GenI2CRead(uint8_t device, uint8_t regWidth, uint32_t reg, uint16_t length, uint8_t* data) {
-  if (!data || !ValidWidth(regWidth)) return -1;
+  if (!data || !ValidAddress(regWidth, reg)) return -1;
   if (!orvix::Ok(port_.I2CRead(device, regWidth, static_cast<uint16_t>(reg), std::span(data, length)))) {
     OZ_ERROR("I2C Set Address Fail! AddrReg=%04x", static_cast<unsigned>(reg));
     return -1;
@@ -93,7 +97,7 @@ int CamCtrl::GenI2CRead(uint8_t device, uint8_t regWidth, uint32_t reg, uint16_t
 
 int CamCtrl::GenI2CWrite(uint8_t device, uint8_t regWidth, uint32_t reg, uint16_t length, const uint8_t* data) {
   // The port addresses registers of one or two bytes; a four-byte address is refused.
-  if (!data || !ValidWidth(regWidth)) return -1;
+  if (!data || !ValidAddress(regWidth, reg)) return -1;
   return orvix::ToResult(port_.I2CWrite(device, regWidth, static_cast<uint16_t>(reg), std::span(data, length)));
 }
 

@@ -1,3 +1,4 @@
+#include <climits>
 #include <cstdio>
 #include <cwchar>
 #include <exception>
@@ -188,7 +189,6 @@ int OrvixCam::GetCaptureFormatList(std::vector<OzFormat>& formats) try {
 
 int OrvixCam::SetCaptureFormat(OzFormat format) try {
   OrvixCamState& s = *state_;
-  s.format = format;
   if (format.format < OX_FORMAT_YUY2 || format.format > OX_FORMAT_MJPG) return -1;
   if (!s.camera) {
     OZ_ERROR("Camera is not open");
@@ -201,7 +201,10 @@ int OrvixCam::SetCaptureFormat(OzFormat format) try {
   }
   const OxFormat selected{format.mediatypeIdx, format.width, format.height, format.framerate,
                           static_cast<OX_IMAGE_FORMAT>(format.format)};
-  return s.camera->SetFormat(selected) == 0 ? 0 : -1;
+  if (s.camera->SetFormat(selected) != 0) return -1;
+  // Only a format the camera took sizes the caller's frame buffer: the frames keep the old one.
+  s.format = format;
+  return 0;
 } catch (...) {
   return OZ_FAILED(-1);
 }
@@ -213,8 +216,8 @@ int OrvixCam::GetRawImageCapture(unsigned char* buffer, int* size, unsigned shor
     return -1;
   }
   // The caller's buffer holds width x height x 2 bytes of the current format, and no more.
-  const int capacity = s.format.width * s.format.height * 2;
-  if (capacity == 0) {
+  const size_t bytes = size_t{s.format.width} * s.format.height * 2;
+  if (bytes == 0 || bytes > static_cast<size_t>(INT_MAX)) {
     OZ_ERROR("No capture format selected");
     return -1;
   }
@@ -227,7 +230,7 @@ int OrvixCam::GetRawImageCapture(unsigned char* buffer, int* size, unsigned shor
     }
     s.requestPending = true;
   }
-  int length = capacity;
+  int length = static_cast<int>(bytes);
   const OX_CAPTURE_RESULT result = s.camera->GetImage(buffer, &length, timeoutMs);
   if (result == OX_CAPTURE_SUCCESS) {
     s.lastFrameLength = length;
