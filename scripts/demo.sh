@@ -88,5 +88,5 @@ if [[ -x "$oxview" ]]; then
   printf '  ORVIXSDK_CAMEMU=%s ORVIXSDK_CONFIG_PATH=%s %s\n' "$ORVIXSDK_CAMEMU" "$ORVIXSDK_CONFIG_PATH" "$oxview"
   printf '  (without a display: xvfb-run %s --script FILE; see the README)\n' "$oxview"
 else
-  printf '\noxview, the desktop viewer, was not built: make deps installs what it needs.\n'
+  printf '\nThe desktop viewer: make programs builds oxview as well (see the README).\n'
 fi
