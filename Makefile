@@ -69,7 +69,9 @@ sanitize: deps
 # The threaded parts under TSan: streaming, frames and device events, controls, the plugin's camera
 # handles, its upgrade workers, the logger, calls racing a close, discovery from several threads
 # and a shorter soak. Only their test programs are built. TSan's shadow memory needs the fixed
-# layout of a process without address randomisation.
+# layout of a process without address randomisation. One file at a time: compiled in batches,
+# discovery from several threads draws a report on the emulator's camera instances that the
+# file-by-file build does not (see the README).
 TSAN_TARGETS ?= camera_tests foundation_tests plugin_tests plugin_upgrade_job_tests orvixsdk_plugin reliability_tests soak_tests
 TSAN_TESTS ?= ^(Streaming|Frames|UvcControls|LoggingTest|CameraMethods|Dispatch|FrameExports|Upgrades|UpgradeWorker[A-Za-z]*|Concurrency|StreamFailures|LegacyLoggerFork|Soak)\.
 TSAN_SOAK_SECONDS ?= 12
@@ -78,7 +80,7 @@ TSAN_EXCLUDE ?= ^Frames\.SequenceNumbersHaveNoGapsAtThePacedRate$$
 .PHONY: sanitize-thread
 sanitize-thread: deps
 	@test -f build-tsan/build.ninja || cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DORVIXSDK_TSAN=ON -DORVIXSDK_BUILD_BENCH=OFF
+	  -DORVIXSDK_TSAN=ON -DORVIXSDK_BUILD_BENCH=OFF -DORVIXSDK_UNITY_BUILD=OFF
 	cmake --build build-tsan --target $(TSAN_TARGETS) -j $(JOBS)
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 SOAK_SECONDS=$(TSAN_SOAK_SECONDS) \
 	  setarch $$(uname -m) -R ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)' -E '$(TSAN_EXCLUDE)'
