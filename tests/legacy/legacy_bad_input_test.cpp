@@ -671,37 +671,6 @@ std::vector<BadInput> Rows() {
   return rows;
 }
 
-// The legacy error lines of one row. The logger writes on its own thread: a line of our own,
-// logged after the row, arrives after everything the row logged.
-class RowLog {
- public:
-  RowLog() : sink_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(64)), logger_(orvix::logging::Legacy()) {
-    sink_->set_pattern("%v");
-    logger_->sinks().push_back(sink_);
-  }
-  ~RowLog() {
-    auto& sinks = logger_->sinks();
-    sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
-  }
-  std::vector<std::string> Lines() const {
-    static constexpr const char* kEnd = "-- end of row --";
-    orvix::logging::LegacyError("%s", kEnd);
-    for (int i = 0; i < 1000; ++i) {
-      std::vector<std::string> lines = sink_->last_formatted();
-      if (!lines.empty() && lines.back().rfind(kEnd, 0) == 0) {
-        lines.pop_back();
-        return lines;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return {"the legacy log did not settle"};
-  }
-
- private:
-  std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_;
-  std::shared_ptr<spdlog::logger> logger_;
-};
-
 class LegacyBadInputs : public LegacyTest {
  protected:
   void SetUp() override {
@@ -739,7 +708,7 @@ class LegacyBadInputs : public LegacyTest {
 TEST_F(LegacyBadInputs, EachCallGivesItsDocumentedAnswer) {
   for (const BadInput& row : Rows()) {
     SCOPED_TRACE(row.call);
-    RowLog legacy;
+    const LegacyLogCapture legacy(64);
     LogCapture current;
     EXPECT_EQ(row.run(subject_), row.result);
     const std::vector<std::string> lines = legacy.Lines();

@@ -6,9 +6,11 @@
 #include <spdlog/sinks/ringbuffer_sink.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "camemu/device_config.h"
 #include "common/legacy_logger.h"
@@ -19,8 +21,8 @@
 // The legacy logger writes on its own thread: a check waits for the line to arrive.
 class LegacyLogCapture {
  public:
-  LegacyLogCapture()
-      : sink_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(512)), logger_(orvix::logging::Legacy()) {
+  explicit LegacyLogCapture(size_t capacity = 512)
+      : sink_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(capacity)), logger_(orvix::logging::Legacy()) {
     sink_->set_pattern("%v");
     logger_->sinks().push_back(sink_);
   }
@@ -36,14 +38,26 @@ class LegacyLogCapture {
     }
     return false;
   }
-  // Everything logged so far has reached the sink.
-  void Settle() const { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }
-  bool Empty() const {
-    Settle();
-    return sink_->last_formatted().empty();
+  // Everything logged so far has reached the sink: a line of our own, logged now, arrives after it.
+  void Settle() const {
+    if (!logger_->should_log(spdlog::level::err)) return;  // nothing can arrive
+    static std::atomic<int> marks{0};  // one count for every capture: each mark is unique
+    const std::string mark = kMark + std::to_string(++marks);
+    orvix::logging::LegacyError("%s", mark.c_str());
+    for (int i = 0; i < 1000 && !Has(mark); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+  // Every line logged so far, once all have arrived.
+  std::vector<std::string> Lines() const {
+    Settle();
+    std::vector<std::string> lines = sink_->last_formatted();
+    std::erase_if(lines, [](const std::string& line) { return line.rfind(kMark, 0) == 0; });
+    return lines;
+  }
+  bool Empty() const { return Lines().empty(); }
 
  private:
+  static constexpr const char* kMark = "-- settled ";
+
   bool Has(const std::string& text) const {
     const auto lines = sink_->last_formatted();
     return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
