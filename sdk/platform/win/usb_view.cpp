@@ -26,21 +26,25 @@ constexpr size_t kMaxSerial = 32;
 // kBaseContainerId: the container of a device node, shared by all nodes of one device.
 constexpr DWORD kBaseContainerId = 0x24;
 
-// Owns a CreateFile handle.
-class Handle {
+// Owns a handle that is INVALID_HANDLE_VALUE when the call that made it failed.
+template <class H, class Release>
+class Owned {
  public:
-  explicit Handle(HANDLE h) : h_(h) {}
-  ~Handle() {
-    if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+  explicit Owned(H h) : h_(h) {}
+  ~Owned() {
+    if (valid()) Release{}(h_);
   }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  HANDLE get() const { return h_; }
+  Owned(const Owned&) = delete;
+  Owned& operator=(const Owned&) = delete;
+  H get() const { return h_; }
   bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
 
  private:
-  HANDLE h_;
+  H h_;
 };
+
+// A CreateFile handle.
+using Handle = Owned<HANDLE, decltype([](HANDLE h) { CloseHandle(h); })>;
 
 HANDLE OpenForIoctl(const std::string& path) {
   return CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -110,21 +114,8 @@ bool ContainerIdOf(HDEVINFO list, SP_DEVINFO_DATA& device, std::string& containe
   return true;
 }
 
-// Owns a SetupAPI device list.
-class DeviceList {
- public:
-  explicit DeviceList(HDEVINFO list) : list_(list) {}
-  ~DeviceList() {
-    if (list_ != INVALID_HANDLE_VALUE) SetupDiDestroyDeviceInfoList(list_);
-  }
-  DeviceList(const DeviceList&) = delete;
-  DeviceList& operator=(const DeviceList&) = delete;
-  HDEVINFO get() const { return list_; }
-  bool valid() const { return list_ != INVALID_HANDLE_VALUE; }
-
- private:
-  HDEVINFO list_;
-};
+// A SetupAPI device list.
+using DeviceList = Owned<HDEVINFO, decltype([](HDEVINFO list) { SetupDiDestroyDeviceInfoList(list); })>;
 
 }  // namespace
 
