@@ -151,19 +151,27 @@ bool UsbipConnection::HandleSubmit(const usbip::Submit& submit, std::span<uint8_
 
 void UsbipConnection::HandleUnlink(const usbip::Unlink& unlink) {
   // Under the queue lock, so an IN transfer is either still queued (and never answered) or
-  // already answered (and the unlink comes too late).
-  std::lock_guard lock(queueMutex_);
-  int32_t status = 0;
-  bool queued = false;
-  for (auto& queue : in_) {
-    auto it = std::find_if(queue.begin(), queue.end(),
-                           [&](const PendingIn& p) { return p.seqnum == unlink.unlinkSeqnum; });
-    if (it == queue.end()) continue;
-    queue.erase(it);
-    queued = true;
-    break;
+  // already answered (and the unlink comes too late). One the device is filling is waited for,
+  // as a host controller ends the transaction under way: what it read is answered, never lost.
+  std::unique_lock lock(queueMutex_);
+  InQueue* queue = nullptr;
+  InQueue::iterator it;
+  const auto find = [&] {
+    for (auto& q : in_) {
+      queue = &q;
+      it = std::find_if(q.begin(), q.end(), [&](const PendingIn& p) { return p.seqnum == unlink.unlinkSeqnum; });
+      if (it != q.end()) return true;
+    }
+    return false;
+  };
+  if (find() && it->filling) {
+    it->unlinking = true;
+    queueWake_.wait(lock, [&] { return ending_ || !find() || !it->filling; });
   }
-  if (queued) {
+  int32_t status = 0;
+  if (find()) {
+    queue->erase(it);
+    queueWake_.notify_all();  // the transfer behind it may be filled now
     status = -ECONNRESET;
   } else if (static_cast<int32_t>(unlink.unlinkSeqnum - lastSubmit_) > 0) {
     // vhci_hcd may send the unlink of a transfer before its submit: cancel it in advance. A
@@ -177,19 +185,21 @@ void UsbipConnection::HandleUnlink(const usbip::Unlink& unlink) {
 }
 
 void UsbipConnection::InLoop(uint32_t endpoint) {
-  std::deque<PendingIn>& queue = in_[endpoint];
+  InQueue& queue = in_[endpoint];
   std::vector<uint8_t> buffer;
   for (;;) {
     PendingIn next{};
     {
       std::unique_lock lock(queueMutex_);
-      queueWake_.wait_for(lock, kInWait, [&] { return ending_ || !queue.empty(); });
+      const auto ready = [&] { return !queue.empty() && !queue.front().unlinking; };
+      queueWake_.wait_for(lock, kInWait, [&] { return ending_ || ready(); });
       if (ending_) return;
-      if (queue.empty()) {
+      if (!ready()) {
         lock.unlock();
         if (!device_->Present()) End("the device left the bus");
         continue;
       }
+      queue.front().filling = true;
       next = queue.front();
     }
     buffer.resize(std::max<size_t>(buffer.size(), next.length));
@@ -198,11 +208,13 @@ void UsbipConnection::InLoop(uint32_t endpoint) {
       End("the device left the bus");
       return;
     }
-    if (result.status == TransferStatus::Pending) continue;
     std::lock_guard lock(queueMutex_);
+    queueWake_.notify_all();  // an unlink may wait for this filling to end
     auto it = std::find_if(queue.begin(), queue.end(),
                            [&](const PendingIn& p) { return p.seqnum == next.seqnum; });
-    if (it == queue.end()) continue;  // unlinked while it was being filled
+    if (it == queue.end()) continue;  // the connection ends
+    it->filling = false;
+    if (result.status == TransferStatus::Pending) continue;
     queue.erase(it);
     Reply(usbip::EncodeRetSubmit(next.seqnum, UrbStatus(result.status),
                                  static_cast<uint32_t>(result.length)),

@@ -36,7 +36,10 @@ class UsbipConnection {
   struct PendingIn {
     uint32_t seqnum;
     uint32_t length;
+    bool filling = false;    // the device is filling it now
+    bool unlinking = false;  // an unlink waits for the filling to end; not filled again
   };
+  using InQueue = std::deque<PendingIn>;
 
   bool HandleSubmit(const usbip::Submit& submit, std::span<uint8_t> trailing);
   void HandleUnlink(const usbip::Unlink& unlink);
@@ -50,7 +53,7 @@ class UsbipConnection {
   std::mutex writeMutex_;
   std::mutex queueMutex_;  // taken before writeMutex_ where both are held
   std::condition_variable queueWake_;
-  std::array<std::deque<PendingIn>, 16> in_;  // by endpoint number
+  std::array<InQueue, 16> in_;  // by endpoint number
   bool ending_ = false;  // guarded by queueMutex_
   std::string endReason_;
   // Receiving thread only.
