@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace uvc_units {
 
 long ExposureToHundredMicroseconds(long log2Seconds) {
   const double units = std::ldexp(10000.0, static_cast<int>(std::clamp(log2Seconds, -30L, 30L)));
+  // A 32-bit `long` (Windows) cannot hold the longest exposures: they saturate.
+  constexpr long kLongest = std::numeric_limits<long>::max();
+  if (units >= static_cast<double>(kLongest)) return kLongest;
   return std::max(1L, std::lround(units));
 }
 

@@ -68,9 +68,11 @@ void EncodeField(uint8_t* data, const UvcControlSpec& spec, long value) {
 }
 
 bool FitsField(const UvcControlSpec& spec, long value) {
+  // In 64 bits: `long` is 32 bits on Windows, too narrow for the bounds of a 4-byte field.
   const int bits = spec.fieldBytes * 8;
-  if (spec.isSigned) return value >= -(1L << (bits - 1)) && value < (1L << (bits - 1));
-  return value >= 0 && value < (1L << bits);
+  const int64_t v = value;
+  if (spec.isSigned) return v >= -(int64_t{1} << (bits - 1)) && v < (int64_t{1} << (bits - 1));
+  return v >= 0 && v < (int64_t{1} << bits);
 }
 
 long ToUvcUnits(const UvcControlSpec& spec, long value) {
