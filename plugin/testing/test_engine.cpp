@@ -1,16 +1,12 @@
 #include "testing/test_engine.h"
 
-#if defined(_WIN32)
-#  include <windows.h>
-#else
-#  include <dlfcn.h>
-#endif
-
 #include <algorithm>
 #include <atomic>
 #include <future>
 #include <map>
 #include <stdexcept>
+
+#include "common/module_paths.h"
 
 using flutter_testing::Outgoing;
 using flutter_testing::TestEngine;
@@ -64,34 +60,21 @@ TestEngine::~TestEngine() {
   FlutterDesktopMessengerRelease(messenger);
 }
 
-namespace {
-
-#if defined(_WIN32)
-void* OpenLibrary(const std::string& path) { return reinterpret_cast<void*>(LoadLibraryA(path.c_str())); }
-std::string OpenError() { return "LoadLibrary failed with error " + std::to_string(GetLastError()); }
-void* FindSymbol(void* library, const std::string& name) {
-  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name.c_str()));
-}
-#else
-void* OpenLibrary(const std::string& path) { return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); }
-std::string OpenError() { return dlerror(); }
-void* FindSymbol(void* library, const std::string& name) { return dlsym(library, name.c_str()); }
-#endif
-
-}  // namespace
-
 void TestEngine::LoadPlugin(const std::string& library, const std::string& register_function) {
-  library_ = OpenLibrary(library);
-  if (!library_) throw std::runtime_error(OpenError());
-  auto* registration =
-      reinterpret_cast<void (*)(FlutterDesktopPluginRegistrarRef)>(FindSymbol(library_, register_function));
+  std::string problem;
+  library_ = orvix::LoadModule(library, problem);
+  if (!library_) throw std::runtime_error(problem);
+  auto* registration = reinterpret_cast<void (*)(FlutterDesktopPluginRegistrarRef)>(
+      orvix::ModuleSymbol(library_, register_function.c_str()));
   if (!registration) throw std::runtime_error("no " + register_function + " in " + library);
   RunOnPlatformThread([&] { registration(registrar_.get()); });
 }
 
 FlutterDesktopPluginRegistrarRef TestEngine::registrar() { return registrar_.get(); }
 
-void* TestEngine::Symbol(const std::string& name) const { return library_ ? FindSymbol(library_, name) : nullptr; }
+void* TestEngine::Symbol(const std::string& name) const {
+  return library_ ? orvix::ModuleSymbol(library_, name.c_str()) : nullptr;
+}
 
 void TestEngine::Post(std::function<void()> task) {
   {
