@@ -45,7 +45,13 @@ source_of() {
 }
 
 built() { [[ -f "$deps/$1.done" ]]; }
-done_with() { touch "$deps/$1.done"; echo "windows-deps: $1 built"; }
+# Each library's time is what it took since the one before.
+last=$SECONDS
+done_with() {
+  touch "$deps/$1.done"
+  echo "windows-deps: $1 built in $((SECONDS - last)) s"
+  last=$SECONDS
+}
 
 if ! built fmt; then
   # A prefix made before held links to the Linux headers here: never install through them.
