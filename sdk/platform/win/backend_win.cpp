@@ -1,6 +1,7 @@
 // The native Windows backend: Media Foundation devices, SetupAPI and hub topology for the USB
 // facts, WinUSB for the FX3 boot devices.
 #include "platform/backend_factory.h"
+#include "platform/win/device_monitor_win.h"
 #include "platform/win/ox_fx3_firmware_upgrade_winusb.h"
 #include "platform/win/platform_camera_list_win.h"
 #include "platform/win/usb_view.h"
@@ -20,8 +21,9 @@ class BackendWin : public Backend {
   std::unique_ptr<OxFX3FirmwareUpgrade> CreateFX3FirmwareUpgrade() override {
     return std::make_unique<OxFX3FirmwareUpgradeWinUsb>();
   }
-  // Every enumeration is a fresh snapshot: no arrival and removal events on this platform.
-  std::unique_ptr<DeviceMonitor> CreateDeviceMonitor(DeviceEventSink) override { return nullptr; }
+  std::unique_ptr<DeviceMonitor> CreateDeviceMonitor(DeviceEventSink sink) override {
+    return DeviceMonitorWin::Start(std::move(sink));
+  }
 };
 
 }  // namespace
