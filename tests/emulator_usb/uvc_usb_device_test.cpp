@@ -79,21 +79,44 @@ TEST(UvcUsbDevice, ClassRequestsReachTheCameraModels) {
   EXPECT_EQ(d.Control(Request(0xA2, uvc::kGetCur, 0, 0x81, 2), read).status, TransferStatus::Stall);
 }
 
-// The interface's request error code control says why the last request failed; "not ready"
-// is what the driver turns into a busy result.
+// The interface's request error code control says why the last request failed, as UVC 1.1 names
+// the reasons; "not ready" is what the driver turns into a busy result.
 TEST(UvcUsbDevice, RequestErrorCodeControlGivesTheReason) {
   UsbCamera cam("paxi");
   UvcUsbDevice& d = *cam.device;
-  std::vector<uint8_t> code(1), value(2), version(4);
+  std::vector<uint8_t> code(1);
   auto errorCode = [&] {
     EXPECT_EQ(d.Control(ControlGet(uvc::kGetCur, 0, 2, 1), code).status, TransferStatus::Ok);
     return code[0];
   };
   EXPECT_EQ(errorCode(), 0x00);
-  EXPECT_EQ(d.Control(ControlGet(uvc::kGetCur, uvc::kCameraTerminalId, uvc::kCtRollAbsolute, 2),
-                      value).status,
-            TransferStatus::Stall);
-  EXPECT_EQ(errorCode(), 0x07);  // invalid request
+  const uint8_t pu = uvc::kProcessingUnitId, ct = uvc::kCameraTerminalId;
+  struct Refused {
+    const char* what;
+    SetupPacket setup;
+    std::vector<uint8_t> data;
+    uint8_t code;
+  };
+  const Refused rows[] = {
+      {"brightness 65, above its maximum 64", ControlSet(pu, uvc::kPuBrightness, 2), {65, 0}, 0x04},
+      {"brightness -65, below its minimum", ControlSet(pu, uvc::kPuBrightness, 2), {0xBF, 0xFF}, 0x04},
+      {"white balance while its automatic mode runs it", ControlSet(pu, uvc::kPuWhiteBalanceTemperature, 2),
+       {0xB8, 0x0B}, 0x02},
+      {"two AE modes at once", ControlSet(ct, uvc::kCtAeMode, 1), {uvc::kAeManual | uvc::kAeAuto}, 0x08},
+      {"an AE mode the camera lacks", ControlSet(ct, uvc::kCtAeMode, 1), {uvc::kAeShutterPriority}, 0x08},
+      {"GET_MIN of the AE mode bitmap", ControlGet(uvc::kGetMin, ct, uvc::kCtAeMode, 1), {0}, 0x07},
+      {"brightness read with the wrong length", ControlGet(uvc::kGetCur, pu, uvc::kPuBrightness, 3), {0, 0, 0},
+       0x07},
+      {"roll, which this camera lacks", ControlGet(uvc::kGetCur, ct, uvc::kCtRollAbsolute, 2), {0, 0}, 0x06},
+      {"unit 9, which it lacks", ControlGet(uvc::kGetCur, 9, 1, 2), {0, 0}, 0x05},
+  };
+  for (const Refused& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::vector<uint8_t> data = row.data;
+    EXPECT_EQ(d.Control(row.setup, data).status, TransferStatus::Stall);
+    EXPECT_EQ(errorCode(), row.code);
+  }
+  std::vector<uint8_t> version(4);
   cam.camera->Inspect().FailTransfer(
       {{TransferKind::ExtensionUnit, 1}, 1, TransferEffect::Busy});
   EXPECT_EQ(d.Control(ControlGet(uvc::kGetCur, uvc::kExtensionUnitId, 1, 4), version).status,

@@ -11,6 +11,7 @@
 
 #include "camemu/media.h"
 #include "camemu/status.h"
+#include "camemu/uvc_protocol.h"
 
 namespace camemu {
 
@@ -73,6 +74,9 @@ class Camera {
   virtual Status ControlDataStage(uint8_t request, uint8_t unitId, uint8_t selector,
                                   std::span<uint8_t> data) = 0;
   virtual void ControlStatusStage() = 0;
+  // Why the camera refused the last control request (None after one it took): the value of the
+  // VideoControl interface's request error code control.
+  virtual uvc::RequestError LastRequestError() const = 0;
   // The oldest control change not yet reported; nullopt when there is none. Each is handed out
   // once; a camera keeps a few dozen for a host that reads none.
   virtual std::optional<ControlChange> TakeControlChange() = 0;

@@ -56,6 +56,19 @@ inline constexpr uint8_t kInfoSet = 0x02;
 inline constexpr uint8_t kInfoDisabledByAuto = 0x04;
 inline constexpr uint8_t kInfoAutoUpdate = 0x08;
 
+// The request error code control's values (UVC 1.1, 4.2.1.2): why the device stalled the last
+// class request to the VideoControl interface's units.
+enum class RequestError : uint8_t {
+  None = 0x00,
+  NotReady = 0x01,        // busy: the host retries later
+  WrongState = 0x02,      // e.g. a manual control set while its automatic mode runs it
+  OutOfRange = 0x04,      // a value outside GET_MIN..GET_MAX
+  InvalidUnit = 0x05,     // no such unit or terminal
+  InvalidControl = 0x06,  // no such control on the unit
+  InvalidRequest = 0x07,  // the control does not take this request (or its length)
+  InvalidValue = 0x08,    // within the range, but not a value the control takes
+};
+
 // bAttribute of a VideoControl status packet's control change (UVC 1.1, table 2-2).
 inline constexpr uint8_t kChangeValue = 0x00;
 inline constexpr uint8_t kChangeInfo = 0x01;

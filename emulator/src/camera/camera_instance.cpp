@@ -14,6 +14,7 @@ Status CameraInstance::ControlDataStage(uint8_t request, uint8_t unitId, uint8_t
 }
 
 void CameraInstance::ControlStatusStage() { model_->ControlStatusStage(); }
+uvc::RequestError CameraInstance::LastRequestError() const { return model_->LastRequestError(); }
 std::optional<ControlChange> CameraInstance::TakeControlChange() { return model_->TakeControlChange(id_); }
 std::vector<MediaType> CameraInstance::MediaTypes() const { return model_->MediaTypes(); }
 Status CameraInstance::OpenStream() { return model_->OpenStream(id_); }

@@ -21,6 +21,7 @@ class CameraInstance final : public Camera {
   std::chrono::steady_clock::time_point PowerUpTime() const override;
   Status ControlDataStage(uint8_t request, uint8_t unitId, uint8_t selector, std::span<uint8_t> data) override;
   void ControlStatusStage() override;
+  uvc::RequestError LastRequestError() const override;
   std::optional<ControlChange> TakeControlChange() override;
   std::vector<MediaType> MediaTypes() const override;
   Status OpenStream() override;

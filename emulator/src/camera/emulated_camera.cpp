@@ -231,18 +231,32 @@ Status EmulatedCamera::ControlDataStage(uint64_t instance, uint8_t request, uint
   return status;
 }
 
+uvc::RequestError EmulatedCamera::LastRequestError() const {
+  std::lock_guard lock(mutex_);
+  return requestError_;
+}
+
 Status EmulatedCamera::AnswerLocked(uint8_t request, uint8_t unitId, uint8_t selector,
                                     std::span<uint8_t> data) {
+  using uvc::RequestError;
   const bool extensionUnit = unitId == uvc::kExtensionUnitId && bridge_;
   if (!extensionUnit && unitId != uvc::kProcessingUnitId && unitId != uvc::kCameraTerminalId) {
+    requestError_ = RequestError::InvalidUnit;
     return Status::Stall;
   }
   const TransferKey key{extensionUnit ? TransferKind::ExtensionUnit : TransferKind::StandardControl,
                         selector, request == uvc::kSetCur ? TransferDirection::Set : TransferDirection::Get,
                         extensionUnit ? uint8_t{0} : unitId};
   const auto answer = [&](std::span<uint8_t> bytes) {
-    return extensionUnit ? bridge_->Request(request, selector, bytes)
-                         : controls_.Request(request, unitId, selector, bytes);
+    if (!extensionUnit) {
+      const Status status = controls_.Request(request, unitId, selector, bytes);
+      requestError_ = controls_.LastError();
+      return status;
+    }
+    // The bridge's vendor commands say no more than that they refuse.
+    const Status status = bridge_->Request(request, selector, bytes);
+    requestError_ = status == Status::Ok ? RequestError::None : RequestError::InvalidRequest;
+    return status;
   };
   const auto effect = transfers_.Record(key);
   if (!effect) return answer(data);
@@ -252,6 +266,7 @@ Status EmulatedCamera::AnswerLocked(uint8_t request, uint8_t unitId, uint8_t sel
       unplugged_ = true;
       return Status::Gone;
     case TransferEffect::Busy:
+      requestError_ = RequestError::NotReady;
       return Status::Busy;
     case TransferEffect::Short: {
       // A read whose data stage ends after half the bytes; a write cut short is not taken.
@@ -262,6 +277,7 @@ Status EmulatedCamera::AnswerLocked(uint8_t request, uint8_t unitId, uint8_t sel
       return Status::Short;
     }
     default:
+      requestError_ = RequestError::InvalidRequest;
       return Status::Stall;
   }
 }

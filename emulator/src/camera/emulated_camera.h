@@ -60,6 +60,7 @@ class EmulatedCamera final : private BridgeHost, public std::enable_shared_from_
   Status ControlDataStage(uint64_t instance, uint8_t request, uint8_t unitId, uint8_t selector,
                           std::span<uint8_t> data);
   void ControlStatusStage();
+  uvc::RequestError LastRequestError() const;
   // The oldest control change the status endpoint has not yet sent, while `instance` is on the bus.
   std::optional<ControlChange> TakeControlChange(uint64_t instance);
   std::vector<MediaType> MediaTypes() const { return config_.mediaTypes; }
@@ -133,6 +134,7 @@ class EmulatedCamera final : private BridgeHost, public std::enable_shared_from_
   I2cBus i2c_;
   std::unique_ptr<Fx3Bridge> bridge_;
   UvcControls controls_;
+  uvc::RequestError requestError_ = uvc::RequestError::None;  // why the last control request stalled
   TransferLog transfers_;
   DeviceTiming timing_;
   Clock::time_point pipeFree_{};  // when the control pipe is free for the next transfer

@@ -210,53 +210,61 @@ void UvcControls::AfterModeChange(const Control& controller,
 
 Status UvcControls::Request(uint8_t request, uint8_t unit, uint8_t selector,
                             std::span<uint8_t> data) {
+  lastError_ = Answer(request, unit, selector, data);
+  return lastError_ == RequestError::None ? Status::Ok : Status::Stall;
+}
+
+RequestError UvcControls::Answer(uint8_t request, uint8_t unit, uint8_t selector,
+                                 std::span<uint8_t> data) {
   Control* control = Find(unit, selector);
-  if (!control) return Status::Stall;
+  if (!control) {
+    return unit == kPu || unit == kCt ? RequestError::InvalidControl : RequestError::InvalidUnit;
+  }
   const UvcControlDef& def = *control->def;
   if (request == kGetInfo) {
-    if (data.size() != 1) return Status::Stall;
+    if (data.size() != 1) return RequestError::InvalidRequest;
     data[0] = Info(*control);
-    return Status::Ok;
+    return RequestError::None;
   }
   if (request == kGetLen) {
-    if (data.size() != 2) return Status::Stall;
+    if (data.size() != 2) return RequestError::InvalidRequest;
     PutLe(data, static_cast<int64_t>(PayloadSize(def)));
-    return Status::Ok;
+    return RequestError::None;
   }
-  if (data.size() != PayloadSize(def)) return Status::Stall;
+  if (data.size() != PayloadSize(def)) return RequestError::InvalidRequest;
   switch (request) {
     case kSetCur: {
-      if (DisabledByAuto(*control)) return Status::Stall;
+      if (DisabledByAuto(*control)) return RequestError::WrongState;
       if (!IsController(def)) return SetCur(*control, data);
       std::vector<uint8_t> infoBefore;
       for (const Control& c : controls_) infoBefore.push_back(Info(c));
-      const Status status = SetCur(*control, data);
-      if (status == Status::Ok) AfterModeChange(*control, infoBefore);
-      return status;
+      const RequestError error = SetCur(*control, data);
+      if (error == RequestError::None) AfterModeChange(*control, infoBefore);
+      return error;
     }
     case kGetCur:
       PutFields(def, data, [&](int i) { return control->cur[i]; });
-      return Status::Ok;
+      return RequestError::None;
     case kGetMin:
-      if (def.bitmap) return Status::Stall;
+      if (def.bitmap) return RequestError::InvalidRequest;
       PutFields(def, data, [&](int i) { return def.fields[i].min; });
-      return Status::Ok;
+      return RequestError::None;
     case kGetMax:
-      if (def.bitmap) return Status::Stall;
+      if (def.bitmap) return RequestError::InvalidRequest;
       PutFields(def, data, [&](int i) { return def.fields[i].max; });
-      return Status::Ok;
+      return RequestError::None;
     case kGetRes:
       PutFields(def, data, [&](int i) { return def.fields[i].res; });
-      return Status::Ok;
+      return RequestError::None;
     case kGetDef:
       PutFields(def, data, [&](int i) { return def.fields[i].def; });
-      return Status::Ok;
+      return RequestError::None;
     default:
-      return Status::Stall;
+      return RequestError::InvalidRequest;
   }
 }
 
-Status UvcControls::SetCur(Control& control, std::span<const uint8_t> data) {
+RequestError UvcControls::SetCur(Control& control, std::span<const uint8_t> data) {
   const UvcControlDef& def = *control.def;
   std::array<int64_t, 2> values = control.cur;
   size_t offset = 0;
@@ -267,14 +275,14 @@ Status UvcControls::SetCur(Control& control, std::span<const uint8_t> data) {
     if (def.bitmap) {
       // Exactly one mode, and one the camera supports.
       if (!std::has_single_bit(static_cast<uint64_t>(values[i])) || !(values[i] & field.res)) {
-        return Status::Stall;
+        return RequestError::InvalidValue;
       }
     } else if (values[i] < field.min || values[i] > field.max) {
-      return Status::Stall;
+      return RequestError::OutOfRange;
     }
   }
   control.cur = values;
-  return Status::Ok;
+  return RequestError::None;
 }
 
 }  // namespace camemu

@@ -43,7 +43,10 @@ class UvcControls {
   // The controls the camera has; throws std::runtime_error for a name not in the table.
   explicit UvcControls(const std::vector<std::string>& names);
 
+  // Stall for what the camera refuses; LastError() then says why, as the camera's request error
+  // code control would.
   Status Request(uint8_t request, uint8_t unit, uint8_t selector, std::span<uint8_t> data);
+  uvc::RequestError LastError() const { return lastError_; }
   // The current value of one field of a control the camera has, for the picture it takes.
   std::optional<int64_t> Current(std::string_view name, int field = 0) const;
   // The oldest change not yet taken. A host that never reads them loses the oldest first.
@@ -55,19 +58,21 @@ class UvcControls {
     std::array<int64_t, 2> cur;
   };
 
+  uvc::RequestError Answer(uint8_t request, uint8_t unit, uint8_t selector, std::span<uint8_t> data);
   Control* Find(uint8_t unit, uint8_t selector);
   const Control* FindByName(std::string_view name) const;
   // The control whose automatic mode runs `control`; null for a control no mode runs.
   const Control* ControllerOf(const Control& control) const;
   bool DisabledByAuto(const Control& control) const;
   uint8_t Info(const Control& control) const;
-  static Status SetCur(Control& control, std::span<const uint8_t> data);
+  static uvc::RequestError SetCur(Control& control, std::span<const uint8_t> data);
   // What the automatic modes do after `controller` was set: each control they now run settles.
   void AfterModeChange(const Control& controller, const std::vector<uint8_t>& infoBefore);
   void Report(const Control& control, uint8_t attribute);
 
   std::vector<Control> controls_;
   std::deque<ControlChange> changes_;
+  uvc::RequestError lastError_ = uvc::RequestError::None;
 };
 
 }  // namespace camemu

@@ -24,23 +24,8 @@ constexpr TransferResult kGone{TransferStatus::Gone, 0};
 constexpr TransferResult kPending{TransferStatus::Pending, 0};
 
 // The VideoControl interface's request error code control (UVC 1.1, 4.2.1.2): why the last
-// class request to the interface's units failed.
+// class request to the interface or its units failed.
 constexpr uint8_t kRequestErrorCodeControl = 0x02;
-constexpr uint8_t kErrorNone = 0x00;
-constexpr uint8_t kErrorNotReady = 0x01;        // busy: the host retries later
-constexpr uint8_t kErrorInvalidControl = 0x06;  // no such control on the interface
-constexpr uint8_t kErrorInvalidRequest = 0x07;  // the unit refused the request
-
-uint8_t RequestErrorCode(Status status) {
-  switch (status) {
-    case Status::Ok:
-      return kErrorNone;
-    case Status::Busy:
-      return kErrorNotReady;
-    default:
-      return kErrorInvalidRequest;
-  }
-}
 
 // VideoControl status packets (UVC 1.1, 2.4.2.2): a control change the camera made.
 constexpr uint8_t kStatusTypeVideoControl = 0x01;
@@ -115,14 +100,14 @@ TransferResult UvcUsbDevice::VideoControl(const SetupPacket& setup, std::span<ui
     // The interface's own controls: only the request error code, read-only, one byte.
     if (selector != kRequestErrorCodeControl || data.size() != 1 ||
         (setup.request != kGetCur && setup.request != kGetInfo)) {
-      requestError_.store(kErrorInvalidControl);
+      requestError_.store(uvc::RequestError::InvalidControl);
       return kStall;
     }
-    data[0] = setup.request == kGetInfo ? uint8_t{uvc::kInfoGet} : requestError_.load();
+    data[0] = setup.request == kGetInfo ? uvc::kInfoGet : static_cast<uint8_t>(requestError_.load());
     return {TransferStatus::Ok, 1};
   }
   const Status status = camera_->ControlDataStage(setup.request, unit, selector, data);
-  requestError_.store(RequestErrorCode(status));
+  requestError_.store(camera_->LastRequestError());
   return FromStatus(status, data.size());
 }
 

@@ -61,7 +61,7 @@ class UvcUsbDevice final : public UsbDevice {
   const std::shared_ptr<Camera> camera_;
   const VideoFormats formats_;
   const UsbDescriptors descriptors_;
-  std::atomic<uint8_t> requestError_{0};  // the request error code control's value
+  std::atomic<uvc::RequestError> requestError_{uvc::RequestError::None};  // the request error code control's value
 
   std::mutex mutex_;  // guards the members below against the video thread
   uint8_t configuration_ = 0;
