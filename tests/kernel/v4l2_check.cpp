@@ -171,18 +171,24 @@ std::string CheckStatusEvent(int fd) {
     }
   }
   v4l2_event event{};
+  std::string seenEvents;  // what came instead, for a failure to show
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   for (bool seen = false; failure.empty() && !seen;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     pollfd p{fd, POLLPRI, 0};
     if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) {
-      failure = "no value change from the camera within 2 s";
+      failure = "no value change from the camera within 2 s (events: " +
+                (seenEvents.empty() ? std::string("none") : seenEvents) + ")";
       break;
     }
     if (Ioctl(fd, VIDIOC_DQEVENT, &event) < 0) {
       failure = Errno("DQEVENT");
-    } else if (event.u.ctrl.changes == V4L2_EVENT_CTRL_CH_VALUE) {
+      break;
+    }
+    seenEvents += (seenEvents.empty() ? "" : ", ") + std::string("changes ") +
+                  std::to_string(event.u.ctrl.changes) + " value " + std::to_string(event.u.ctrl.value);
+    if (event.u.ctrl.changes == V4L2_EVENT_CTRL_CH_VALUE) {
       seen = true;
       // The emulated scene is still: the mode settles where the camera started.
       if (event.u.ctrl.value != query.default_value) {
