@@ -40,7 +40,7 @@ struct FrameWait {
   // Of a frame:
   uint64_t sequence = 0;                    // the stream's frame number
   uint64_t hostTimeUs = 0;                  // monotonic clock at capture
-  std::optional<uint64_t> deviceTimeUs;     // where the device stamps its frames
+  std::optional<uint64_t> deviceTimeUs{};   // where the device stamps its frames
   const uint8_t* data = nullptr;            // BorrowFrame: the frame in place
 };
 

@@ -87,7 +87,7 @@ TEST(DiscoveryRules, RecordFromIdentity) {
   EXPECT_EQ(record.usbSpeed, kUnknownUsbSpeed);
 
   // Half an identity is no identity: no IDs, no hardware ID.
-  for (const auto [vendor, product] : {std::pair<uint16_t, uint16_t>{0x2B7A, 0}, {0, 0x00A1}}) {
+  for (const auto& [vendor, product] : {std::pair<uint16_t, uint16_t>{0x2B7A, 0}, {0, 0x00A1}}) {
     const auto partial = MakeDeviceRecord(0, {"Cam", "/dev/video0", vendor, product, ""});
     EXPECT_EQ(partial.vendorId, 0);
     EXPECT_EQ(partial.productId, 0);

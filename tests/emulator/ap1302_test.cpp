@@ -193,7 +193,7 @@ TEST_F(Ap1302Test, AnyOtherBlockLeavesTheEngineIdleWithoutResult) {
     ASSERT_TRUE(PollIdle(cam, 21));
     ASSERT_EQ(WindowWrite(cam, 0x60A4, 0x1234), Status::Ok);
     ASSERT_EQ(WindowWrite(cam, c.reg, c.value), Status::Ok);
-    if (c.reg != kStatus) ASSERT_EQ(WindowWrite(cam, kStatus, c.command), Status::Ok);
+    if (c.reg != kStatus) { ASSERT_EQ(WindowWrite(cam, kStatus, c.command), Status::Ok); }
     EXPECT_EQ(inspect.IspRegister(kStatus) & 7, 0);
     clock.Pass(milliseconds(50));
     EXPECT_EQ(WindowRead(cam, 0x60A4), 0x1234);

@@ -18,7 +18,7 @@ class FrameFaults : public EmulatedCameras {
     std::vector<OxFormat> formats;
     EXPECT_EQ(OxGetFormatList(camera, formats), 0);
     EXPECT_FALSE(formats.empty());
-    if (!formats.empty()) EXPECT_EQ(OxSetFormat(camera, formats.front()), 0);
+    if (!formats.empty()) { EXPECT_EQ(OxSetFormat(camera, formats.front()), 0); }
     return camera;
   }
   void Aim(uint64_t nth, camemu::TransferEffect effect) {

@@ -1,6 +1,7 @@
 // The host side of the boot-strap loader protocol, as the tests drive it over I2C.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -11,8 +12,11 @@
 namespace camemu::test {
 
 inline std::vector<uint8_t> BslPacket(std::vector<uint8_t> core) {
-  std::vector<uint8_t> packet{0x80, uint8_t(core.size()), uint8_t(core.size() >> 8)};
-  packet.insert(packet.end(), core.begin(), core.end());
+  std::vector<uint8_t> packet(3 + core.size());
+  packet[0] = 0x80;
+  packet[1] = uint8_t(core.size());
+  packet[2] = uint8_t(core.size() >> 8);
+  std::copy(core.begin(), core.end(), packet.begin() + 3);
   const uint32_t crc = BslCrc32(core);
   for (int i = 0; i < 4; ++i) packet.push_back(uint8_t(crc >> (8 * i)));
   return packet;

@@ -212,7 +212,7 @@ TEST(UsbipConnection, AnswersARestartBeforeTheCameraLeaves) {
     EXPECT_EQ(r.command, kRetSubmit) << "selector " << int(selector);
     EXPECT_EQ(r.seqnum, 2u);
     EXPECT_EQ(r.status, 0);
-    if (selector == 2) EXPECT_EQ(host.Ended(), "the device left the bus");
+    if (selector == 2) { EXPECT_EQ(host.Ended(), "the device left the bus"); }
   }
 }
 

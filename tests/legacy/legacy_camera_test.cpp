@@ -91,7 +91,7 @@ TEST_F(LegacyCameraTest, FormatsAndFramesCopyOnlyWhatTheFrameHolds) {
     std::vector<unsigned char> buffer(capacity + 64, 0xA5);
     int size = 0;
     ASSERT_EQ(OcGetRawImageCapture(cam, buffer.data(), &size, 2000), 0);
-    if (c.bytes > 0) EXPECT_EQ(size, c.bytes);
+    if (c.bytes > 0) { EXPECT_EQ(size, c.bytes); }
     EXPECT_GT(size, 0);
     EXPECT_LE(static_cast<size_t>(size), capacity);
     EXPECT_TRUE(std::all_of(buffer.begin() + static_cast<long>(capacity), buffer.end(),

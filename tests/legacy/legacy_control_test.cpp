@@ -146,7 +146,7 @@ TEST_F(LegacyControlTest, AutoGainModeNeedsBridgeFirmware24_07_03_01) {
     EXPECT_EQ(OcSetAutoExposureMode(cam, 9), c.result);
     const uint16_t after = paxi ? device.IspRegister(c.reg) : device.Mcu().Register(c.reg);
     EXPECT_EQ(after, c.result == 0 ? c.word : before);
-    if (c.result != 0) EXPECT_TRUE(log_.Contains("UVC version not support AE mode AUTO_GAIN"));
+    if (c.result != 0) { EXPECT_TRUE(log_.Contains("UVC version not support AE mode AUTO_GAIN")); }
   }
 }
 

@@ -81,7 +81,7 @@ class LegacyTest : public EmulatedCameras {
   OrvixCam* Open(int index) {
     OcReleaseOrvixCamDevice(cam_);
     cam_ = OcCreateOrvixCamDevice();
-    if (index >= 0) EXPECT_EQ(OcOpen(cam_, index), 0);
+    if (index >= 0) { EXPECT_EQ(OcOpen(cam_, index), 0); }
     return cam_;
   }
   // Replaces the devices by edited presets.

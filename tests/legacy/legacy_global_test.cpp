@@ -108,8 +108,8 @@ TEST_F(LegacyGlobalTest, HeaderFilesFillTheRecordAndZeroWhatIsMissing) {
   EXPECT_TRUE(log_.Contains("Open Bootdata File Fail! binfile path=/nonexistent/bootdata.bin"));
 
   // A PAXS image: BinInfo (version, then control and bootdata sections), control bytes, header.
-  std::vector<uint8_t> image = {1, 2, 3, 4, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 125, 0, 0, 0};
-  image.insert(image.end(), {0xC0, 0xC1, 0xC2});
+  std::vector<uint8_t> image = {1, 2, 3, 4, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 125, 0, 0, 0,  // BinInfo
+                                0xC0, 0xC1, 0xC2};                                           // control
   std::vector<uint8_t> header(125, 0);
   header[0] = 3;
   header[1] = 0x80;

@@ -14,6 +14,11 @@ thread_local bool failNextAllocation = false;
 
 }  // namespace
 
+// The replaced allocation functions hand out and take back malloc's blocks; the compiler, which
+// sees both sides inlined, would take free() after new for a mismatch.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(std::size_t size) {
   if (failNextAllocation) {
     failNextAllocation = false;
@@ -25,6 +30,7 @@ void* operator new(std::size_t size) {
 // Both forms of delete, or a sanitizer's own sized delete would free what malloc gave.
 void operator delete(void* memory) noexcept { std::free(memory); }
 void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+#pragma GCC diagnostic pop
 
 namespace {
 

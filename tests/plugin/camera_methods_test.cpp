@@ -90,7 +90,7 @@ TEST_F(CameraMethods, ControlsAndInformation) {
   ExpectError(paxs, "ORVIXSDK_ERROR", "Failed to get PAXS firmware version");
   EXPECT_EQ(paxs.value, I(-1));
   const auto timestamp = Call("getTimestamp", I(paxi));
-  if (timestamp.kind == "success") EXPECT_TRUE(std::holds_alternative<double>(timestamp.value));
+  if (timestamp.kind == "success") { EXPECT_TRUE(std::holds_alternative<double>(timestamp.value)); }
   for (const char* method : {"resetUVC", "resetTimestamp", "resetFrameCount", "activateProfileStreaming"}) {
     EXPECT_TRUE(std::holds_alternative<int32_t>(Call(method, I(uvc)).value)) << method;  // pass-through
   }
@@ -127,7 +127,7 @@ TEST_F(CameraMethods, RegisterAccess) {
   EXPECT_EQ(std::get<EncodableList>(read.value).size(), 4u);
   const auto empty = Call("genericI2CRead", Map({{"handleId", I(paxi)}, {"slvAddr", I(0x54)}, {"regLen", I(2)},
                                                   {"regAddr", I(0)}, {"dataLen", I(0)}}));
-  if (empty.kind == "success") EXPECT_EQ(empty.value, List({}));
+  if (empty.kind == "success") { EXPECT_EQ(empty.value, List({})); }
 
   // A data list shorter than dataLen is refused before the SDK could read past it.
   const auto shortWrite = Call("genericI2CWrite", Map({{"handleId", I(paxi)}, {"slvAddr", I(0x54)}, {"regLen", I(2)},

@@ -101,7 +101,7 @@ class PluginEngine : public ::testing::Test {
     const auto reply = Call("initializeCameraDevice", flutter::EncodableValue(index));
     EXPECT_EQ(reply.kind, "success");
     const int handle = std::get<int32_t>(reply.value);
-    if (open) EXPECT_EQ(Call("openCamera", flutter::EncodableValue(handle)).value, flutter::EncodableValue(0));
+    if (open) { EXPECT_EQ(Call("openCamera", flutter::EncodableValue(handle)).value, flutter::EncodableValue(0)); }
     return handle;
   }
 

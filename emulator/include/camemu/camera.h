@@ -45,7 +45,7 @@ struct ControlChange {
 // A frame read in place (AcquireFrame): the device's own buffer.
 struct FrameView {
   FrameResult result;
-  std::span<const uint8_t> data;  // empty unless result.status is Ok
+  std::span<const uint8_t> data{};  // empty unless result.status is Ok
 };
 
 class Camera {
