@@ -70,6 +70,7 @@ void AnswerString(Result& result, const char* failure, Sdk&& sdk) {
 
 // Which answer an argument error (std::invalid_argument) gets.
 enum class ArgumentErrors { kInvalidArgument, kFailure };
+inline constexpr ArgumentErrors kInvalidArgument = ArgumentErrors::kInvalidArgument;
 // Most handlers answer argument errors as failures.
 inline constexpr ArgumentErrors kFailure = ArgumentErrors::kFailure;
 
@@ -82,7 +83,7 @@ void Guarded(MethodResult& result, const char* failure, ArgumentErrors errors, B
     body();
   } catch (const std::invalid_argument& e) {
     if (!result) return;
-    if (errors == ArgumentErrors::kInvalidArgument) {
+    if (errors == kInvalidArgument) {
       result->Error("INVALID_ARGUMENT", e.what());
     } else {
       result->Error("ORVIXSDK_ERROR", failure, EncodableValue(std::string(e.what())));

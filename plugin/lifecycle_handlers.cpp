@@ -10,7 +10,6 @@ namespace orvixsdk {
 
 namespace {
 
-constexpr ArgumentErrors kInvalidArgument = ArgumentErrors::kInvalidArgument;
 
 const char* InterfaceTypeText(OX_CAMERA_INTERFACE_TYPE type) {
   switch (type) {

@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "byte_order.h"
 #include "mcu/bsl_crc32.h"
 #include "mcu/paxs_mcu.h"
 
@@ -17,13 +18,8 @@ inline std::vector<uint8_t> BslPacket(std::vector<uint8_t> core) {
   packet[1] = uint8_t(core.size());
   packet[2] = uint8_t(core.size() >> 8);
   std::copy(core.begin(), core.end(), packet.begin() + 3);
-  const uint32_t crc = BslCrc32(core);
-  for (int i = 0; i < 4; ++i) packet.push_back(uint8_t(crc >> (8 * i)));
+  PutLe32(packet, BslCrc32(core));
   return packet;
-}
-
-inline void PutLe32(std::vector<uint8_t>& out, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(value >> (8 * i)));
 }
 
 // The first two packet bytes travel as the register address, the rest as data.

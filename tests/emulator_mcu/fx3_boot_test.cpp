@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <memory>
 
+#include "byte_order.h"
 #include "camemu/device_clock.h"
 #include "camemu/fx3_firmware.h"
 #include "camemu/inspector.h"
@@ -28,10 +29,6 @@ const char* const kRealImage = ORVIXSDK_TESTDATA_DIR "/fx3/cyfxflashprog.img";
 Bytes ReadFile(const char* path) {
   std::ifstream in(path, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void PutLe32(Bytes& out, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(value >> (8 * i)));
 }
 
 // A boot image from sections whose sizes are whole words.

@@ -5,14 +5,10 @@
 // logged (or that none is).
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
 #include <climits>
-#include <cmath>
 #include <functional>
 #include <limits>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "legacy_fixture.h"
@@ -713,10 +709,8 @@ TEST_F(LegacyBadInputs, EachCallGivesItsDocumentedAnswer) {
     EXPECT_EQ(row.run(subject_), row.result);
     const std::vector<std::string> lines = legacy.Lines();
     if (row.message) {
-      const bool logged = std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
-        return line.find(row.message) != std::string::npos;
-      });
-      EXPECT_TRUE(logged || current.Contains(row.message)) << "expected: " << row.message;
+      EXPECT_TRUE(LegacyLogCapture::Mentions(lines, row.message) || current.Contains(row.message))
+          << "expected: " << row.message;
     } else {
       EXPECT_TRUE(lines.empty()) << "unexpected: " << lines.front();
     }

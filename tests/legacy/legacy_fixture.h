@@ -54,14 +54,16 @@ class LegacyLogCapture {
     return lines;
   }
   bool Empty() const { return Lines().empty(); }
+  // Whether one of `lines` holds `text`.
+  static bool Mentions(const std::vector<std::string>& lines, const std::string& text) {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& line) { return line.find(text) != std::string::npos; });
+  }
 
  private:
   static constexpr const char* kMark = "-- settled ";
 
-  bool Has(const std::string& text) const {
-    const auto lines = sink_->last_formatted();
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
-  }
+  bool Has(const std::string& text) const { return Mentions(sink_->last_formatted(), text); }
   std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_;
   std::shared_ptr<spdlog::logger> logger_;
 };
