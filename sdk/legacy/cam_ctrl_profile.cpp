@@ -10,7 +10,7 @@
 namespace {
 
 constexpr int kFirstProfileHeaderVersion = 3;
-constexpr uint8_t kRegisterWidth = 2;
+constexpr uint8_t kRegisterWidth = orvix::RegisterPort::kWordAddress;
 // The EEPROM takes a write within one page; the micro-controller takes the record at once.
 constexpr uint32_t kWritePage = 128;
 
