@@ -2,7 +2,9 @@
 // them.
 #pragma once
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace kernel_test {
@@ -24,5 +26,18 @@ class CheckReport {
  private:
   int failures_ = 0;
 };
+
+// The guest's time limits are set for a virtual machine with hardware virtualization; under
+// emulation guest.sh exports a larger factor in KERNEL_TEST_TIME_SCALE.
+inline int TimeScale() {
+  const char* text = std::getenv("KERNEL_TEST_TIME_SCALE");
+  const int scale = text ? std::atoi(text) : 1;
+  return scale >= 1 && scale <= 100 ? scale : 1;
+}
+
+template <class Rep, class Period>
+std::chrono::duration<Rep, Period> Scaled(std::chrono::duration<Rep, Period> limit) {
+  return limit * TimeScale();
+}
 
 }  // namespace kernel_test

@@ -7,6 +7,11 @@
 set -u
 out=$1
 source "$out/guest.env"
+# Every time limit below, and those of the check programs, grows by this factor under emulation.
+export KERNEL_TEST_TIME_SCALE=${TIME_SCALE:-1}
+scaled() { echo $(($1 * KERNEL_TEST_TIME_SCALE)); }
+# want GROUP: whether the group of checks runs (CHECKS: the groups run.sh was asked for; all).
+want() { [[ -z ${CHECKS:-} || " $CHECKS " == *" $1 "* ]]; }
 results=$out/results.txt
 mkdir -p "$out/checks"
 : > "$results"
@@ -21,14 +26,14 @@ run() {
   local name=$1 log
   log=$(logof "$1")
   shift
-  if timeout 120 "$@" > "$log" 2>&1; then pass "$name"; else fail "$name (exit $?, see $log)"; fi
+  if timeout "$(scaled 120)" "$@" > "$log" 2>&1; then pass "$name"; else fail "$name (exit $?, see $log)"; fi
 }
 # checks NAME COMMAND...: a program that prints its own PASS/FAIL lines (exit 0 or 1).
 checks() {
   local name=$1 log status=0
   log=$(logof "$1")
   shift
-  timeout 180 "$@" > "$log" 2>&1 || status=$?
+  timeout "$(scaled 180)" "$@" > "$log" 2>&1 || status=$?
   grep -E '^(PASS|FAIL|XFAIL|SKIP) ' "$log" >> "$results"
   ((status <= 1)) || fail "$name ended with status $status (see $log)"
 }
@@ -38,7 +43,7 @@ mkfifo "$TMPDIR/camemu-control"
   "$SOURCE_DIR/tests/kernel/cameras.yaml" > "$out/usbip.log" 2>&1 &
 usbip=$!
 # uvcvideo makes a capture node and a metadata node per camera.
-for _ in $(seq 100); do
+for _ in $(seq "$(scaled 100)"); do
   [[ -f "$TMPDIR/camemu-ready" && $(ls /sys/class/video4linux 2>/dev/null | wc -l) -ge 6 ]] && break
   sleep 0.2
 done
@@ -46,33 +51,37 @@ nodes=$(ls /sys/class/video4linux 2>/dev/null | wc -l)
 if ((nodes >= 6)); then
   pass "attach: paxi, paxs and uvc enumerated by uvcvideo ($nodes video nodes)"
 else
-  fail "attach: $nodes video nodes after 20 s (see usbip.log, dmesg.log)"
+  fail "attach: $nodes video nodes after $(scaled 20) s (see usbip.log, dmesg.log)"
 fi
 
-checks v4l2 "$BUILD_DIR/tests/kernel/kernel_v4l2_check" "PAXI AR0822 Camera:xu" \
+want v4l2 && checks v4l2 "$BUILD_DIR/tests/kernel/kernel_v4l2_check" "PAXI AR0822 Camera:xu" \
   "PAXS AR0234 Camera:xu" "Generic USB Camera"
 
 export ORVIXSDK_CONFIG_PATH=$SOURCE_DIR/config
 conformance=$BUILD_DIR/tests/linux_backend/linux_backend_tests
-if [[ -x "$conformance" ]]; then
+if ! want conformance; then
+  :
+elif [[ -x "$conformance" ]]; then
   run "backend conformance suite on /dev/videoN" "$conformance" --gtest_filter='*Conformance*/v4l2'
 else
   echo "SKIP backend conformance suite: $conformance is not built" >> "$results"
 fi
 
 # oxcam capture of the PAXI camera to a PNG in the result folder, so it lands on the host.
-oxcam=$BUILD_DIR/tools/oxcam/oxcam
-index=$("$oxcam" list 2>/dev/null | awk '/PAXI AR0822 Camera/ {print $1; exit}')
-format=$("$oxcam" formats "${index:-0}" 2>/dev/null | awk '$2 == "YUY2" && $3 == "640x480" {print $1; exit}')
-run "oxcam capture of the PAXI camera to capture.png" \
-  "$oxcam" capture "${index:-0}" --format "${format:-0}" --count 5 -o "$out/capture.png"
-if [[ -s "$out/capture.png" ]]; then
-  # PNG signature, then the IHDR width and height.
-  header=$(od -An -tx1 -N24 "$out/capture.png" | tr -d ' \n')
-  if [[ ${header:0:16} == 89504e470d0a1a0a && ${header:32:16} == 00000280000001e0 ]]; then
-    pass "capture.png is a 640x480 PNG"
-  else
-    fail "capture.png is not a 640x480 PNG (header $header)"
+if want oxcam; then
+  oxcam=$BUILD_DIR/tools/oxcam/oxcam
+  index=$("$oxcam" list 2>/dev/null | awk '/PAXI AR0822 Camera/ {print $1; exit}')
+  format=$("$oxcam" formats "${index:-0}" 2>/dev/null | awk '$2 == "YUY2" && $3 == "640x480" {print $1; exit}')
+  run "oxcam capture of the PAXI camera to capture.png" \
+    "$oxcam" capture "${index:-0}" --format "${format:-0}" --count 5 -o "$out/capture.png"
+  if [[ -s "$out/capture.png" ]]; then
+    # PNG signature, then the IHDR width and height.
+    header=$(od -An -tx1 -N24 "$out/capture.png" | tr -d ' \n')
+    if [[ ${header:0:16} == 89504e470d0a1a0a && ${header:32:16} == 00000280000001e0 ]]; then
+      pass "capture.png is a 640x480 PNG"
+    else
+      fail "capture.png is not a 640x480 PNG (header $header)"
+    fi
   fi
 fi
 
@@ -88,35 +97,37 @@ capture_node() {
     fi
   done
 }
-for camera in "PAXI AR0822 Camera" "PAXS AR0234 Camera" "Generic USB Camera"; do
-  node=$(capture_node "$camera")
-  if [[ -z "$node" ]]; then
-    fail "v4l2-compliance $camera: no capture node"
-    continue
-  fi
-  log=$(logof "v4l2-compliance $camera")
-  { v4l2-compliance --version; v4l2-ctl -d "$node" --list-ctrls; } > "$log" 2>&1
-  timeout 150 v4l2-compliance -v -d "$node" -s >> "$log" 2>&1
-  awk -v camera="$camera" -f "$SOURCE_DIR/tests/kernel/compliance.awk" "$log" >> "$results"
-  frames=$TMPDIR/frames.yuyv
-  run "v4l2-ctl $camera: 10 frames of 640x480 YUYV through mmap" \
-    v4l2-ctl -d "$node" --set-fmt-video=width=640,height=480,pixelformat=YUYV --stream-mmap=4 \
-    --stream-count=10 --stream-to="$frames"
-  size=$(stat -c %s "$frames" 2>/dev/null || echo 0)
-  if ((size == 10 * 640 * 480 * 2)); then
-    pass "v4l2-ctl $camera: the frames are whole"
-  else
-    fail "v4l2-ctl $camera: $size bytes for 10 frames"
-  fi
-  rm -f "$frames"
-done
+if want compliance; then
+  for camera in "PAXI AR0822 Camera" "PAXS AR0234 Camera" "Generic USB Camera"; do
+    node=$(capture_node "$camera")
+    if [[ -z "$node" ]]; then
+      fail "v4l2-compliance $camera: no capture node"
+      continue
+    fi
+    log=$(logof "v4l2-compliance $camera")
+    { v4l2-compliance --version; v4l2-ctl -d "$node" --list-ctrls; } > "$log" 2>&1
+    timeout "$(scaled 150)" v4l2-compliance -v -d "$node" -s >> "$log" 2>&1
+    awk -v camera="$camera" -f "$SOURCE_DIR/tests/kernel/compliance.awk" "$log" >> "$results"
+    frames=$TMPDIR/frames.yuyv
+    run "v4l2-ctl $camera: 10 frames of 640x480 YUYV through mmap" \
+      v4l2-ctl -d "$node" --set-fmt-video=width=640,height=480,pixelformat=YUYV --stream-mmap=4 \
+      --stream-count=10 --stream-to="$frames"
+    size=$(stat -c %s "$frames" 2>/dev/null || echo 0)
+    if ((size == 10 * 640 * 480 * 2)); then
+      pass "v4l2-ctl $camera: the frames are whole"
+    else
+      fail "v4l2-ctl $camera: $size bytes for 10 frames"
+    fi
+    rm -f "$frames"
+  done
+fi
 
 # The end-to-end program unplugs the generic camera while it streams.
-checks e2e "$BUILD_DIR/tests/kernel/kernel_e2e" "$TMPDIR/camemu-control"
+want e2e && checks e2e "$BUILD_DIR/tests/kernel/kernel_e2e" "$TMPDIR/camemu-control"
 
 # Last: the PAXI camera's FX3 firmware replaced through its boot loader and flash programmer over
 # libusb, and the camera back after a power cycle.
-checks fx3 "$BUILD_DIR/tests/kernel/kernel_fx3" "$TMPDIR/camemu-control" "$FX3_FLASH_PROGRAMMER"
+want fx3 && checks fx3 "$BUILD_DIR/tests/kernel/kernel_fx3" "$TMPDIR/camemu-control" "$FX3_FLASH_PROGRAMMER"
 
 echo quit > "$TMPDIR/camemu-control"
 wait "$usbip" || fail "camemu-usbip exited with $?"

@@ -268,7 +268,7 @@ std::string Unplug(const Camera& camera, int usbipIndex, const std::string& cont
     return "no frame before the unplug: " + std::to_string(r);
   }
   std::ofstream(control) << "unplug " << usbipIndex << std::endl;
-  const std::string removal = events.Await(OX_DEVICE_REMOVAL, name, std::chrono::seconds(10));
+  const std::string removal = events.Await(OX_DEVICE_REMOVAL, name, kernel_test::Scaled(std::chrono::seconds(10)));
   const auto start = std::chrono::steady_clock::now();
   const OX_CAPTURE_RESULT result = OxGetImage(camera, buffer.data(), &size, 5000);
   const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start);
@@ -277,7 +277,7 @@ std::string Unplug(const Camera& camera, int usbipIndex, const std::string& cont
   if (result != OX_CAPTURE_FAILED) return "OxGetImage after the removal gave " + std::to_string(result);
   // Well within the time-out; the allowance covers the legacy log opening its file at its first
   // message, which the VM's shared folder makes slow.
-  if (seconds.count() > 2) {
+  if (seconds.count() > 2 * kernel_test::TimeScale()) {
     return "OxGetImage took " + std::to_string(seconds.count()) + " s to fail after the removal event";
   }
   return "";
@@ -286,7 +286,7 @@ std::string Unplug(const Camera& camera, int usbipIndex, const std::string& cont
 // Plugged in again, the camera is announced and found again by discovery.
 std::string Replug(int usbipIndex, const std::string& control, EventLog& events, const std::string& name) {
   std::ofstream(control) << "replug " << usbipIndex << std::endl;
-  if (auto failure = events.Await(OX_DEVICE_ARRIVAL, name, std::chrono::seconds(20)); !failure.empty()) return failure;
+  if (auto failure = events.Await(OX_DEVICE_ARRIVAL, name, kernel_test::Scaled(std::chrono::seconds(20))); !failure.empty()) return failure;
   std::vector<std::string> names;
   for (int tries = 0; tries < 50; ++tries) {
     if (OxDiscoverCameraDevices(names) == 3) return "";

@@ -53,6 +53,7 @@ bool UsbDevicePresent(const std::string& vid, const std::string& pid) {
 // Waits up to `timeout` for the device to be `present` (or gone); empty when it is.
 std::string AwaitUsbDevice(const std::string& vid, const std::string& pid, bool present,
                            std::chrono::seconds timeout) {
+  timeout = kernel_test::Scaled(timeout);
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (UsbDevicePresent(vid, pid) != present) {
     if (std::chrono::steady_clock::now() > deadline) {
@@ -66,7 +67,7 @@ std::string AwaitUsbDevice(const std::string& vid, const std::string& pid, bool 
 
 // The PAXI camera as discovery lists it, waiting up to `timeout` for it; null when absent.
 Camera FindPaxi(std::chrono::seconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  const auto deadline = std::chrono::steady_clock::now() + kernel_test::Scaled(timeout);
   for (;;) {
     std::vector<std::string> names;
     OxDiscoverCameraDevices(names);
@@ -131,7 +132,7 @@ int main(int argc, char** argv) {
   const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   report("fx3: SPI download refused while only the boot loader is there",
          refused != -1 ? "result " + std::to_string(refused)
-                       : seconds > 3 ? "took " + std::to_string(seconds) + " s" : "");
+                       : seconds > 3 * kernel_test::TimeScale() ? "took " + std::to_string(seconds) + " s" : "");
 
   if (std::filesystem::is_regular_file(flashProgrammer)) {
     report("fx3: flash programmer downloaded to RAM through libusb", Download(OX_FX3_TARGET_RAM, flashProgrammer));
@@ -147,7 +148,7 @@ int main(int argc, char** argv) {
   }
 
   camera = FindPaxi(15s);
-  report("fx3: the PAXI camera is back", camera ? "" : "not discovered within 15 s");
+  report("fx3: the PAXI camera is back", camera ? "" : "not discovered in time");
   if (!camera) return report.ExitCode();
   std::string reported;
   r = OxOpen(camera);

@@ -10,6 +10,10 @@
 # ORVIXSDK_KERNEL_PACKAGE: another Debian kernel package to boot (linux-image-6.12.<n>+deb12-amd64).
 # ORVIXSDK_FX3_FLASH_PROGRAMMER: Cypress's flash programmer image the FX3 download check loads
 # (the test data's fx3/cyfxflashprog.img); without it the guest skips the flash steps.
+# ORVIXSDK_KERNEL_ACCEL=kvm|tcg: the accelerator, instead of the choice tests/kernel/accel.sh makes.
+# ORVIXSDK_KERNEL_CHECKS: the groups of checks to run, of v4l2 conformance oxcam compliance e2e fx3
+# (all).
+# ORVIXSDK_KERNEL_TIME_SCALE: how much longer the guest's time limits are under TCG (3).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -89,16 +93,20 @@ rm -rf "$out/initramfs"
 flash_programmer=${ORVIXSDK_FX3_FLASH_PROGRAMMER:-$repo/../shared/testdata/fx3/cyfxflashprog.img}
 [[ -f "$flash_programmer" ]] ||
   say "$flash_programmer is absent: the guest skips the FX3 flash programmer steps"
-printf 'BUILD_DIR=%q\nSOURCE_DIR=%q\nFX3_FLASH_PROGRAMMER=%q\n' "$build" "$repo" \
-  "$flash_programmer" > "$out/guest.env"
+printf 'BUILD_DIR=%q\nSOURCE_DIR=%q\nFX3_FLASH_PROGRAMMER=%q\nCHECKS=%q\n' "$build" "$repo" \
+  "$flash_programmer" "${ORVIXSDK_KERNEL_CHECKS:-}" > "$out/guest.env"
 
-# KVM where it can be had, else (or when it fails) TCG.
-accel=(-accel tcg)
-[[ -w /dev/kvm ]] && accel=(-accel kvm -accel tcg)
-say "booting the virtual machine (${accel[*]})"
+# The accelerator, and the guest's time limits for it: under TCG the guest runs several times
+# slower, most of all on two loaded cores.
+IFS=$'\t' read -r accel why < <("$here/accel.sh" "$kit/vmlinuz" "$out/kvm-probe.log")
+[[ -n "$accel" ]] || exit 1
+time_scale=1
+[[ $accel == tcg ]] && time_scale=${ORVIXSDK_KERNEL_TIME_SCALE:-3}
+printf 'TIME_SCALE=%q\n' "$time_scale" >> "$out/guest.env"
+say "booting the virtual machine under $accel ($why; guest time limits x$time_scale)"
 start=$SECONDS
 status=0
-timeout 900 qemu-system-x86_64 "${accel[@]}" -cpu max -smp 2 -m 1024 -nographic -no-reboot \
+timeout $((300 * time_scale)) qemu-system-x86_64 -accel "$accel" -cpu max -smp 2 -m 1024 -nographic -no-reboot \
   -kernel "$kit/vmlinuz" -initrd "$out/initramfs.gz" \
   -append "console=ttyS0 quiet panic=-1 orvix.guest=$here/guest.sh orvix.out=$out" \
   -virtfs local,path=/,mount_tag=host0,security_model=none,readonly=on,multidevs=remap \

@@ -142,9 +142,11 @@ std::string CheckBrightness(int fd) {
 
 // The exposure time's automatic mode coming back on moves the exposure time on the camera, which
 // reports the new value on its status endpoint; uvcvideo hands that on as a value-change event.
-// The driver's own events about the mode switch also say the control's flags changed, so only a
-// bare value change comes from the camera. uvcvideo keeps two events per subscription and merges
-// what overflows, so the events of the first switch are taken before the second.
+// The driver's own event about the mode switch says only that the control's flags changed, so the
+// value bit comes from the camera. V4L2 merges the events of one control when its subscriber is
+// slower than the driver (uvcvideo keeps two per subscription), and a merged event carries both
+// bits, so the check tests the value bit rather than the whole field. The events of the first
+// switch are taken before the second.
 std::string CheckStatusEvent(int fd) {
   v4l2_queryctrl query{};
   query.id = V4L2_CID_EXPOSURE_ABSOLUTE;
@@ -172,13 +174,14 @@ std::string CheckStatusEvent(int fd) {
   }
   v4l2_event event{};
   std::string seenEvents;  // what came instead, for a failure to show
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  const auto limit = kernel_test::Scaled(std::chrono::seconds(2));
+  const auto deadline = std::chrono::steady_clock::now() + limit;
   for (bool seen = false; failure.empty() && !seen;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     pollfd p{fd, POLLPRI, 0};
     if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) {
-      failure = "no value change from the camera within 2 s (events: " +
+      failure = "no value change from the camera within " + std::to_string(limit.count()) + " s (events: " +
                 (seenEvents.empty() ? std::string("none") : seenEvents) + ")";
       break;
     }
@@ -188,7 +191,7 @@ std::string CheckStatusEvent(int fd) {
     }
     seenEvents += (seenEvents.empty() ? "" : ", ") + std::string("changes ") +
                   std::to_string(event.u.ctrl.changes) + " value " + std::to_string(event.u.ctrl.value);
-    if (event.u.ctrl.changes == V4L2_EVENT_CTRL_CH_VALUE) {
+    if (event.u.ctrl.changes & V4L2_EVENT_CTRL_CH_VALUE) {
       seen = true;
       // The emulated scene is still: the mode settles where the camera started.
       if (event.u.ctrl.value != query.default_value) {
