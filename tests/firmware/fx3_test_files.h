@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "temp_file.h"
+
 using Bytes = std::vector<uint8_t>;
 
 inline const char* const kFlashProgrammerImage = ORVIXSDK_TESTDATA_DIR "/fx3/cyfxflashprog.img";
@@ -23,16 +25,3 @@ inline Bytes ReadBytes(const std::string& path) {
   return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
-// A file in the test's temporary folder, removed with the object.
-class TempFile {
- public:
-  TempFile(const std::string& name, const Bytes& bytes)
-      : path_(std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "-" + name)) {
-    std::ofstream(path_, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  }
-  ~TempFile() { std::filesystem::remove(path_); }
-  std::string Path() const { return path_.string(); }
-
- private:
-  std::filesystem::path path_;
-};

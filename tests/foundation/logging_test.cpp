@@ -12,8 +12,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// This process's folder of log folders, removed when the process ends.
+const fs::path& ScratchRoot() {
+  struct Root {
+    fs::path path = fs::temp_directory_path() / ("oxlog-" + std::to_string(::getpid()));
+    ~Root() {
+      std::error_code ignored;
+      fs::remove_all(path, ignored);
+    }
+  };
+  static const Root root;
+  return root.path;
+}
+
 fs::path FreshFolder(const std::string& name) {
-  const fs::path dir = fs::temp_directory_path() / ("oxlog-" + std::to_string(::getpid())) / name;
+  const fs::path dir = ScratchRoot() / name;
   fs::remove_all(dir);
   return dir;
 }

@@ -1,7 +1,9 @@
 // Firmware methods through bytes: immediate refusals, late answers from the worker, progress events.
-#include <fstream>
+#include <cstdint>
+#include <vector>
 
 #include "plugin_engine.h"
+#include "temp_file.h"
 
 namespace {
 
@@ -69,13 +71,10 @@ TEST_F(Upgrades, ProgramModeCleanAndProductCheck) {
 }
 
 TEST_F(Upgrades, PaxiImageOf300BytesReportsProgressThenTrue) {
-  const std::string path = ::testing::TempDir() + "plugin_paxi_300.img";
-  {
-    std::ofstream image(path, std::ios::binary);
-    std::string bytes(300, '\x5a');
-    bytes[0] = 2;  // a version-2 header: no fuse-ID or checksum update after the write
-    image << bytes;
-  }
+  std::vector<uint8_t> bytes(300, 0x5a);
+  bytes[0] = 2;  // a version-2 header: no fuse-ID or checksum update after the write
+  const TempFile image("plugin_paxi_300.img", bytes);
+  const std::string path = image.Path();
   const int paxi = Handle(kPaxi);
   const size_t before = engine_->Sent().size();
   const int id = Deliver(*engine_, "upgradeSensorFW", List({I(paxi), EncodableValue(path)}));
