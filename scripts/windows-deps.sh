@@ -2,19 +2,30 @@
 # Cross-builds, for Windows x64, the libraries that Debian ships no Windows build of, from Debian's
 # own source packages: fmt, spdlog, libyaml, yaml-cpp, libjpeg-turbo, zlib, libpng, libyuv and
 # GoogleTest.
-# Sources are fetched into BUILD/deps/src and installed into BUILD/deps/prefix; a library already
-# installed there is not built again. Header-only libraries come from the Linux -dev packages.
+# Sources are fetched into deps/src and installed into deps/prefix; a library already installed
+# there is not built again. deps is a folder of the cache outside the build folder
+# (ORVIXSDK_WINDOWS_DEPS_CACHE, ~/.cache/orvixsdk-windows-deps), one per version of this script,
+# the toolchain file and the cross-compiler, so a second clone or a clean build finds them built;
+# BUILD/deps links to it. Header-only libraries come from the Linux -dev packages.
 # fmt and spdlog are compiled once here: in their header-only form every object of the build
 # compiles them again, which is most of the build's time.
 set -euo pipefail
 build=$(realpath -m "${1:-build-windows}")
 root=$(cd "$(dirname "$0")/.." && pwd)
-deps=$build/deps
-prefix=$deps/prefix
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
 jobs=${JOBS:-2}
 release=$(. /etc/os-release && echo "$VERSION_CODENAME")
-mkdir -p "$deps/src" "$prefix/include"
+key=$({ cat "$0" "$toolchain"; x86_64-w64-mingw32-g++ --version; echo "$release"; } | sha256sum | cut -c 1-16)
+deps=${ORVIXSDK_WINDOWS_DEPS_CACHE:-$HOME/.cache/orvixsdk-windows-deps}/$key
+prefix=$deps/prefix
+mkdir -p "$deps/src" "$prefix/include" "$build"
+if [[ ! -L $build/deps || $(readlink "$build/deps") != "$deps" ]]; then
+  rm -rf "$build/deps"
+  ln -s "$deps" "$build/deps"
+fi
+# One build of the cache at a time; a second waits and then finds the libraries built.
+exec 9> "$deps/lock"
+flock 9
 
 # Configures, builds and installs one CMake project of a source package.
 cmake_build() {
