@@ -66,7 +66,8 @@ sanitize: deps
 	cd build-asan && UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ASAN_OPTIONS=detect_leaks=0 \
 	  ctest --output-on-failure -j $(JOBS) -R '$(SANITIZE_NO_LEAK_CHECK)'
 
-# The threaded parts under TSan: streaming, frames and device events, controls, the plugin's camera
+# The threaded parts under TSan, at -O1 with line tables only (less to compile than -O2 -g, and
+# every report keeps its lines): streaming, frames and device events, controls, the plugin's camera
 # handles, its upgrade workers, the logger, calls racing a close, discovery from several threads
 # and a shorter soak. Only their test programs are built. TSan's shadow memory needs the fixed
 # layout of a process without address randomisation. One file at a time: compiled in batches,
@@ -80,6 +81,7 @@ TSAN_EXCLUDE ?= ^Frames\.SequenceNumbersHaveNoGapsAtThePacedRate$$
 .PHONY: sanitize-thread
 sanitize-thread: deps
 	@test -f build-tsan/build.ninja || cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" \
 	  -DORVIXSDK_TSAN=ON -DORVIXSDK_BUILD_BENCH=OFF -DORVIXSDK_UNITY_BUILD=OFF
 	cmake --build build-tsan --target $(TSAN_TARGETS) -j $(JOBS)
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 SOAK_SECONDS=$(TSAN_SOAK_SECONDS) \
