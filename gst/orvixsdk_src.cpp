@@ -94,10 +94,12 @@ void PostError(GstOrvixSdkSrc* self, GQuark domain, gint code, const std::string
                            g_strdup(detail.c_str()), __FILE__, GST_FUNCTION, __LINE__);
 }
 
-void PostWarning(GstOrvixSdkSrc* self, const std::string& text) {
+// A control the camera refused: a warning, the SDK's text as its detail.
+void PostWarning(GstOrvixSdkSrc* self, const std::string& text, const SdkErrors& sdk) {
+  const std::string detail = sdk.Text(text);
   gst_element_message_full(GST_ELEMENT(self), GST_MESSAGE_WARNING, GST_RESOURCE_ERROR,
-                           GST_RESOURCE_ERROR_SETTINGS, g_strdup(text.c_str()), nullptr, __FILE__, GST_FUNCTION,
-                           __LINE__);
+                           GST_RESOURCE_ERROR_SETTINGS, g_strdup(text.c_str()), g_strdup(detail.c_str()), __FILE__,
+                           GST_FUNCTION, __LINE__);
 }
 
 std::string CameraName(const OpenCamera& open) { return open.identity.name + " (" + open.identity.path + ")"; }
@@ -130,10 +132,11 @@ bool OpenTheCamera(GstOrvixSdkSrc* self) {
   open->lender = std::make_unique<FrameLender>(camera);
   std::string controlErrors;
   GST_OBJECT_LOCK(self);
+  SdkErrors attach;
   self->settings->controls.Attach(camera, controlErrors);
   self->open = open.release();
   GST_OBJECT_UNLOCK(self);
-  if (!controlErrors.empty()) PostWarning(self, sdk.Text(controlErrors));
+  if (!controlErrors.empty()) PostWarning(self, controlErrors, attach);
   GST_INFO_OBJECT(self, "opened %s", CameraName(*self->open).c_str());
   return true;
 }
@@ -167,6 +170,7 @@ std::string StringProperty(GstOrvixSdkSrc* self, std::string CameraIdentity::*fi
 static void gst_orvixsdk_src_set_property(GObject* object, guint id, const GValue* value, GParamSpec* pspec) {
   auto* self = GST_ORVIXSDK_SRC(object);
   std::string errors;
+  SdkErrors sdk;
   GST_OBJECT_LOCK(self);
   CameraChoice& choice = self->settings->choice;
   switch (id) {
@@ -186,7 +190,7 @@ static void gst_orvixsdk_src_set_property(GObject* object, guint id, const GValu
       }
   }
   GST_OBJECT_UNLOCK(self);
-  if (!errors.empty()) PostWarning(self, errors);
+  if (!errors.empty()) PostWarning(self, errors, sdk);
 }
 
 static void gst_orvixsdk_src_get_property(GObject* object, guint id, GValue* value, GParamSpec* pspec) {
@@ -301,9 +305,10 @@ GstClockTime RunningTimeOf(GstOrvixSdkSrc* self, const OxFrameMetadata& metadata
   if (!clock) return GST_CLOCK_TIME_NONE;
   const GstClockTime now = gst_clock_get_time(clock);
   gst_object_unref(clock);
-  // The SDK stamps frames on the monotonic clock, as g_get_monotonic_time counts.
+  // The SDK stamps frames on the monotonic clock, as g_get_monotonic_time counts; a frame without
+  // a stamp counts as captured now.
   const gint64 nowMonotonicUs = g_get_monotonic_time();
-  const gint64 ageUs = nowMonotonicUs - static_cast<gint64>(metadata.hostTimestampUs);
+  const gint64 ageUs = metadata.hostTimestampUs ? nowMonotonicUs - static_cast<gint64>(metadata.hostTimestampUs) : 0;
   const GstClockTime age = ageUs > 0 ? static_cast<GstClockTime>(ageUs) * GST_USECOND : 0;
   const GstClockTime captured = now > age ? now - age : 0;
   const GstClockTime base = gst_element_get_base_time(GST_ELEMENT(self));

@@ -299,6 +299,47 @@ GST_START_TEST(properties_read_back_from_the_camera) {
 }
 GST_END_TEST;
 
+// The camera by serial (whole, or the last characters the SDK knows), path or index, in that
+// order of precedence (chosen_cameras.yaml: two PAXI cameras with serials, a plain one).
+GST_START_TEST(cameras_are_chosen_by_serial_path_or_index) {
+  struct Case {
+    const char* serial;
+    const char* path;
+    int index;
+    const char* openedPath;
+    const char* openedSerial;
+  };
+  const Case cases[] = {
+      {"PX0822D3E4F", "", -1, "camemu:1", "D3E4F"},  {"A1B2C", "", -1, "camemu:0", "A1B2C"},
+      {"PX0822A1B2C", "camemu:2", 1, "camemu:0", "A1B2C"}, {"", "camemu:2", 0, "camemu:2", ""},
+      {"", "", 1, "camemu:1", "D3E4F"},               {"", "", -1, "camemu:0", "A1B2C"},
+  };
+  for (const Case& c : cases) {
+    GstElement* source = gst_element_factory_make("orvixsdksrc", nullptr);
+    g_object_set(source, "serial", c.serial, "device-path", c.path, "device-index", c.index, nullptr);
+    fail_unless_equals_int(gst_element_set_state(source, GST_STATE_READY), GST_STATE_CHANGE_SUCCESS);
+    gchar *path = nullptr, *serial = nullptr;
+    g_object_get(source, "device-path", &path, "serial", &serial, nullptr);
+    fail_unless_equals_string(path, c.openedPath);
+    fail_unless_equals_string(serial, c.openedSerial);
+    g_free(path);
+    g_free(serial);
+    gst_element_set_state(source, GST_STATE_NULL);
+    gst_object_unref(source);
+  }
+  GstElement* pipeline = Pipeline("orvixsdksrc serial=PX0822XXXXX ! fakesink");
+  fail_unless_equals_int(gst_element_set_state(pipeline, GST_STATE_READY), GST_STATE_CHANGE_FAILURE);
+  GstMessage* message = WaitFor(pipeline, GST_MESSAGE_ERROR, 0);
+  fail_unless(message != nullptr);
+  GError* error = nullptr;
+  gst_message_parse_error(message, &error, nullptr);
+  fail_unless_equals_string(error->message, "No camera with serial PX0822XXXXX");
+  g_error_free(error);
+  gst_message_unref(message);
+  Stop(pipeline);
+}
+GST_END_TEST;
+
 // No such camera: the state change fails with an error message that says so.
 GST_START_TEST(a_missing_camera_is_an_error) {
   GstElement* pipeline = Pipeline("orvixsdksrc device-index=7 ! fakesink");
@@ -342,7 +383,8 @@ GST_START_TEST(a_slow_sink_sees_discont_and_the_drop_count) {
 }
 GST_END_TEST;
 
-// Pulled off the bus while playing: an error within a second, and the pipeline stops cleanly.
+// Pulled off the bus while playing: an error within a second with the SDK's text, and the pipeline
+// stops cleanly.
 GST_START_TEST(an_unplug_ends_the_stream_with_an_error) {
   GstElement* pipeline = Pipeline("orvixsdksrc ! fakesink name=sink enable-last-sample=false");
   Seen seen;
@@ -355,6 +397,14 @@ GST_START_TEST(an_unplug_ends_the_stream_with_an_error) {
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
   fail_unless(message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR, "no error within a second");
   fail_unless(took < 1000, "error after %d ms", static_cast<int>(took));
+  GError* error = nullptr;
+  gchar* debug = nullptr;
+  gst_message_parse_error(message, &error, &debug);
+  // The SDK's own text comes with the error.
+  fail_unless(g_str_has_prefix(error->message, "Camera gone or taken"), "%s", error->message);
+  fail_unless(strstr(debug, "device gone") != nullptr, "%s", debug);
+  g_error_free(error);
+  g_free(debug);
   gst_message_unref(message);
   Stop(pipeline);
 }
@@ -425,6 +475,7 @@ static Suite* orvixsdksrc_suite() {
   tcase_add_test(tc, borrowed_frames_are_not_copied);
   tcase_add_test(tc, controls_change_the_next_pictures);
   tcase_add_test(tc, properties_read_back_from_the_camera);
+  tcase_add_test(tc, cameras_are_chosen_by_serial_path_or_index);
   tcase_add_test(tc, a_missing_camera_is_an_error);
   tcase_add_test(tc, a_slow_sink_sees_discont_and_the_drop_count);
   tcase_add_test(tc, an_unplug_ends_the_stream_with_an_error);
