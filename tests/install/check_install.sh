@@ -24,7 +24,8 @@ fi
 # So does the GStreamer plugin, when it was built: GStreamer finds it through GST_PLUGIN_PATH and it
 # finds the library one folder up.
 plugin=$(find "$work/prefix" -name libgstorvixsdk.so)
-if [[ -n $plugin ]] && command -v gst-launch-1.0 > /dev/null; then
+# (gst-launch-1.0 cannot load a plugin built with a sanitizer's runtime.)
+if [[ -n $plugin ]] && command -v gst-launch-1.0 > /dev/null && ! ldd "$plugin" | grep -q 'lib[at]san'; then
   (cd "$work" && env -u LD_LIBRARY_PATH -u ORVIXSDK_CONFIG_PATH GST_PLUGIN_PATH="$(dirname "$plugin")" \
     GST_REGISTRY="$work/gst-registry.bin" ORVIXSDK_CAMEMU=paxi \
     gst-launch-1.0 -q orvixsdksrc num-buffers=3 ! fakesink)
