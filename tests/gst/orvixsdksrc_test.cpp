@@ -19,6 +19,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kPaxi = 0;
+constexpr int kPaxs = 1;
 constexpr int kUvc = 2;
 
 GstElement* Pipeline(const std::string& description) {
@@ -160,47 +161,53 @@ Luma LaterPicture(GstElement* appsink) {
 
 }  // namespace
 
-// Every format of every camera: PLAYING, N buffers of the caps' size with increasing timestamps
-// and offsets, EOS; the buffers wrap the backend's frames.
-GST_START_TEST(every_format_of_every_camera_streams) {
+// Every format of a camera: PLAYING, N buffers of the caps' size with increasing timestamps and
+// offsets, EOS; the buffers wrap the backend's frames.
+void StreamEveryFormat(int camera) {
   constexpr int kBuffers = 3;
-  for (int camera = 0; camera < 3; ++camera) {
-    GstCaps* caps = CameraCaps(camera);
-    fail_unless(gst_caps_get_size(caps) >= 6, "camera %d: %" GST_PTR_FORMAT, camera, caps);
-    for (guint i = 0; i < gst_caps_get_size(caps); ++i) {
-      const GstStructure* structure = gst_caps_get_structure(caps, i);
-      gchar* text = gst_structure_to_string(structure);
-      GstElement* pipeline = Pipeline("orvixsdksrc device-index=" + std::to_string(camera) +
-                                      " num-buffers=" + std::to_string(kBuffers) +
-                                      " ! capsfilter name=filter ! fakesink name=sink enable-last-sample=false");
-      GstCaps* one = gst_caps_new_full(gst_structure_copy(structure), nullptr);
-      g_object_set(Named(pipeline, "filter"), "caps", one, nullptr);
-      gst_caps_unref(one);
-      Seen seen;
-      Watch(pipeline, seen);
-      fail_unless(gst_element_set_state(pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE);
-      ExpectEos(pipeline);
-      fail_unless_equals_int(seen.pts.size(), kBuffers);
-      for (int b = 0; b < kBuffers; ++b) {
-        const size_t expected = ExpectedSize(structure);
-        if (expected) {
-          fail_unless_equals_uint64(seen.sizes[b], expected);
-        } else {
-          fail_unless(seen.sizes[b] > 0 && seen.jpeg, "%s: no JPEG", text);
-        }
-        fail_unless(GST_CLOCK_TIME_IS_VALID(seen.pts[b]));
-        if (b > 0) {
-          fail_unless(seen.pts[b] > seen.pts[b - 1], "%s: timestamps not increasing", text);
-          fail_unless(seen.offsets[b] > seen.offsets[b - 1], "%s: offsets not increasing", text);
-        }
+  GstCaps* caps = CameraCaps(camera);
+  fail_unless(gst_caps_get_size(caps) >= 6, "camera %d: %" GST_PTR_FORMAT, camera, caps);
+  for (guint i = 0; i < gst_caps_get_size(caps); ++i) {
+    const GstStructure* structure = gst_caps_get_structure(caps, i);
+    gchar* text = gst_structure_to_string(structure);
+    GstElement* pipeline = Pipeline("orvixsdksrc device-index=" + std::to_string(camera) +
+                                    " num-buffers=" + std::to_string(kBuffers) +
+                                    " ! capsfilter name=filter ! fakesink name=sink enable-last-sample=false");
+    GstCaps* one = gst_caps_new_full(gst_structure_copy(structure), nullptr);
+    g_object_set(Named(pipeline, "filter"), "caps", one, nullptr);
+    gst_caps_unref(one);
+    Seen seen;
+    Watch(pipeline, seen);
+    fail_unless(gst_element_set_state(pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE);
+    ExpectEos(pipeline);
+    fail_unless_equals_int(seen.pts.size(), kBuffers);
+    for (int b = 0; b < kBuffers; ++b) {
+      const size_t expected = ExpectedSize(structure);
+      if (expected) {
+        fail_unless_equals_uint64(seen.sizes[b], expected);
+      } else {
+        fail_unless(seen.sizes[b] > 0 && seen.jpeg, "%s: no JPEG", text);
       }
-      fail_unless_equals_int(seen.frameMemories, kBuffers);
-      Stop(pipeline);
-      g_free(text);
+      fail_unless(GST_CLOCK_TIME_IS_VALID(seen.pts[b]));
+      if (b > 0) {
+        fail_unless(seen.pts[b] > seen.pts[b - 1], "%s: timestamps not increasing", text);
+        fail_unless(seen.offsets[b] > seen.offsets[b - 1], "%s: offsets not increasing", text);
+      }
     }
-    gst_caps_unref(caps);
+    fail_unless_equals_int(seen.frameMemories, kBuffers);
+    Stop(pipeline);
+    g_free(text);
   }
+  gst_caps_unref(caps);
 }
+
+GST_START_TEST(every_format_of_the_paxi_camera_streams) { StreamEveryFormat(kPaxi); }
+GST_END_TEST;
+
+GST_START_TEST(every_format_of_the_paxs_camera_streams) { StreamEveryFormat(kPaxs); }
+GST_END_TEST;
+
+GST_START_TEST(every_format_of_the_uvc_camera_streams) { StreamEveryFormat(kUvc); }
 GST_END_TEST;
 
 // The buffers are the backend's frames: nothing is copied when the sink lets go of each buffer
@@ -471,7 +478,9 @@ static Suite* orvixsdksrc_suite() {
   TCase* tc = tcase_create("general");
   tcase_set_timeout(tc, 60);
   suite_add_tcase(suite, tc);
-  tcase_add_test(tc, every_format_of_every_camera_streams);
+  tcase_add_test(tc, every_format_of_the_paxi_camera_streams);
+  tcase_add_test(tc, every_format_of_the_paxs_camera_streams);
+  tcase_add_test(tc, every_format_of_the_uvc_camera_streams);
   tcase_add_test(tc, borrowed_frames_are_not_copied);
   tcase_add_test(tc, controls_change_the_next_pictures);
   tcase_add_test(tc, properties_read_back_from_the_camera);
