@@ -156,7 +156,7 @@ void CloseTheCamera(GstOrvixSdkSrc* self) {
   GST_OBJECT_UNLOCK(self);
   if (!open) return;
   StopTheStream(*open);
-  open->lender.reset();  // frames still out in buffers go back when those are freed
+  open->lender.reset();  // a frame a buffer still holds is copied into it and given back first
   OxClose(open->camera);
   delete open;
 }

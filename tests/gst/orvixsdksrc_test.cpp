@@ -61,6 +61,20 @@ void Stop(GstElement* pipeline) {
   gst_object_unref(pipeline);
 }
 
+// An orvixsdksrc with these properties cannot open its camera and posts `expected`.
+void ExpectOpenError(const std::string& properties, const char* expected) {
+  GstElement* pipeline = Pipeline("orvixsdksrc " + properties + " ! fakesink");
+  fail_unless_equals_int(gst_element_set_state(pipeline, GST_STATE_READY), GST_STATE_CHANGE_FAILURE);
+  GstMessage* message = WaitFor(pipeline, GST_MESSAGE_ERROR, 0);
+  fail_unless(message != nullptr, "%s: no error message", properties.c_str());
+  GError* error = nullptr;
+  gst_message_parse_error(message, &error, nullptr);
+  fail_unless_equals_string(error->message, expected);
+  g_error_free(error);
+  gst_message_unref(message);
+  Stop(pipeline);
+}
+
 // What a fakesink's handoffs saw.
 struct Seen {
   std::vector<GstClockTime> pts;
@@ -334,31 +348,14 @@ GST_START_TEST(cameras_are_chosen_by_serial_path_or_index) {
     gst_element_set_state(source, GST_STATE_NULL);
     gst_object_unref(source);
   }
-  GstElement* pipeline = Pipeline("orvixsdksrc serial=PX0822XXXXX ! fakesink");
-  fail_unless_equals_int(gst_element_set_state(pipeline, GST_STATE_READY), GST_STATE_CHANGE_FAILURE);
-  GstMessage* message = WaitFor(pipeline, GST_MESSAGE_ERROR, 0);
-  fail_unless(message != nullptr);
-  GError* error = nullptr;
-  gst_message_parse_error(message, &error, nullptr);
-  fail_unless_equals_string(error->message, "No camera with serial PX0822XXXXX");
-  g_error_free(error);
-  gst_message_unref(message);
-  Stop(pipeline);
+  ExpectOpenError("serial=PX0822XXXXX", "No camera with serial PX0822XXXXX");
 }
 GST_END_TEST;
 
 // No such camera: the state change fails with an error message that says so.
 GST_START_TEST(a_missing_camera_is_an_error) {
-  GstElement* pipeline = Pipeline("orvixsdksrc device-index=7 ! fakesink");
-  fail_unless_equals_int(gst_element_set_state(pipeline, GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
-  GstMessage* message = WaitFor(pipeline, GST_MESSAGE_ERROR, 0);
-  fail_unless(message != nullptr);
-  GError* error = nullptr;
-  gst_message_parse_error(message, &error, nullptr);
-  fail_unless(g_str_has_prefix(error->message, "No camera at index 7"), "%s", error->message);
-  g_error_free(error);
-  gst_message_unref(message);
-  Stop(pipeline);
+  ExpectOpenError("device-index=7", "No camera at index 7 (3 found)");
+  ExpectOpenError("device-path=/dev/video9", "No camera at path /dev/video9");
 }
 GST_END_TEST;
 
