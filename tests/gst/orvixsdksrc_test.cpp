@@ -83,7 +83,19 @@ struct Seen {
   std::vector<bool> discont;
   int frameMemories = 0;  // buffers over the backend's own memory
   bool jpeg = true;       // every buffer starts with a JPEG start-of-image marker
+  bool keepFirst = false;
+  GstBuffer* first = nullptr;  // kept when keepFirst, with its bytes as they came
+  std::vector<uint8_t> firstBytes;
+  ~Seen() {
+    if (first) gst_buffer_unref(first);
+  }
 };
+
+std::vector<uint8_t> BytesOf(GstBuffer* buffer) {
+  std::vector<uint8_t> bytes(gst_buffer_get_size(buffer));
+  gst_buffer_extract(buffer, 0, bytes.data(), bytes.size());
+  return bytes;
+}
 
 void OnHandoff(GstElement*, GstBuffer* buffer, GstPad*, gpointer data) {
   auto* seen = static_cast<Seen*>(data);
@@ -97,6 +109,15 @@ void OnHandoff(GstElement*, GstBuffer* buffer, GstPad*, gpointer data) {
   guint8 head[2] = {};
   gst_buffer_extract(buffer, 0, head, 2);
   seen->jpeg = seen->jpeg && head[0] == 0xFF && head[1] == 0xD8;
+  if (seen->keepFirst && !seen->first) {
+    seen->first = gst_buffer_ref(buffer);
+    seen->firstBytes = BytesOf(buffer);
+  }
+}
+
+// The first buffer, kept to the end, still holds the frame it came with.
+void ExpectFirstUnchanged(Seen& seen) {
+  fail_unless(seen.first && BytesOf(seen.first) == seen.firstBytes, "the first buffer changed");
 }
 
 void Watch(GstElement* pipeline, Seen& seen) {
@@ -225,24 +246,23 @@ GST_START_TEST(every_format_of_the_uvc_camera_streams) { StreamEveryFormat(kUvc)
 GST_END_TEST;
 
 // The buffers are the backend's frames: nothing is copied when the sink lets go of each buffer
-// before the next; a sink that keeps its last sample makes the source copy that one.
+// before the next; a sink that keeps its last sample makes the source copy each one, and a buffer
+// kept to the end keeps its picture.
 GST_START_TEST(borrowed_frames_are_not_copied) {
   constexpr int kBuffers = 20;
   for (const bool keepLast : {false, true}) {
     GstElement* pipeline = Pipeline("orvixsdksrc name=src num-buffers=" + std::to_string(kBuffers) +
                                     " ! fakesink name=sink enable-last-sample=" + (keepLast ? "true" : "false"));
     Seen seen;
+    seen.keepFirst = keepLast;
     Watch(pipeline, seen);
     gst_element_set_state(pipeline, GST_STATE_PLAYING);
     ExpectEos(pipeline);
     guint64 copies = 0;
     g_object_get(Named(pipeline, "src"), "frames-copied", &copies, nullptr);
     fail_unless_equals_int(seen.frameMemories, kBuffers);
-    if (keepLast) {
-      fail_unless_equals_uint64(copies, kBuffers - 1);
-    } else {
-      fail_unless_equals_uint64(copies, 0);
-    }
+    fail_unless_equals_uint64(copies, keepLast ? kBuffers - 1 : 0);
+    if (keepLast) ExpectFirstUnchanged(seen);
     Stop(pipeline);
   }
 }
