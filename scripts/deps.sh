@@ -9,6 +9,8 @@ packages=(
   netpbm
   pybind11-dev python3-dev python3-numpy python3-matplotlib python3-pytest
   libimgui-dev libsdl2-dev xvfb xauth
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  gstreamer1.0-plugins-base-apps
   qemu-system-x86 busybox-static cpio kmod xz-utils v4l-utils
 )
 # `deps.sh windows` (make windows): the cross-compiler, Wine, and Debian's source packages for the

@@ -21,6 +21,16 @@ if [[ -x "$work/prefix/bin/oxview" ]]; then
   (cd "$work" && env -u LD_LIBRARY_PATH "$work/prefix/bin/oxview" --help > /dev/null)
 fi
 
+# So does the GStreamer plugin, when it was built: GStreamer finds it through GST_PLUGIN_PATH and it
+# finds the library one folder up.
+plugin=$(find "$work/prefix" -name libgstorvixsdk.so)
+# (gst-launch-1.0 cannot load a plugin built with a sanitizer's runtime.)
+if [[ -n $plugin ]] && command -v gst-launch-1.0 > /dev/null && ! ldd "$plugin" | grep -q 'lib[at]san'; then
+  (cd "$work" && env -u LD_LIBRARY_PATH -u ORVIXSDK_CONFIG_PATH GST_PLUGIN_PATH="$(dirname "$plugin")" \
+    GST_REGISTRY="$work/gst-registry.bin" ORVIXSDK_CAMEMU=paxi \
+    gst-launch-1.0 -q orvixsdksrc num-buffers=3 ! fakesink)
+fi
+
 cmake -S "$source/tests/install/consumer" -B "$work/cmake" -G Ninja -DCMAKE_PREFIX_PATH="$work/prefix" > /dev/null
 cmake --build "$work/cmake" > /dev/null
 "$work/cmake/app" "$work/logs-cmake" | tail -1

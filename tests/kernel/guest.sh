@@ -85,6 +85,25 @@ if want oxcam; then
   fi
 fi
 
+# orvixsdksrc, the GStreamer source, from the build tree: ten 640x480 YUY2 buffers of the PAXI
+# camera, written whole to a file.
+if [[ -f "$BUILD_DIR/gst/libgstorvixsdk.so" ]]; then
+  frames=$TMPDIR/gst-frames.yuyv
+  run "orvixsdksrc: 10 buffers of 640x480 YUY2 from the PAXI camera on uvcvideo" \
+    env GST_PLUGIN_PATH="$BUILD_DIR/gst" GST_REGISTRY="$TMPDIR/gst-registry.bin" gst-launch-1.0 -q \
+    orvixsdksrc device-index="${index:-0}" num-buffers=10 ! video/x-raw,format=YUY2,width=640,height=480 ! \
+    filesink location="$frames"
+  size=$(stat -c %s "$frames" 2>/dev/null || echo 0)
+  if ((size == 10 * 640 * 480 * 2)); then
+    pass "orvixsdksrc: the buffers are whole frames"
+  else
+    fail "orvixsdksrc: $size bytes for 10 frames"
+  fi
+  rm -f "$frames" "$TMPDIR/gst-registry.bin"
+else
+  echo "SKIP orvixsdksrc: the GStreamer plugin is not built" >> "$results"
+fi
+
 # The kernel community's own conformance tool on each camera's capture node (uvcvideo's first
 # node of the device; the second is its metadata node), streaming included; verbose, so that a
 # failing control is named. Then v4l2-ctl streams frames through mmap as a client of its own.
