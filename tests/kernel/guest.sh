@@ -68,9 +68,9 @@ else
 fi
 
 # oxcam capture of the PAXI camera to a PNG in the result folder, so it lands on the host.
+oxcam=$BUILD_DIR/tools/oxcam/oxcam
+index=$("$oxcam" list 2>/dev/null | awk '/PAXI AR0822 Camera/ {print $1; exit}')
 if want oxcam; then
-  oxcam=$BUILD_DIR/tools/oxcam/oxcam
-  index=$("$oxcam" list 2>/dev/null | awk '/PAXI AR0822 Camera/ {print $1; exit}')
   format=$("$oxcam" formats "${index:-0}" 2>/dev/null | awk '$2 == "YUY2" && $3 == "640x480" {print $1; exit}')
   run "oxcam capture of the PAXI camera to capture.png" \
     "$oxcam" capture "${index:-0}" --format "${format:-0}" --count 5 -o "$out/capture.png"
@@ -87,7 +87,9 @@ fi
 
 # orvixsdksrc, the GStreamer source, from the build tree: ten 640x480 YUY2 buffers of the PAXI
 # camera, written whole to a file.
-if [[ -f "$BUILD_DIR/gst/libgstorvixsdk.so" ]]; then
+if ! want gst; then
+  :
+elif [[ -f "$BUILD_DIR/gst/libgstorvixsdk.so" ]]; then
   frames=$TMPDIR/gst-frames.yuyv
   run "orvixsdksrc: 10 buffers of 640x480 YUY2 from the PAXI camera on uvcvideo" \
     env GST_PLUGIN_PATH="$BUILD_DIR/gst" GST_REGISTRY="$TMPDIR/gst-registry.bin" gst-launch-1.0 -q \
