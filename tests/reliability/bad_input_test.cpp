@@ -260,6 +260,56 @@ TEST_F(BadInputs, EachCallGivesItsDocumentedAnswer) {
   }
 }
 
+// Integers the public functions carry into narrower device fields: an I2C device address in seven
+// bits, a register address in its width, the OSP flag in one byte. One that does not fit is refused
+// with its reason in the log, and nothing reaches the camera: cut to fit, each row would have
+// written to a device or register that is there (0xD4 is the EEPROM at 0x54; 0x154 in one byte is
+// its register 0x54).
+TEST_F(BadInputs, IntegersThatDoNotFitTheirDeviceFieldReachNothing) {
+  const auto eeprom = [&] {
+    std::vector<uint8_t> bytes(4);
+    EXPECT_EQ(OxGenericI2CRead(subject_.paxi, 0x54, 2, 0x54, 4, bytes.data()), 0);
+    return bytes;
+  };
+  const auto flag = [&] {
+    OX_OSP_PROFILE_FLAG value{};
+    return OxGetOSPProfileFlag(subject_.paxi, value) == 0 ? static_cast<int>(value) : -1;
+  };
+  const std::vector<uint8_t> eepromBefore = eeprom();
+  const int flagBefore = flag();
+  std::vector<uint8_t> data = {0xAB, 0xCD, 0xEF, 0x01};
+  struct Row {
+    const char* call;
+    std::function<int()> run;
+    const char* message;
+  };
+  const Row rows[] = {
+      {"OxGenericI2CWrite(device 0xD4)",
+       [&] { return OxGenericI2CWrite(subject_.paxi, 0xD4, 2, 0x54, 4, data.data()); },
+       "I2C device address 0xD4 is not a 7-bit address"},
+      {"OxGenericI2CRead(device 0x80)",
+       [&] { return OxGenericI2CRead(subject_.paxi, 0x80, 2, 0, 4, data.data()); },
+       "I2C device address 0x80 is not a 7-bit address"},
+      {"OxGenericI2CWrite(register 0x154 in one byte)",
+       [&] { return OxGenericI2CWrite(subject_.paxi, 0x54, 1, 0x154, 4, data.data()); },
+       "I2C register 0x0154 does not fit a 1-byte address"},
+      {"OxSetOSPProfileFlag(0x102)",
+       [&] { return OxSetOSPProfileFlag(subject_.paxi, static_cast<OX_OSP_PROFILE_FLAG>(0x102)); },
+       "OSP profile flag 258 does not fit in one byte"},
+      {"OxSetOSPProfileFlag(-1)",
+       [&] { return OxSetOSPProfileFlag(subject_.paxi, static_cast<OX_OSP_PROFILE_FLAG>(-1)); },
+       "OSP profile flag -1 does not fit in one byte"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.call);
+    LogCapture log;
+    EXPECT_EQ(row.run(), -1);
+    EXPECT_TRUE(log.Contains(row.message)) << "expected in the log: " << row.message;
+  }
+  EXPECT_EQ(eeprom(), eepromBefore);
+  EXPECT_EQ(flag(), flagBefore);
+}
+
 // The caller's handle is released while another thread streams with its own copy: that thread
 // keeps a working camera, and the camera goes when the last copy does.
 TEST_F(BadInputs, HandleReleasedWhileAnotherThreadStreams) {
