@@ -72,7 +72,7 @@ void CheckedWait(const char* function, uint16_t timeoutMs, Wait&& wait) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   OX_CAPTURE_RESULT result;
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     const auto slice = std::clamp(left, std::chrono::milliseconds(0), kWaitSlice);
     const auto start = Clock::now();
     {
@@ -80,7 +80,7 @@ void CheckedWait(const char* function, uint16_t timeoutMs, Wait&& wait) {
       result = wait(static_cast<uint16_t>(slice.count()));
     }
     const bool waitedOut = Clock::now() - start >= slice;
-    if (result != OX_CAPTURE_NO_FRAME || slice == left || !waitedOut) break;
+    if (result != OX_CAPTURE_NO_FRAME || left <= slice || !waitedOut) break;
     if (PyErr_CheckSignals() != 0) throw py::error_already_set();
   }
   if (result != OX_CAPTURE_SUCCESS) throw SdkError(function, result, LogTail::ErrorsSince(mark));

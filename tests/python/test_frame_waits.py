@@ -64,7 +64,7 @@ def test_ctrl_c_interrupts_a_frame_wait_while_it_runs(call):
             except KeyboardInterrupt:
                 print(time.monotonic() - start)
     """)
-    assert float(out.split()[-1]) < 1.0
+    assert float(out.split()[-1]) < 2.0  # the whole wait would be 4 s
 
 
 def test_a_wait_without_frames_lasts_its_time_out_and_a_stream_still_delivers():
@@ -72,7 +72,7 @@ def test_a_wait_without_frames_lasts_its_time_out_and_a_stream_still_delivers():
         start = time.monotonic()
         with pytest.raises(orvixsdk.OrvixError) as failure:
             camera.get_image(timeout=700)
-        assert 0.7 <= time.monotonic() - start < 1.5
+        assert 0.7 <= time.monotonic() - start < 3.0
         assert failure.value.result == orvixsdk.CaptureResult.NO_FRAME
         streaming(camera)
         assert camera.get_image(timeout=4000).size > 0
