@@ -261,7 +261,7 @@ TEST_F(BadInputs, EachCallGivesItsDocumentedAnswer) {
 }
 
 // Integers the public functions carry into narrower device fields: an I2C device address in seven
-// bits, a register address in its width, the OSP flag in one byte. One that does not fit is refused
+// bits, a register address in its width, the OSP flag in one byte, the throughput in ten bits. One that does not fit is refused
 // with its reason in the log, and nothing reaches the camera: cut to fit, each row would have
 // written to a device or register that is there (0xD4 is the EEPROM at 0x54; 0x154 in one byte is
 // its register 0x54).
@@ -275,8 +275,13 @@ TEST_F(BadInputs, IntegersThatDoNotFitTheirDeviceFieldReachNothing) {
     OX_OSP_PROFILE_FLAG value{};
     return OxGetOSPProfileFlag(subject_.paxi, value) == 0 ? static_cast<int>(value) : -1;
   };
+  const auto throughput = [&] {
+    uint16_t value = 0;
+    return OxGetThroughPut(subject_.paxi, value) == 0 ? static_cast<int>(value) : -1;
+  };
   const std::vector<uint8_t> eepromBefore = eeprom();
   const int flagBefore = flag();
+  const int throughputBefore = throughput();
   std::vector<uint8_t> data = {0xAB, 0xCD, 0xEF, 0x01};
   struct Row {
     const char* call;
@@ -299,6 +304,8 @@ TEST_F(BadInputs, IntegersThatDoNotFitTheirDeviceFieldReachNothing) {
       {"OxSetOSPProfileFlag(-1)",
        [&] { return OxSetOSPProfileFlag(subject_.paxi, static_cast<OX_OSP_PROFILE_FLAG>(-1)); },
        "OSP profile flag -1 does not fit in one byte"},
+      {"OxSetThroughPut(1024)", [&] { return OxSetThroughPut(subject_.paxi, 1024); },
+       "Value 1024 does not fit register 0x6132: 0 ~ 1023"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.call);
@@ -308,6 +315,7 @@ TEST_F(BadInputs, IntegersThatDoNotFitTheirDeviceFieldReachNothing) {
   }
   EXPECT_EQ(eeprom(), eepromBefore);
   EXPECT_EQ(flag(), flagBefore);
+  EXPECT_EQ(throughput(), throughputBefore);
 }
 
 // The caller's handle is released while another thread streams with its own copy: that thread
