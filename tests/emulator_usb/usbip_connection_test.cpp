@@ -172,6 +172,19 @@ TEST(UsbipConnection, VideoTransfersWaitForTheStreamAndCanBeUnlinked) {
     end = data[1] & kHeaderEof;
   }
   EXPECT_EQ(frameBytes, 640u * 480 * 2);
+
+  // The host's lengths on the bulk path: a transfer too short for a payload header stalls (babble),
+  // as does an OUT transfer to the video endpoint; the stream goes on.
+  const std::vector<uint8_t> out(4);
+  host.Submit(seqnum, kDirIn, 1, kPayloadHeaderSize - 1);
+  host.Submit(seqnum + 1, kDirOut, 1, 4, {}, out);
+  host.Submit(seqnum + 2, kDirIn, 1, kMaxPayloadTransferSize);
+  std::map<uint32_t, int32_t> statuses;
+  for (int i = 0; i < 3; ++i) {
+    std::tie(r, data) = host.Receive();
+    statuses[r.seqnum] = r.status;
+  }
+  EXPECT_EQ(statuses, (std::map<uint32_t, int32_t>{{seqnum, -EPIPE}, {seqnum + 1, -EPIPE}, {seqnum + 2, 0}}));
 }
 
 // The status endpoint is served beside a video transfer that waits for a stream: a control
