@@ -261,7 +261,8 @@ TEST_F(BadInputs, EachCallGivesItsDocumentedAnswer) {
 }
 
 // Integers the public functions carry into narrower device fields: an I2C device address in seven
-// bits, a register address in its width, the OSP flag in one byte, the throughput in ten bits. One that does not fit is refused
+// bits, a register address in its width, the OSP flag in one byte, the throughput in ten bits, a
+// sensor's address in the byte of the AP1302's access word beside its command bits. One that does not fit is refused
 // with its reason in the log, and nothing reaches the camera: cut to fit, each row would have
 // written to a device or register that is there (0xD4 is the EEPROM at 0x54; 0x154 in one byte is
 // its register 0x54).
@@ -275,6 +276,10 @@ TEST_F(BadInputs, IntegersThatDoNotFitTheirDeviceFieldReachNothing) {
     OX_OSP_PROFILE_FLAG value{};
     return OxGetOSPProfileFlag(subject_.paxi, value) == 0 ? static_cast<int>(value) : -1;
   };
+  const auto testPattern = [&] {
+    uint16_t value = 0;
+    return OxAP1302SensorRegisterRead(subject_.paxi, 0x6C, 0x3070, value) == 0 ? static_cast<int>(value) : -1;
+  };
   const auto throughput = [&] {
     uint16_t value = 0;
     return OxGetThroughPut(subject_.paxi, value) == 0 ? static_cast<int>(value) : -1;
@@ -282,6 +287,8 @@ TEST_F(BadInputs, IntegersThatDoNotFitTheirDeviceFieldReachNothing) {
   const std::vector<uint8_t> eepromBefore = eeprom();
   const int flagBefore = flag();
   const int throughputBefore = throughput();
+  const int testPatternBefore = testPattern();
+  ASSERT_NE(testPatternBefore, -1);
   std::vector<uint8_t> data = {0xAB, 0xCD, 0xEF, 0x01};
   struct Row {
     const char* call;
@@ -306,6 +313,14 @@ TEST_F(BadInputs, IntegersThatDoNotFitTheirDeviceFieldReachNothing) {
        "OSP profile flag -1 does not fit in one byte"},
       {"OxSetThroughPut(1024)", [&] { return OxSetThroughPut(subject_.paxi, 1024); },
        "Value 1024 does not fit register 0x6132: 0 ~ 1023"},
+      {"OxAP1302SensorRegisterWrite(sensor 0x46C)",
+       [&] { return OxAP1302SensorRegisterWrite(subject_.paxi, 0x46C, 0x3070, 2); }, "Sensor ID 0x46c does not fit one byte"},
+      {"OxAP1302SensorRegisterRead(sensor 0x16C)",
+       [&] {
+         uint16_t value = 0;
+         return OxAP1302SensorRegisterRead(subject_.paxi, 0x16C, 0x3070, value);
+       },
+       "Sensor ID 0x16c does not fit one byte"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.call);
@@ -316,6 +331,7 @@ TEST_F(BadInputs, IntegersThatDoNotFitTheirDeviceFieldReachNothing) {
   EXPECT_EQ(eeprom(), eepromBefore);
   EXPECT_EQ(flag(), flagBefore);
   EXPECT_EQ(throughput(), throughputBefore);
+  EXPECT_EQ(testPattern(), testPatternBefore);
 }
 
 // The caller's handle is released while another thread streams with its own copy: that thread
