@@ -54,14 +54,15 @@ void IntegerOnListHandle(const MethodCall& call, MethodResult& result, const cha
   });
 }
 
-// A list [handleId, second] and a pass-through SDK call taking the second element.
-template <class Sdk>
+// A list [handleId, second] and a pass-through SDK call taking the second element as a Value named
+// `name`.
+template <class Value, class Sdk>
 void PassThroughOnPair(const MethodCall& call, MethodResult& result, const char* listMessage, const char* failure,
-                       Sdk&& sdk) {
+                       const char* name, Sdk&& sdk) {
   Guarded(result, failure, kFailure, [&] {
     const auto& list = ListArgument(call.arguments(), 2, listMessage);
     const int handle = IntAt(list, 0);
-    const int value = IntAt(list, 1);
+    const Value value = NarrowAt<Value>(list, 1, name);
     if (auto camera = ResolveCamera(handle, *result)) AnswerPassThrough(*result, sdk(camera, value));
   });
 }
@@ -207,8 +208,8 @@ void OrvixSDKPluginImpl::handleGetMaxFPS(const MethodCall& call, MethodResult re
 }
 
 void OrvixSDKPluginImpl::handleSetMaxFPS(const MethodCall& call, MethodResult result) {
-  PassThroughOnPair(call, result, "Arguments must be a list of 2 elements: [handleId, fps]", "Failed to set max FPS",
-                    [](const auto& camera, int fps) { return OxSetMaxFPS(camera, static_cast<uint8_t>(fps)); });
+  PassThroughOnPair<uint8_t>(call, result, "Arguments must be a list of 2 elements: [handleId, fps]",
+                             "Failed to set max FPS", "fps", OxSetMaxFPS);
 }
 
 void OrvixSDKPluginImpl::handleGetThroughPut(const MethodCall& call, MethodResult result) {
@@ -216,10 +217,8 @@ void OrvixSDKPluginImpl::handleGetThroughPut(const MethodCall& call, MethodResul
 }
 
 void OrvixSDKPluginImpl::handleSetThroughPut(const MethodCall& call, MethodResult result) {
-  PassThroughOnPair(call, result, "Arguments must be a list of 2 elements: [handleId, throughput]",
-                    "Failed to set throughput", [](const auto& camera, int throughput) {
-                      return OxSetThroughPut(camera, static_cast<uint16_t>(throughput));
-                    });
+  PassThroughOnPair<uint16_t>(call, result, "Arguments must be a list of 2 elements: [handleId, throughput]",
+                              "Failed to set throughput", "throughput", OxSetThroughPut);
 }
 
 void OrvixSDKPluginImpl::handleGetTimestamp(const MethodCall& call, MethodResult result) {
@@ -272,10 +271,10 @@ void OrvixSDKPluginImpl::handleGetOSPProfileConfig(const MethodCall& call, Metho
 }
 
 void OrvixSDKPluginImpl::handleSetOSPProfileFlag(const MethodCall& call, MethodResult result) {
-  PassThroughOnPair(call, result, "Arguments must be a list of 2 elements: [handleId, flag]",
-                    "Failed to set OSP profile flag", [](const auto& camera, int flag) {
-                      return OxSetOSPProfileFlag(camera, static_cast<OX_OSP_PROFILE_FLAG>(flag));
-                    });
+  PassThroughOnPair<int32_t>(call, result, "Arguments must be a list of 2 elements: [handleId, flag]",
+                             "Failed to set OSP profile flag", "flag", [](const auto& camera, int32_t flag) {
+                               return OxSetOSPProfileFlag(camera, static_cast<OX_OSP_PROFILE_FLAG>(flag));
+                             });
 }
 
 void OrvixSDKPluginImpl::handleGetOSPProfileFlag(const MethodCall& call, MethodResult result) {

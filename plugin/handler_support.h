@@ -2,10 +2,13 @@
 // the three ways of answering an SDK result.
 #pragma once
 
+#include <limits>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "flutter/encodable_value.h"
 #include "flutter/method_call.h"
@@ -42,6 +45,33 @@ const std::string& StringAt(const EncodableList& list, size_t index);
 const EncodableMap& MapArgument(const EncodableValue* arguments);
 // A missing key throws std::out_of_range, a value of another type std::bad_variant_access.
 int IntKey(const EncodableMap& map, const char* key);
+
+// A channel integer as the narrower type T of the SDK parameter it goes to, or nothing when T
+// cannot hold it: a value is refused, never cut down to the bits that fit (a max FPS of 271 is not 15).
+template <class T>
+std::optional<T> Narrow(int32_t value) {
+  if (!std::in_range<T>(value)) return std::nullopt;
+  return static_cast<T>(value);
+}
+
+// `value` as T, else std::invalid_argument naming the argument and the range T holds.
+template <class T>
+T Narrowed(int32_t value, const char* name) {
+  if (const auto narrowed = Narrow<T>(value)) return *narrowed;
+  throw std::invalid_argument(std::string(name) + " must be from " + std::to_string(+std::numeric_limits<T>::min()) +
+                              " to " + std::to_string(+std::numeric_limits<T>::max()) + ", not " +
+                              std::to_string(value));
+}
+
+// Element `index`, or the value of `key`, read as IntAt and IntKey do and narrowed to T.
+template <class T>
+T NarrowAt(const EncodableList& list, size_t index, const char* name) {
+  return Narrowed<T>(IntAt(list, index), name);
+}
+template <class T>
+T NarrowKey(const EncodableMap& map, const char* key) {
+  return Narrowed<T>(IntKey(map, key), key);
+}
 
 // The registered camera, or empty after answering "INVALID_HANDLE".
 std::shared_ptr<OxCamera> ResolveCamera(int handle, Result& result);

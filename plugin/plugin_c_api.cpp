@@ -9,11 +9,13 @@
 
 namespace {
 
-// One frame into `buffer`; its length, or 0. Allocates nothing.
+// One frame into `buffer`; its length, or 0. Allocates nothing. A time-out beyond the SDK's 16 bits
+// is refused rather than cut to a shorter wait.
 int FetchFrame(const std::shared_ptr<OxCamera>& camera, uint8_t* buffer, int capacity, int timeoutMs) {
-  if (!camera || !buffer || capacity <= 0) return 0;
+  const auto timeout = orvixsdk::Narrow<uint16_t>(timeoutMs);
+  if (!camera || !buffer || capacity <= 0 || !timeout) return 0;
   int size = capacity;  // read by the SDK as the capacity, written back as the frame's length
-  const auto status = OxGetImage(camera, buffer, &size, static_cast<uint16_t>(timeoutMs));
+  const auto status = OxGetImage(camera, buffer, &size, *timeout);
   return status == OX_CAPTURE_SUCCESS && size > 0 ? size : 0;
 }
 

@@ -17,10 +17,10 @@ struct I2CAddress {
 I2CAddress ReadI2CAddress(const EncodableMap& map) {
   I2CAddress address{};
   address.handle = IntKey(map, "handleId");
-  address.slvAddr = static_cast<uint8_t>(IntKey(map, "slvAddr"));
-  address.regLen = static_cast<uint8_t>(IntKey(map, "regLen"));
-  address.regAddr = static_cast<uint16_t>(IntKey(map, "regAddr"));
-  address.dataLen = static_cast<uint16_t>(IntKey(map, "dataLen"));
+  address.slvAddr = NarrowKey<uint8_t>(map, "slvAddr");
+  address.regLen = NarrowKey<uint8_t>(map, "regLen");
+  address.regAddr = NarrowKey<uint16_t>(map, "regAddr");
+  address.dataLen = NarrowKey<uint16_t>(map, "dataLen");
   return address;
 }
 
@@ -53,7 +53,7 @@ void OrvixSDKPluginImpl::handleGenericI2CWrite(const MethodCall& call, MethodRes
     if (!list) throw std::invalid_argument("Data must be a list");
     std::vector<uint8_t> data;
     data.reserve(list->size());
-    for (const auto& element : *list) data.push_back(static_cast<uint8_t>(std::get<int32_t>(element)));
+    for (const auto& element : *list) data.push_back(Narrowed<uint8_t>(std::get<int32_t>(element), "data byte"));
     // The SDK reads dataLen bytes: a shorter list would let it read past the data.
     if (data.size() < address.dataLen) throw std::invalid_argument("Data list is shorter than dataLen");
     auto camera = ResolveCamera(address.handle, *result);
@@ -67,8 +67,8 @@ void OrvixSDKPluginImpl::handleSensorRegisterRead(const MethodCall& call, Method
   Guarded(result, "Failed to perform sensor register read", kFailure, [&] {
     const auto& map = MapArgument(call.arguments());
     const int handle = IntKey(map, "handleId");
-    const auto sid = static_cast<uint16_t>(IntKey(map, "sid"));
-    const auto addr = static_cast<uint16_t>(IntKey(map, "addr"));
+    const auto sid = NarrowKey<uint16_t>(map, "sid");
+    const auto addr = NarrowKey<uint16_t>(map, "addr");
     if (auto camera = ResolveCamera(handle, *result)) {
       uint16_t value = 0;
       const int status = OxAP1302SensorRegisterRead(camera, sid, addr, value);
@@ -81,9 +81,9 @@ void OrvixSDKPluginImpl::handleSensorRegisterWrite(const MethodCall& call, Metho
   Guarded(result, "Failed to perform sensor register write", kFailure, [&] {
     const auto& map = MapArgument(call.arguments());
     const int handle = IntKey(map, "handleId");
-    const auto sid = static_cast<uint16_t>(IntKey(map, "sid"));
-    const auto addr = static_cast<uint16_t>(IntKey(map, "addr"));
-    const auto data = static_cast<uint16_t>(IntKey(map, "data"));
+    const auto sid = NarrowKey<uint16_t>(map, "sid");
+    const auto addr = NarrowKey<uint16_t>(map, "addr");
+    const auto data = NarrowKey<uint16_t>(map, "data");
     if (auto camera = ResolveCamera(handle, *result)) AnswerBoolean(*result, OxAP1302SensorRegisterWrite(camera, sid, addr, data));
   });
 }
@@ -92,7 +92,7 @@ void OrvixSDKPluginImpl::handleAP1302I2CRead(const MethodCall& call, MethodResul
   Guarded(result, "Failed to perform AP1302 I2C read", kFailure, [&] {
     const auto& map = MapArgument(call.arguments());
     const int handle = IntKey(map, "handleId");
-    const auto regAddr = static_cast<uint16_t>(IntKey(map, "regAddr"));
+    const auto regAddr = NarrowKey<uint16_t>(map, "regAddr");
     if (auto camera = ResolveCamera(handle, *result)) {
       uint16_t value = 0;
       const int status = OxAP1302I2CRead(camera, regAddr, value);
@@ -105,8 +105,8 @@ void OrvixSDKPluginImpl::handleAP1302I2CWrite(const MethodCall& call, MethodResu
   Guarded(result, "Failed to perform AP1302 I2C write", kFailure, [&] {
     const auto& map = MapArgument(call.arguments());
     const int handle = IntKey(map, "handleId");
-    const auto regAddr = static_cast<uint16_t>(IntKey(map, "regAddr"));
-    const auto data = static_cast<uint16_t>(IntKey(map, "data"));
+    const auto regAddr = NarrowKey<uint16_t>(map, "regAddr");
+    const auto data = NarrowKey<uint16_t>(map, "data");
     if (auto camera = ResolveCamera(handle, *result)) AnswerBoolean(*result, OxAP1302I2CWrite(camera, regAddr, data));
   });
 }

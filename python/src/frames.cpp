@@ -68,8 +68,8 @@ py::tuple ImageWithMetadata(Camera& camera, uint16_t timeout, std::optional<py::
   int size = static_cast<int>(std::min<py::ssize_t>(buffer.nbytes(), INT32_MAX));
   OxFrameMetadata metadata;
   const auto handle = camera.Handle();
-  Checked("OxGetImageWithMetadata",
-          [&] { return OxGetImageWithMetadata(handle, data, &size, timeout, metadata); });
+  CheckedWait("OxGetImageWithMetadata", timeout,
+              [&](uint16_t slice) { return OxGetImageWithMetadata(handle, data, &size, slice, metadata); });
   return py::make_tuple(View(format, data, static_cast<size_t>(size), buffer), metadata);
 }
 
@@ -118,13 +118,18 @@ std::unique_ptr<BorrowedFrame> Borrow(py::object self, uint16_t timeout, uint16_
   const OxFormat format = camera.StreamedFormat();
   const auto handle = camera.Handle();
   OxBorrowedFrame frame;
-  Checked("OxBorrowImage", [&] { return OxBorrowImage(handle, frame, timeout, holdTimeout); });
+  CheckedWait("OxBorrowImage", timeout, [&](uint16_t slice) { return OxBorrowImage(handle, frame, slice, holdTimeout); });
   return std::make_unique<BorrowedFrame>(std::move(self), frame, format);
 }
 
 }  // namespace
 
 void BindFrames(py::class_<Camera>& c, py::module_& m) {
+  // The numpy API is looked up on first use under a one-time guard, and the lookup imports numpy,
+  // which may hand the GIL to another thread; one that came to the guard then waits there holding
+  // the GIL, and neither goes on. Looked up here, while the module is imported, no two threads'
+  // first frames can meet in it.
+  py::dtype::of<uint8_t>();
   py::class_<BorrowedFrame>(m, "BorrowedFrame")
       .def_property_readonly(
           "array", [](py::object self) { return self.cast<BorrowedFrame&>().Array(self); },

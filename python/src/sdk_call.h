@@ -1,14 +1,19 @@
 // Calls into the SDK from Python: without the GIL for the call's whole length (waits and device
-// transfers must not stall other Python threads), a failure raised as orvixsdk.OrvixError.
+// transfers must not stall other Python threads), a failure raised as orvixsdk.OrvixError. Frame
+// waits give the GIL back now and then, so that signals are not held up.
 #pragma once
 
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
 
 #include "log_tail.h"
+#include "orvixsdk/orvixsdk.h"
 
 namespace orvixpy {
 
@@ -51,6 +56,34 @@ auto CallSdk(const char* function, Call&& call, Failed&& failed) {
 template <class Call>
 void Checked(const char* function, Call&& call) {
   CallSdk(function, std::forward<Call>(call), [](auto result) { return static_cast<int>(result) != 0; });
+}
+
+// The longest a frame wait runs without the GIL before it looks for signals.
+inline constexpr std::chrono::milliseconds kWaitSlice{200};
+
+// A frame wait of up to `timeoutMs`, as `wait(sliceMs)` calls of at most kWaitSlice: between them,
+// with the GIL, a pending signal raises its exception (KeyboardInterrupt for Ctrl-C) at once rather
+// than when a wait of up to 65 s ends. A slice that gives up before its time (not streaming, the
+// stream ended) ends the wait. A failure raises as Checked does, with what every slice logged.
+template <class Wait>
+void CheckedWait(const char* function, uint16_t timeoutMs, Wait&& wait) {
+  using Clock = std::chrono::steady_clock;
+  const auto mark = LogTail::Mark();
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  OX_CAPTURE_RESULT result;
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto slice = std::clamp(left, std::chrono::milliseconds(0), kWaitSlice);
+    const auto start = Clock::now();
+    {
+      py::gil_scoped_release release;
+      result = wait(static_cast<uint16_t>(slice.count()));
+    }
+    const bool waitedOut = Clock::now() - start >= slice;
+    if (result != OX_CAPTURE_NO_FRAME || left <= slice || !waitedOut) break;
+    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+  }
+  if (result != OX_CAPTURE_SUCCESS) throw SdkError(function, result, LogTail::ErrorsSince(mark));
 }
 
 // Registers orvixsdk.OrvixError and its translation from SdkError.

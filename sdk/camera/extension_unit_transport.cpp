@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/logger.h"
+#include "common/narrow.h"
 
 namespace {
 
@@ -18,6 +19,23 @@ constexpr size_t kMaxWriteLength = 0xFF;
 
 
 bool ValidRegisterWidth(uint8_t regLen) { return regLen == 1 || regLen == 2; }
+
+// A 7-bit device address and a register address that its width holds: the payload carries the
+// address shifted left by one and the register in regLen bytes, so anything wider would reach
+// another device or register.
+bool ValidI2CAddress(uint8_t device, uint8_t regLen, uint16_t regAddr) {
+  constexpr unsigned kDeviceAddressBits = 7;
+  if (!orvix::FitsBits(device, kDeviceAddressBits)) {
+    orvix::logging::Log(spdlog::level::err, "UVC: I2C device address 0x{:02X} is not a 7-bit address", device);
+    return false;
+  }
+  if (!ValidRegisterWidth(regLen) || !orvix::FitsBits(regAddr, 8u * regLen)) {
+    orvix::logging::Log(spdlog::level::err, "UVC: I2C register 0x{:04X} does not fit a {}-byte address", regAddr,
+                        regLen);
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -69,7 +87,7 @@ Status ExtensionUnitTransport::TransferI2C(std::vector<uint8_t>& payload, bool r
 }
 
 Status ExtensionUnitTransport::I2CRead(uint8_t device, uint8_t regLen, uint16_t regAddr, std::span<uint8_t> data) {
-  if (!data.data() || !ValidRegisterWidth(regLen) || data.size() > UINT16_MAX) return Status::kFailed;
+  if (!data.data() || !ValidI2CAddress(device, regLen, regAddr) || data.size() > UINT16_MAX) return Status::kFailed;
   const auto dataLen = static_cast<uint16_t>(data.size());
   auto payload = I2CPayload(static_cast<uint8_t>(device * 2 + 1), regLen, regAddr, dataLen);
   if (kPayloadOverhead + regLen + dataLen > payload.size()) return Status::kFailed;
@@ -83,7 +101,7 @@ Status ExtensionUnitTransport::I2CRead(uint8_t device, uint8_t regLen, uint16_t 
 
 Status ExtensionUnitTransport::I2CWrite(uint8_t device, uint8_t regLen, uint16_t regAddr,
                                         std::span<const uint8_t> data) {
-  if (!data.data() || !ValidRegisterWidth(regLen) || data.size() > kMaxWriteLength) return Status::kFailed;
+  if (!data.data() || !ValidI2CAddress(device, regLen, regAddr) || data.size() > kMaxWriteLength) return Status::kFailed;
   const auto count = static_cast<uint16_t>(data.size());
   auto payload = I2CPayload(static_cast<uint8_t>(device * 2), regLen, regAddr, count);
   if (kPayloadOverhead + regLen + count > payload.size()) return Status::kFailed;

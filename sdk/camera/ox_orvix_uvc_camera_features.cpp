@@ -1,9 +1,11 @@
 // Reading, checking and writing the feature registers the families describe.
 #include <array>
+#include <bit>
 #include <cstdio>
 
 #include "camera/isp_property_table.h"
 #include "camera/ox_orvix_uvc_camera.h"
+#include "common/narrow.h"
 #include "protocol/firmware_version.h"
 
 using orvix::Ok;
@@ -123,11 +125,17 @@ Status OxOrvixUVCCamera::GetInt(const IntFeature& feature, int& value, int& flag
 }
 
 Status OxOrvixUVCCamera::WriteInt(const IntFeature& feature, int value) {
-  uint32_t bits = static_cast<uint32_t>(value);
+  int64_t bits = value;
   if (feature.codes) {
     const auto code = feature.codes->CodeOf(value);
     if (!code) return Status::kFailed;
     bits = *code;
+  }
+  // The field is what reads back: a wider value would leave other bits than asked (a throughput of
+  // 1024 in a 10-bit field is 0).
+  if (!orvix::FitsBits(bits, static_cast<unsigned>(std::bit_width(feature.mask)))) {
+    orvix::logging::Log(kError, "Value {} does not fit register 0x{:04X}: 0 ~ {}", value, feature.at.reg, feature.mask);
+    return Status::kFailed;
   }
   return WriteWord(feature.at, static_cast<uint16_t>(bits << feature.shift | feature.writeBits));
 }

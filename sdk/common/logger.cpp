@@ -6,11 +6,12 @@
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
+#include <random>
 #include <stdexcept>
 #include <vector>
 
+#include "common/platform_file.h"
 #include "orvixsdk/orvixsdk.h"
 
 namespace orvix::logging {
@@ -45,6 +46,23 @@ void Rebuild(State& state) {
   state.logger.store(std::move(logger));
 }
 
+// Whether files can be created in `folder`, tried with a file of our own: created only where nothing
+// exists under a name no one else uses, so nothing the user keeps there is opened, emptied or removed.
+void ProbeWritable(const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  constexpr int kNames = 8;  // another file of the same random name is next to impossible
+  std::random_device random;
+  for (int attempt = 0; attempt < kNames; ++attempt) {
+    const fs::path probe = folder / fmt::format(".ozlog-probe-{:08x}{:08x}", random(), random());
+    const FileCreateResult created = CreateNewFile(probe.string());
+    if (created == FileCreateResult::kExists) continue;
+    if (created == FileCreateResult::kFailed) break;
+    fs::remove(probe);  // a failure throws filesystem_error, reported by the caller
+    return;
+  }
+  throw std::runtime_error("Log folder is not writable: " + folder.string());
+}
+
 // Created when the library is loaded, as the first message may come from any thread.
 [[maybe_unused]] const bool kCreatedAtLoad = (Current(), true);
 
@@ -77,12 +95,7 @@ void AddRotatingFile(const std::string& folder, size_t maxBytes, size_t maxFiles
     fs::create_directories(folder, ec);
     if (ec || !fs::is_directory(folder)) throw std::runtime_error("Failed to create log folder: " + folder);
   }
-  const fs::path probe = fs::path(folder) / "test.tmp";
-  {
-    std::ofstream out(probe);
-    if (!out) throw std::runtime_error("Log folder is not writable: " + folder);
-  }
-  fs::remove(probe);  // a failure throws filesystem_error, reported by the caller
+  ProbeWritable(folder);
 
   const std::string file = (fs::path(folder) / "ozlog.log").string();
   try {

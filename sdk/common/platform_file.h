@@ -1,5 +1,6 @@
-// The operating system's side of ReadRegularFile: one file opened for reading, closed with the
-// object. One implementation per target system (platform_file_posix.cpp, platform_file_win.cpp).
+// The operating system's side of ReadRegularFile (one file opened for reading, closed with the
+// object) and of creating a file that must not exist yet. One implementation per target system
+// (platform_file_posix.cpp, platform_file_win.cpp).
 #pragma once
 
 #include <cstddef>
@@ -29,5 +30,11 @@ class PlatformFile {
   // A descriptor or a HANDLE; -1 (INVALID_HANDLE_VALUE) while closed.
   intptr_t handle_ = -1;
 };
+
+enum class FileCreateResult { kCreated, kExists, kFailed };
+
+// Creates an empty file at `path` only if nothing is there yet (atomically: an existing file, link or
+// folder of that name is never opened) and closes it again.
+FileCreateResult CreateNewFile(const std::string& path);
 
 }  // namespace orvix

@@ -36,4 +36,11 @@ long long PlatformFile::Read(char* into, size_t count) {
   }
 }
 
+FileCreateResult CreateNewFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+  if (fd < 0) return errno == EEXIST ? FileCreateResult::kExists : FileCreateResult::kFailed;
+  ::close(fd);
+  return FileCreateResult::kCreated;
+}
+
 }  // namespace orvix

@@ -46,4 +46,13 @@ long long PlatformFile::Read(char* into, size_t count) {
   return static_cast<long long>(n);
 }
 
+FileCreateResult CreateNewFile(const std::string& path) {
+  const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return GetLastError() == ERROR_FILE_EXISTS ? FileCreateResult::kExists : FileCreateResult::kFailed;
+  }
+  CloseHandle(file);
+  return FileCreateResult::kCreated;
+}
+
 }  // namespace orvix

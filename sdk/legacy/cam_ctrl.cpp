@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
 #include "camera/isp_property_table.h"
 #include "common/legacy_logger.h"
+#include "common/narrow.h"
 #include "protocol/bootdata_header.h"
 #include "protocol/fixed_point.h"
 
@@ -136,7 +138,18 @@ int CamCtrl::GetInt(const LegacyInt& control, int& value) {
   return 0;
 }
 
+// The field is what the control reads back: a value wider than it would leave other bits in the
+// register than the caller asked for.
+bool CamCtrl::FitsControl(const LegacyInt& control, long long value, const char* caller) {
+  const auto bits = static_cast<unsigned>(std::bit_width(control.readMask));
+  if (orvix::FitsBits(value, bits)) return true;
+  orvix::logging::LegacyError("[%s][%d] Value %lld does not fit register 0x%04x: 0 ~ %u.", caller, __LINE__, value,
+                              control.reg, static_cast<unsigned>(control.readMask));
+  return false;
+}
+
 int CamCtrl::SetInt(const LegacyInt& control, int value) {
+  if (!FitsControl(control, value, __func__)) return -1;
   const auto word = static_cast<uint16_t>(((value << control.shift) & control.writeMask) | control.writeBits);
   return WriteRegister(control.reg, word);
 }
@@ -257,6 +270,10 @@ int CamCtrl::GetExposureMinimum(int* value) {
 }
 
 int CamCtrl::SetExposureMinimum(int microseconds) {
+  if (microseconds < 0) {
+    OZ_ERROR("Exposure Minimum must not be negative: %d us.", microseconds);
+    return -1;
+  }
   WriteDword(Map().exposureMinimum, static_cast<uint32_t>(microseconds));
   OZ_DEBUG("Set Exposure Minimum : %d us.", microseconds);
   return 0;
@@ -270,6 +287,10 @@ int CamCtrl::GetExposureMaximum(int* value) {
 }
 
 int CamCtrl::SetExposureMaximum(int microseconds) {
+  if (microseconds < 0) {
+    OZ_ERROR("Exposure Maximum must not be negative: %d us.", microseconds);
+    return -1;
+  }
   WriteDword(Map().exposureMaximum, static_cast<uint32_t>(microseconds));
   OZ_DEBUG("Set Exposure Maximum : %d us.", microseconds);
   return 0;
@@ -344,9 +365,13 @@ int CamCtrl::GetISPTestPattern(unsigned* value) {
 }
 
 int CamCtrl::SetISPTestPattern(unsigned pattern) {
+  if (!orvix::FitsBits(pattern, std::bit_width(kTestPatternMask))) {
+    OZ_ERROR("Test pattern %u does not fit 0 ~ %u.", pattern, static_cast<unsigned>(kTestPatternMask));
+    return -1;
+  }
   uint16_t word = 0;
   if (UVC_AP1302_I2C_Read(kTestPatternRegister, &word) != 0) return -1;
-  const auto updated = static_cast<uint16_t>((word & ~kTestPatternMask) | (pattern & kTestPatternMask));
+  const auto updated = static_cast<uint16_t>((word & ~kTestPatternMask) | pattern);
   return UVC_AP1302_I2C_Write(kTestPatternRegister, updated);
 }
 

@@ -117,6 +117,8 @@ class CamCtrl {
   virtual bool ProfileRecordAt(orvix::HeaderLocation& at) = 0;
 
   int GetInt(const LegacyInt& control, int& value);
+  // Whether the control's field holds `value`; logs the refusal under `caller` when it does not.
+  static bool FitsControl(const LegacyInt& control, long long value, const char* caller);
   int SetInt(const LegacyInt& control, int value);
   int GetDword(const LegacyDword& control, uint32_t& value);
   int WriteDword(const LegacyDword& control, uint32_t value);  // 0 when both halves went through

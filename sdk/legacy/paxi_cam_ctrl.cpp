@@ -71,6 +71,7 @@ int PaxiCamCtrl::SetMaxFPS(uint8_t fps) {
 
 int PaxiCamCtrl::SetAutoExposureMode(int mode) {
   OZ_DEBUG("Set Auto Exposure Mode: %d", mode);
+  if (!FitsControl(Map().autoExposureMode, mode, __func__)) return -1;
   if (mode == kLegacyAutoGainMode) {
     OZ_DEBUG("Check UVC Version");
     if (!BridgeSupportsAutoGain(true, __func__)) return -1;

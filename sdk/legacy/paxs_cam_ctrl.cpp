@@ -71,6 +71,7 @@ int PaxsCamCtrl::GetPAXSFirmwareVersion(char* version16) {
 }
 
 int PaxsCamCtrl::SetAutoExposureMode(int mode) {
+  if (!FitsControl(Map().autoExposureMode, mode, __func__)) return -1;
   if (mode == kLegacyAutoGainMode) {
     if (!BridgeSupportsAutoGain(false, __func__)) return -1;
     uint8_t mcu[4] = {};

@@ -5,6 +5,7 @@
 
 #include "protocol/bootdata_header.h"
 #include "common/logger.h"
+#include "common/narrow.h"
 #include "common/sleep.h"
 #include "profile/osp_profile_json.h"
 #include "profile/osp_record.h"
@@ -50,12 +51,17 @@ int OSPProfile::GetOSPProfileConfig(std::string& config) {
 }
 
 int OSPProfile::SetOSPProfileFlag(OX_OSP_PROFILE_FLAG flag) {
+  const auto byte = orvix::Narrow<uint8_t>(static_cast<int32_t>(flag));
+  if (!byte) {
+    OX_ERROR("OSP profile flag {} does not fit in one byte", static_cast<int32_t>(flag));
+    return -1;
+  }
   if (!HeaderSupportsProfile(OX_SITE)) return -1;
   if (interfaceType_ != USB) {
     OX_ERROR("MIPI interface is not supported on this platform.");
     return -1;
   }
-  if (!orvix::Ok(port_.SendCommand(orvix::selector::kOspFlag, static_cast<uint8_t>(flag)))) {
+  if (!orvix::Ok(port_.SendCommand(orvix::selector::kOspFlag, *byte))) {
     OX_ERROR("Set OSP profile flag failed.");
     return -1;
   }

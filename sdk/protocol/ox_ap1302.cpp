@@ -10,6 +10,7 @@
 #include "protocol/bootdata_header.h"
 #include "protocol/firmware_version.h"
 #include "common/logger.h"
+#include "common/narrow.h"
 #include "common/sleep.h"
 
 namespace {
@@ -89,6 +90,12 @@ bool OxAP1302::LoadCommandBlock(std::string_view operation, std::initializer_lis
   return true;
 }
 
+bool OxAP1302::FitsSensorId(std::string_view operation, uint16_t sensorId) {
+  if (orvix::FitsBits(sensorId, 8)) return true;
+  AP_ERROR(operation, "Sensor ID 0x{:x} does not fit one byte", sensorId);
+  return false;
+}
+
 bool OxAP1302::CheckIspId(std::string_view operation) {
   uint16_t id = 0;
   if (!orvix::Ok(port_.AP1302Read(kChipVersion, id))) {
@@ -102,7 +109,7 @@ bool OxAP1302::CheckIspId(std::string_view operation) {
 Status OxAP1302::AP1302SensorRegisterRead(uint16_t sensorId, uint16_t sensorRegister, uint16_t& value) {
   const auto transaction = port_.BeginTransaction();
   AP_DEBUG(kRead, "Sen_SID:0x{:x}, Sen_AddrReg:0x{:x}", sensorId, sensorRegister);
-  if (!CheckIspId(kRead)) return Status::kFailed;
+  if (!FitsSensorId(kRead, sensorId) || !CheckIspId(kRead)) return Status::kFailed;
   if (!PollIdle(kRead, "I2C BUS 1 Check", kReadPolls)) {
     AP_ERROR(kRead, "I2C BUS 1 Check Fail!");
     return Status::kFailed;
@@ -132,6 +139,7 @@ Status OxAP1302::AP1302SensorRegisterRead(uint16_t sensorId, uint16_t sensorRegi
 }
 
 Status OxAP1302::AP1302SensorRegisterWrite(uint16_t sensorId, uint16_t sensorRegister, uint16_t value) {
+  if (!FitsSensorId(kWrite, sensorId)) return Status::kFailed;
   const auto transaction = port_.BeginTransaction();
   if (!PollIdle(kWrite, "I2C BUS 1 Check", kWritePolls)) {
     AP_ERROR(kWrite, "I2C BUS 1 Check Fail!");

@@ -33,6 +33,9 @@ class OxAP1302 {
   bool LoadCommandBlock(std::string_view operation, std::initializer_list<RegisterWrite> block);
   bool PollIdle(std::string_view operation, std::string_view text, int polls);
   bool CheckIspId(std::string_view operation);
+  // Whether the sensor's I2C address fits the low byte of the engine's access word it shares with
+  // command bits; logs the refusal when it does not.
+  bool FitsSensorId(std::string_view operation, uint16_t sensorId);
   bool UniqueIdFromHeader(std::string& uid);
   void WakeUp();
 

@@ -92,20 +92,40 @@ TEST(UsbipConnection, ControlTransfersBothWays) {
   EXPECT_EQ(data.size(), 4u);
 }
 
-// A host buffer longer than the setup's wLength: the device sees a data stage of wLength bytes,
-// as on the bus, both ways.
-TEST(UsbipConnection, ControlDataStageIsWLengthLongWhateverTheBuffer) {
+// A transfer buffer that disagrees with the setup packet's wLength is stalled before the device
+// sees it (the control keeps its value); an IN buffer with room to spare takes the wLength answer.
+TEST(UsbipConnection, ControlTransfersWhoseBufferDisagreesWithWLengthAreStalled) {
   UsbCamera cam("paxi");
   Host host(cam.device);
-  const uint8_t brightness[4] = {0xF6, 0xFF, 0x12, 0x34};  // -10, then bytes past wLength
-  host.Submit(1, kDirOut, 0, 4, ControlSet(uvc::kProcessingUnitId, uvc::kPuBrightness, 2), brightness);
-  auto [r, data] = host.Receive();
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.actualLength, 2u);
-  host.Submit(2, kDirIn, 0, 8, ControlGet(uvc::kGetCur, uvc::kProcessingUnitId, 2, 2));
-  std::tie(r, data) = host.Receive();
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(data, (std::vector<uint8_t>{0xF6, 0xFF}));
+  const uint8_t bytes[4] = {0xF6, 0xFF, 0x12, 0x34};  // -10, then bytes past wLength
+  struct Case {
+    uint32_t direction;
+    uint32_t buffer;
+    int32_t status;
+    std::vector<uint8_t> answer;
+  };
+  const Case cases[] = {
+      {kDirOut, 0, -EPIPE, {}},  // no data stage at all
+      {kDirOut, 1, -EPIPE, {}},  // a short one
+      {kDirOut, 4, -EPIPE, {}},  // more than the request takes
+      {kDirIn, 0, -EPIPE, {}},
+      {kDirIn, 1, -EPIPE, {}},   // no room for the answer
+      {kDirIn, 8, 0, {0x00, 0x00}},
+      {kDirIn, 2, 0, {0x00, 0x00}},
+      {kDirOut, 2, 0, {}},       // the brightness changes only here
+      {kDirIn, 2, 0, {0xF6, 0xFF}},
+  };
+  uint32_t seqnum = 0;
+  for (const Case& c : cases) {
+    const SetupPacket setup = c.direction == kDirIn ? ControlGet(uvc::kGetCur, uvc::kProcessingUnitId, 2, 2)
+                                                    : ControlSet(uvc::kProcessingUnitId, uvc::kPuBrightness, 2);
+    host.Submit(++seqnum, c.direction, 0, c.buffer, setup,
+                c.direction == kDirOut ? std::span<const uint8_t>(bytes, c.buffer) : std::span<const uint8_t>{});
+    auto [r, data] = host.Receive();
+    EXPECT_EQ(r.seqnum, seqnum);
+    EXPECT_EQ(r.status, c.status) << "case " << seqnum;
+    EXPECT_EQ(data, c.answer) << "case " << seqnum;
+  }
 }
 
 TEST(UsbipConnection, VideoTransfersWaitForTheStreamAndCanBeUnlinked) {
@@ -152,6 +172,19 @@ TEST(UsbipConnection, VideoTransfersWaitForTheStreamAndCanBeUnlinked) {
     end = data[1] & kHeaderEof;
   }
   EXPECT_EQ(frameBytes, 640u * 480 * 2);
+
+  // The host's lengths on the bulk path: a transfer too short for a payload header stalls (babble),
+  // as does an OUT transfer to the video endpoint; the stream goes on.
+  const std::vector<uint8_t> out(4);
+  host.Submit(seqnum, kDirIn, 1, kPayloadHeaderSize - 1);
+  host.Submit(seqnum + 1, kDirOut, 1, 4, {}, out);
+  host.Submit(seqnum + 2, kDirIn, 1, kMaxPayloadTransferSize);
+  std::map<uint32_t, int32_t> statuses;
+  for (int i = 0; i < 3; ++i) {
+    std::tie(r, data) = host.Receive();
+    statuses[r.seqnum] = r.status;
+  }
+  EXPECT_EQ(statuses, (std::map<uint32_t, int32_t>{{seqnum, -EPIPE}, {seqnum + 1, -EPIPE}, {seqnum + 2, 0}}));
 }
 
 // The status endpoint is served beside a video transfer that waits for a stream: a control

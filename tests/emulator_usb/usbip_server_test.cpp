@@ -63,6 +63,19 @@ std::pair<uint16_t, uint16_t> Ids(UsbipHost& host) {
   return {uint16_t(d[8] | d[9] << 8), uint16_t(d[10] | d[11] << 8)};
 }
 
+// Program mode through the bridge's extension unit: the camera answers, then leaves, and the boot
+// loader comes.
+UsbipHost& EnterBootLoader(Bus& bus) {
+  const uint8_t one = 1;
+  UsbipHost& camera = bus.Last();
+  EXPECT_EQ(camera.Control(ControlSet(uvc::kExtensionUnitId, 2, 1), {&one, 1}).first.status, 0);
+  for (int wait = 0; wait < 400 && bus.TheCamera()->Present(); ++wait) std::this_thread::sleep_for(5ms);
+  EXPECT_TRUE(bus.Server().Follow());
+  EXPECT_EQ(camera.Receive().first.command, 0u);  // the host sees the camera unplugged
+  EXPECT_EQ(Ids(bus.Last()), std::make_pair(uint16_t{0x04B4}, uint16_t{0x00F3}));
+  return bus.Last();
+}
+
 TEST(UsbipServer, FollowsACameraThroughAnFx3FirmwareDownload) {
   DeviceConfig config = PresetConfig("paxi");
   // A two-word program the boot loader takes for the flash programmer.
@@ -75,20 +88,10 @@ TEST(UsbipServer, FollowsACameraThroughAnFx3FirmwareDownload) {
   EXPECT_EQ(bus.LastSpeed(), 5);  // the preset is a SuperSpeed camera
   EXPECT_EQ(Ids(bus.Last()), std::make_pair(config.identity.vendorId, config.identity.productId));
 
-  // Program mode through the bridge's extension unit: the camera leaves, the boot loader comes.
-  const uint8_t one = 1;
-  auto [r, d] = bus.Last().Control(ControlSet(uvc::kExtensionUnitId, 2, 1), {&one, 1});
-  ASSERT_EQ(r.status, 0);
-  // The camera answers first and leaves after the answer went out.
-  for (int wait = 0; wait < 400 && bus.TheCamera()->Present(); ++wait) std::this_thread::sleep_for(5ms);
-  UsbipHost& camera = bus.Last();
-  ASSERT_TRUE(bus.Server().Follow());
-  EXPECT_EQ(camera.Receive().first.command, 0u);  // the host sees the camera unplugged
+  UsbipHost& loader = EnterBootLoader(bus);
   ASSERT_EQ(bus.Count(), 2u);
   EXPECT_EQ(bus.LastSpeed(), 3);
-  UsbipHost& loader = bus.Last();
-  EXPECT_EQ(Ids(loader), std::make_pair(uint16_t{0x04B4}, uint16_t{0x00F3}));
-  std::tie(r, d) = loader.Control({0x80, 0x06, 0x0301, 0x0409, 255});
+  auto [r, d] = loader.Control({0x80, 0x06, 0x0301, 0x0409, 255});
   EXPECT_EQ(std::string(d.begin() + 2, d.end()),
             std::string("C\0y\0p\0r\0e\0s\0s\0 \0F\0X\0\063\0 \0U\0S\0B\0 \0B\0o\0o\0t\0L\0o\0a\0d\0e\0r\0 "
                         "\0D\0e\0v\0i\0c\0e\0", 66));
@@ -145,6 +148,34 @@ TEST(UsbipServer, FollowsACameraThroughAnFx3FirmwareDownload) {
   bus.TheCamera()->Inspect().SetUnplugged(false);
   ASSERT_TRUE(bus.Server().Follow());
   EXPECT_EQ(bus.Count(), 5u);
+}
+
+// A download request whose transfer buffer is shorter than its wLength never reaches the boot
+// loader: taken as an empty data stage it would be the jump into the downloaded program.
+TEST(UsbipServer, ABootLoaderRequestWithoutItsDataStageIsStalled) {
+  DeviceConfig config = PresetConfig("paxi");
+  constexpr uint32_t kEntry = 0x40000000;
+  config.fx3.flashProgrammers = {{kEntry, 0x11111111u + 0x22222222u}};
+  config.timing.reenumerate = {};
+  Bus bus(config);
+  ASSERT_TRUE(bus.Server().Follow());
+  UsbipHost& loader = EnterBootLoader(bus);
+  const uint8_t program[8] = {0x11, 0x11, 0x11, 0x11, 0x22, 0x22, 0x22, 0x22};
+  ASSERT_EQ(loader.Control(Vendor(false, 0xA0, 0x0000, 0x4000, 8), program).first.status, 0);
+  for (const uint32_t buffer : {0u, 8u, 17u}) {
+    loader.Submit(2000 + buffer, usbip::kDirOut, 0, buffer, Vendor(false, 0xA0, 0x0000, 0x4000, 16),
+                  std::vector<uint8_t>(buffer, 0xAB));
+    const usbip::Return r = loader.Receive().first;
+    EXPECT_EQ(r.seqnum, 2000 + buffer);
+    EXPECT_EQ(r.status, -EPIPE) << buffer;
+  }
+  // Still the boot loader, its RAM as it was downloaded.
+  const size_t count = bus.Count();
+  bus.Server().Follow();
+  EXPECT_EQ(bus.Count(), count);
+  auto [r, d] = loader.Control(Vendor(true, 0xA0, 0x0000, 0x4000, 8));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(d, std::vector<uint8_t>(program, program + 8));
 }
 
 // A restart over the extension unit: the answer goes out, the camera's connection ends, and the

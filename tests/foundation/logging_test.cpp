@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "log_capture.h"
@@ -51,6 +52,25 @@ TEST_F(LoggingTest, LogFileInNewNestedFolder) {
   EXPECT_NE(text.find("] [info] Hello OrvixSDK!"), std::string::npos) << text;
   EXPECT_NE(text.find("Version: 25.10.2"), std::string::npos);
   EXPECT_FALSE(fs::exists(dir / "test.tmp"));
+}
+
+// The writability probe touches nothing that was there: not a file of any name it once used, nor
+// what a link of such a name points to; and it leaves nothing behind but the log.
+TEST_F(LoggingTest, WritabilityProbeLeavesWhatTheFolderHoldsAlone) {
+  const fs::path dir = FreshFolder("kept-files");
+  const fs::path elsewhere = FreshFolder("elsewhere");
+  fs::create_directories(dir);
+  fs::create_directories(elsewhere);
+  std::ofstream(dir / "test.tmp") << "the user's notes";
+  std::ofstream(elsewhere / "target") << "linked";
+  fs::create_symlink(elsewhere / "target", dir / "probe.tmp");
+  ASSERT_EQ(OxSetLogFile(dir.string()), 0);
+  HelloOrvixSDK();
+  EXPECT_EQ(ReadAll(dir / "test.tmp"), "the user's notes");
+  EXPECT_EQ(ReadAll(elsewhere / "target"), "linked");
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"ozlog.log", "probe.tmp", "test.tmp"}));
 }
 
 TEST_F(LoggingTest, FolderThatCannotBeUsedKeepsTheOldSinks) {

@@ -443,6 +443,19 @@ std::vector<BadInput> Rows() {
        nullptr},
       {"OcGenI2CWrite(null data)", [](Subject& s) { return OcGenI2CWrite(s.paxi, 0x54, 2, 0, 4, nullptr); }, -1,
        nullptr},
+      // A device address beyond seven bits or a register beyond its width would reach another one.
+      {"OcGenI2CRead(device 0xD4)",
+       [](Subject& s) {
+         unsigned char data[4] = {};
+         return OcGenI2CRead(s.paxi, 0xD4, 2, 0, 4, data);
+       },
+       -1, "I2C device address 0xD4 is not a 7-bit address"},
+      {"OcGenI2CWrite(register 0x154 in one byte)",
+       [](Subject& s) {
+         const unsigned char data[2] = {1, 2};
+         return OcGenI2CWrite(s.paxi, 0x54, 1, 0x154, 2, data);
+       },
+       -1, nullptr},
       {"OcGetSensorReg(null)", [](Subject& s) { return OcGetSensorReg(s.paxi, 0x10, 0x3000, nullptr); }, -1, nullptr},
       {"OcGetExposureTime(null)", [](Subject& s) { return OcGetExposureTime(s.paxi, nullptr); }, -1, nullptr},
       {"OcGetBrightness(null)", [](Subject& s) { return OcGetBrightness(s.paxi, nullptr); }, -1, nullptr},

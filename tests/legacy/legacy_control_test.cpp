@@ -88,6 +88,25 @@ TEST_F(LegacyControlTest, SettersRefuseOutOfRangeValuesBeforeAnyTransfer) {
       {kPaxi, [](OrvixCam* c) { return OcSetDigitalZoomTarget(c, 8.5); }, 0x1010, "Digital Zoom Range: 1 ~ 8x."},
       {kPaxs, [](OrvixCam* c) { return OcSetBrightness(c, 1.01); }, 0x313E, "Brightness range: -1.000000 ~ 1.000000."},
       {kPaxs, [](OrvixCam* c) { return OcSetDigitalZoom_CT_Y(c, -0.1); }, 0x3170, "Digital Zoom CT Y: 0.0 ~ 1.0."},
+      // Values wider than the register field that holds them: cut to fit, they would set another value.
+      {kPaxi, [](OrvixCam* c) { return OcSetThroughPut(c, 1024); }, 0x6132,
+       "Value 1024 does not fit register 0x6132: 0 ~ 1023."},
+      {kPaxi, [](OrvixCam* c) { return OcSetFlipMode(c, 5); }, 0x100C, "Value 5 does not fit register 0x100c: 0 ~ 3."},
+      {kPaxi, [](OrvixCam* c) { return OcSetFlipMode(c, -1); }, 0x100C, "Value -1 does not fit register 0x100c"},
+      {kPaxi, [](OrvixCam* c) { return OcSetEffectMode(c, 16); }, 0x1016, "Value 16 does not fit register 0x1016: 0 ~ 15."},
+      {kPaxi, [](OrvixCam* c) { return OcSetAutoWhiteBalanceMode(c, 0x1F); }, 0x5100,
+       "Value 31 does not fit register 0x5100: 0 ~ 15."},
+      {kPaxi, [](OrvixCam* c) { return OcSetAutoExposureMode(c, 0x12); }, 0x5002,
+       "Value 18 does not fit register 0x5002: 0 ~ 15."},
+      {kPaxs, [](OrvixCam* c) { return OcSetAutoExposureMode(c, 0x10002); }, 0x3116,
+       "Value 65538 does not fit register 0x3116: 0 ~ 65535."},
+      {kPaxs, [](OrvixCam* c) { return OcSetFlipMode(c, 0x10001); }, 0x3162,
+       "Value 65537 does not fit register 0x3162: 0 ~ 65535."},
+      {kPaxs, [](OrvixCam* c) { return OcSetDigitalZoomType(c, -1); }, 0x3166, "Value -1 does not fit register 0x3166"},
+      {kPaxs, [](OrvixCam* c) { return OcSetFlickMode(c, 0x10000); }, 0x317C, "Value 65536 does not fit register 0x317c"},
+      {kPaxi, [](OrvixCam* c) { return OcSetISPTestPattern(c, 0x1002); }, 0x600C, "Test pattern 4098 does not fit 0 ~ 4095."},
+      {kPaxs, [](OrvixCam* c) { return OcSetExposureMinimum(c, -5); }, 0x310E, "Exposure Minimum must not be negative: -5 us."},
+      {kPaxs, [](OrvixCam* c) { return OcSetExposureMaximum(c, -5); }, 0x3112, "Exposure Maximum must not be negative: -5 us."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);

@@ -123,6 +123,18 @@ TEST_F(ControlTest, WhatTheDeviceLacksFails) {
   EXPECT_LT(control->SetProcAmpProperty(0, 1000, kControlFlagsManual), 0);
 }
 
+// The driver clamps what it is given into the control's range, so a value beyond its 32 bits is
+// refused before it could be cut or clamped into one the driver takes.
+TEST_F(ControlTest, ValuesBeyondThirtyTwoBitsNeverReachTheDriver) {
+  const int32_t before = Device(V4L2_CID_BRIGHTNESS);
+  for (const long value : {long{INT32_MAX} + 1, long{INT32_MIN} - 1, (1L << 32) + 10}) {
+    LogCapture log;
+    EXPECT_LT(control->SetProcAmpProperty(0, value, kControlFlagsManual), 0) << value;
+    EXPECT_TRUE(log.Contains("does not fit a V4L2 control")) << value;
+  }
+  EXPECT_EQ(Device(V4L2_CID_BRIGHTNESS), before);
+}
+
 TEST_F(ControlTest, ExtensionUnitRequestsReachTheVendorUnit) {
   uint8_t version[4] = {};
   EXPECT_EQ(control->GetExtensionUnit({kExtensionUnitNode, 1, kUvcGetCur, 4, version}), 0);

@@ -149,4 +149,72 @@ TEST_F(CameraMethods, RegisterAccess) {
                 EncodableValue(false));
 }
 
+// Every channel integer bound for a narrower SDK parameter: a value that does not fit is answered
+// with the method's argument error and reaches nothing; the device keeps what it had.
+TEST_F(CameraMethods, IntegersThatDoNotFitTheSdkParameterAreRefused) {
+  const int paxi = Handle(kPaxi);
+  const auto i2c = [&](int slvAddr, int regLen, int regAddr, int dataLen) {
+    return EncodableMap{{EncodableValue("handleId"), I(paxi)}, {EncodableValue("slvAddr"), I(slvAddr)},
+                        {EncodableValue("regLen"), I(regLen)}, {EncodableValue("regAddr"), I(regAddr)},
+                        {EncodableValue("dataLen"), I(dataLen)}};
+  };
+  const auto withData = [](EncodableMap map, EncodableList data) {
+    map[EncodableValue("data")] = EncodableValue(std::move(data));
+    return EncodableValue(map);
+  };
+  // What each refused call could have changed, read back before and after.
+  const auto state = [&] {
+    return EncodableList{Call("getMaxFPS", I(paxi)).value, Call("getThroughPut", I(paxi)).value,
+                         Call("ap1302I2CRead", Map({{"handleId", I(paxi)}, {"regAddr", I(0x7000)}})).value,
+                         Call("genericI2CRead", EncodableValue(i2c(0x54, 2, 0x100, 4))).value};
+  };
+  const EncodableList before = state();
+  struct Case {
+    const char* method;
+    EncodableValue arguments;
+    const char* failure;
+    const char* details;
+  };
+  const Case cases[] = {
+      {"setMaxFPS", List({I(paxi), I(271)}), "Failed to set max FPS", "fps must be from 0 to 255, not 271"},
+      {"setMaxFPS", List({I(paxi), I(-1)}), "Failed to set max FPS", "fps must be from 0 to 255, not -1"},
+      {"setThroughPut", List({I(paxi), I(65536 + 300)}), "Failed to set throughput",
+       "throughput must be from 0 to 65535, not 65836"},
+      {"ap1302I2CWrite", Map({{"handleId", I(paxi)}, {"regAddr", I(0x17000)}, {"data", I(1)}}),
+       "Failed to perform AP1302 I2C write", "regAddr must be from 0 to 65535, not 94208"},
+      {"ap1302I2CWrite", Map({{"handleId", I(paxi)}, {"regAddr", I(0x7000)}, {"data", I(0x10123)}}),
+       "Failed to perform AP1302 I2C write", "data must be from 0 to 65535, not 65827"},
+      {"ap1302I2CRead", Map({{"handleId", I(paxi)}, {"regAddr", I(-1)}}), "Failed to perform AP1302 I2C read",
+       "regAddr must be from 0 to 65535, not -1"},
+      {"sensorRegisterRead", Map({{"handleId", I(paxi)}, {"sid", I(0x10020)}, {"addr", I(0x3000)}}),
+       "Failed to perform sensor register read", "sid must be from 0 to 65535, not 65568"},
+      {"sensorRegisterWrite", Map({{"handleId", I(paxi)}, {"sid", I(0x20)}, {"addr", I(0x13070)}, {"data", I(1)}}),
+       "Failed to perform sensor register write", "addr must be from 0 to 65535, not 77936"},
+      {"sensorRegisterWrite", Map({{"handleId", I(paxi)}, {"sid", I(0x20)}, {"addr", I(0x3070)}, {"data", I(0x10001)}}),
+       "Failed to perform sensor register write", "data must be from 0 to 65535, not 65537"},
+      {"genericI2CRead", EncodableValue(i2c(0x154, 2, 0x100, 4)), "Failed to perform generic I2C read",
+       "slvAddr must be from 0 to 255, not 340"},
+      {"genericI2CRead", EncodableValue(i2c(0x54, 258, 0x100, 4)), "Failed to perform generic I2C read",
+       "regLen must be from 0 to 255, not 258"},
+      {"genericI2CRead", EncodableValue(i2c(0x54, 2, 0x10100, 4)), "Failed to perform generic I2C read",
+       "regAddr must be from 0 to 65535, not 65792"},
+      {"genericI2CRead", EncodableValue(i2c(0x54, 2, 0x100, 65540)), "Failed to perform generic I2C read",
+       "dataLen must be from 0 to 65535, not 65540"},
+      {"genericI2CWrite", withData(i2c(0x54, 2, 0x100, 2), {I(0x1AB), I(0xCD)}), "Failed to perform generic I2C write",
+       "data byte must be from 0 to 255, not 427"},
+      {"genericI2CWrite", withData(i2c(0x54, 2, 0x100, 2), {I(-1), I(0xCD)}), "Failed to perform generic I2C write",
+       "data byte must be from 0 to 255, not -1"},
+  };
+  for (const Case& c : cases) {
+    const auto reply = Call(c.method, c.arguments);
+    ExpectError(reply, "ORVIXSDK_ERROR", c.failure);
+    EXPECT_EQ(reply.value, EncodableValue(c.details)) << c.method;
+  }
+  // Types that hold the value pass it on, for the SDK to judge: an OSP flag travels as one byte, a
+  // device address in seven bits (0xD4 would otherwise reach 0x54).
+  ExpectSuccess(Call("setOSPProfileFlag", List({I(paxi), I(0x102)})), I(-1));
+  ExpectSuccess(Call("genericI2CWrite", withData(i2c(0xD4, 2, 0x100, 2), {I(0xAB), I(0xCD)})), EncodableValue(false));
+  EXPECT_EQ(state(), before);
+}
+
 }  // namespace

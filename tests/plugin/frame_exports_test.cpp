@@ -81,6 +81,12 @@ TEST_F(FrameExports, FramesIntoNewAndReusedBlocks) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(into_(camera, block, 1920 * 1080 * 3, 2000), 1920 * 1080 * 2);
   EXPECT_EQ(into_(camera, block, 100, 2000), 0);
   EXPECT_EQ(into_(4242, block, 1920 * 1080 * 3, 2000), 0);
+  // A time-out the SDK's 16 bits cannot hold is refused, not cut to another wait.
+  EXPECT_EQ(into_(camera, block, 1920 * 1080 * 3, 65535), 1920 * 1080 * 2);
+  for (const int timeout : {65536, 70000, -1}) EXPECT_EQ(into_(camera, block, 1920 * 1080 * 3, timeout), 0) << timeout;
+  size = 77;
+  EXPECT_EQ(get_(camera, &size, 70000, 0, 1920, 1080), nullptr);
+  EXPECT_EQ(size, 0);
   free_(block);
 }
 

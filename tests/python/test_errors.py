@@ -95,3 +95,39 @@ def test_failures_carry_what_the_sdk_logged(tmp_path, call, function, text):
     assert failure.value.function == function
     assert failure.value.result != 0
     assert text in failure.value.log and failure.value.log
+
+
+@pytest.mark.parametrize("call", [
+    lambda camera: camera.set_max_fps(271),
+    lambda camera: camera.set_max_fps(-1),
+    lambda camera: camera.set_throughput(65536),
+    lambda camera: camera.ap1302_write(0x17000, 1),
+    lambda camera: camera.ap1302_write(0x7000, 0x10123),
+    lambda camera: camera.ap1302_read(-1),
+    lambda camera: camera.sensor_register_write(0x10020, 0x3070, 1),
+    lambda camera: camera.sensor_register_read(0x20, 0x13000),
+    lambda camera: camera.i2c_read(0x154, 2, 0x100, 4),
+    lambda camera: camera.i2c_read(0x54, 258, 0x100, 4),
+    lambda camera: camera.i2c_read(0x54, 2, 0x10100, 4),
+    lambda camera: camera.i2c_read(0x54, 2, 0x100, 65540),
+    lambda camera: camera.i2c_write(0x54, 2, 0x10100, b"\xab\xcd"),
+    lambda camera: camera.get_image(timeout=70000),
+    lambda camera: camera.borrow_image(hold_timeout=70000),
+    lambda camera: camera.set_uvc("brightness", 1 << 64),
+])
+def test_integers_the_sdk_parameter_cannot_hold_are_refused_before_the_camera(call):
+    """An integer is never cut down to the bits of the SDK's narrower parameter (271 is no max FPS
+    of 15): the call raises TypeError and the camera keeps what it had."""
+    with orvixsdk.Camera(PAXI) as camera:
+        def state():
+            return camera.max_fps(), camera.throughput(), camera.ap1302_read(0x7000), camera.i2c_read(0x54, 2, 0x100, 4)
+        before = state()
+        with pytest.raises(TypeError):
+            call(camera)
+        assert state() == before
+
+
+def test_an_i2c_write_longer_than_the_sdks_length_is_refused():
+    with orvixsdk.Camera(PAXI) as camera:
+        with pytest.raises(ValueError):
+            camera.i2c_write(0x54, 2, 0x100, bytes(65536))  # dataLen is 16 bits

@@ -260,6 +260,80 @@ TEST_F(BadInputs, EachCallGivesItsDocumentedAnswer) {
   }
 }
 
+// Integers the public functions carry into narrower device fields: an I2C device address in seven
+// bits, a register address in its width, the OSP flag in one byte, the throughput in ten bits, a
+// sensor's address in the byte of the AP1302's access word beside its command bits. One that does not fit is refused
+// with its reason in the log, and nothing reaches the camera: cut to fit, each row would have
+// written to a device or register that is there (0xD4 is the EEPROM at 0x54; 0x154 in one byte is
+// its register 0x54).
+TEST_F(BadInputs, IntegersThatDoNotFitTheirDeviceFieldReachNothing) {
+  const auto eeprom = [&] {
+    std::vector<uint8_t> bytes(4);
+    EXPECT_EQ(OxGenericI2CRead(subject_.paxi, 0x54, 2, 0x54, 4, bytes.data()), 0);
+    return bytes;
+  };
+  const auto flag = [&] {
+    OX_OSP_PROFILE_FLAG value{};
+    return OxGetOSPProfileFlag(subject_.paxi, value) == 0 ? static_cast<int>(value) : -1;
+  };
+  const auto testPattern = [&] {
+    uint16_t value = 0;
+    return OxAP1302SensorRegisterRead(subject_.paxi, 0x6C, 0x3070, value) == 0 ? static_cast<int>(value) : -1;
+  };
+  const auto throughput = [&] {
+    uint16_t value = 0;
+    return OxGetThroughPut(subject_.paxi, value) == 0 ? static_cast<int>(value) : -1;
+  };
+  const std::vector<uint8_t> eepromBefore = eeprom();
+  const int flagBefore = flag();
+  const int throughputBefore = throughput();
+  const int testPatternBefore = testPattern();
+  ASSERT_NE(testPatternBefore, -1);
+  std::vector<uint8_t> data = {0xAB, 0xCD, 0xEF, 0x01};
+  struct Row {
+    const char* call;
+    std::function<int()> run;
+    const char* message;
+  };
+  const Row rows[] = {
+      {"OxGenericI2CWrite(device 0xD4)",
+       [&] { return OxGenericI2CWrite(subject_.paxi, 0xD4, 2, 0x54, 4, data.data()); },
+       "I2C device address 0xD4 is not a 7-bit address"},
+      {"OxGenericI2CRead(device 0x80)",
+       [&] { return OxGenericI2CRead(subject_.paxi, 0x80, 2, 0, 4, data.data()); },
+       "I2C device address 0x80 is not a 7-bit address"},
+      {"OxGenericI2CWrite(register 0x154 in one byte)",
+       [&] { return OxGenericI2CWrite(subject_.paxi, 0x54, 1, 0x154, 4, data.data()); },
+       "I2C register 0x0154 does not fit a 1-byte address"},
+      {"OxSetOSPProfileFlag(0x102)",
+       [&] { return OxSetOSPProfileFlag(subject_.paxi, static_cast<OX_OSP_PROFILE_FLAG>(0x102)); },
+       "OSP profile flag 258 does not fit in one byte"},
+      {"OxSetOSPProfileFlag(-1)",
+       [&] { return OxSetOSPProfileFlag(subject_.paxi, static_cast<OX_OSP_PROFILE_FLAG>(-1)); },
+       "OSP profile flag -1 does not fit in one byte"},
+      {"OxSetThroughPut(1024)", [&] { return OxSetThroughPut(subject_.paxi, 1024); },
+       "Value 1024 does not fit register 0x6132: 0 ~ 1023"},
+      {"OxAP1302SensorRegisterWrite(sensor 0x46C)",
+       [&] { return OxAP1302SensorRegisterWrite(subject_.paxi, 0x46C, 0x3070, 2); }, "Sensor ID 0x46c does not fit one byte"},
+      {"OxAP1302SensorRegisterRead(sensor 0x16C)",
+       [&] {
+         uint16_t value = 0;
+         return OxAP1302SensorRegisterRead(subject_.paxi, 0x16C, 0x3070, value);
+       },
+       "Sensor ID 0x16c does not fit one byte"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.call);
+    LogCapture log;
+    EXPECT_EQ(row.run(), -1);
+    EXPECT_TRUE(log.Contains(row.message)) << "expected in the log: " << row.message;
+  }
+  EXPECT_EQ(eeprom(), eepromBefore);
+  EXPECT_EQ(flag(), flagBefore);
+  EXPECT_EQ(throughput(), throughputBefore);
+  EXPECT_EQ(testPattern(), testPatternBefore);
+}
+
 // The caller's handle is released while another thread streams with its own copy: that thread
 // keeps a working camera, and the camera goes when the last copy does.
 TEST_F(BadInputs, HandleReleasedWhileAnotherThreadStreams) {

@@ -12,7 +12,9 @@ struct UvcArgs {
   int index = 0;
   std::string action;
   std::string property;
-  long value = 0;
+  // Every UVC control value fits 32 bits; the parser takes a number beyond a 64-bit long as the
+  // largest long rather than refusing it, but refuses one beyond an int.
+  int value = 0;
   bool automatic = false;
 };
 

@@ -129,12 +129,17 @@ bool UsbipConnection::HandleSubmit(const usbip::Submit& submit, std::span<uint8_
     Reply(usbip::EncodeRetSubmit(submit.seqnum, -EPIPE, 0));
     return true;
   }
-  // The data stage is wLength long, never longer than the host's buffer. OUT: the host's bytes
-  // came with the command; IN: a buffer to fill.
-  const size_t stage = std::min<size_t>(submit.bufferLength, setup.length);
-  std::span<uint8_t> data = trailing.first(in ? 0 : stage);
+  // A host controller sends the data stage the setup packet announces: OUT, the host's bytes are
+  // that stage, so they must be exactly wLength; IN, the buffer must take a full answer. A transfer
+  // that disagrees with its setup packet is stalled before the device sees it: a shorter stage
+  // would be another request to it (the FX3 boot loader takes an empty one for its jump).
+  if (in ? submit.bufferLength < setup.length : submit.bufferLength != setup.length) {
+    Reply(usbip::EncodeRetSubmit(submit.seqnum, -EPIPE, 0));
+    return true;
+  }
+  std::span<uint8_t> data = trailing.first(in ? 0 : setup.length);
   if (in) {
-    controlIn_.assign(stage, 0);
+    controlIn_.assign(setup.length, 0);
     data = controlIn_;
   }
   TransferResult result = device_->Control(setup, data);

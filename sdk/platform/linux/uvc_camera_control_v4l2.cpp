@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "common/logger.h"
+#include "common/narrow.h"
 #include "platform/linux/uvc_descriptors.h"
 
 namespace {
@@ -86,7 +87,13 @@ PlatformStatus UVCCameraControlV4L2::ReadControl(uint32_t id, long& value) const
 }
 
 PlatformStatus UVCCameraControlV4L2::WriteControl(uint32_t id, long value) const {
-  v4l2_control control{id, static_cast<int32_t>(std::clamp<long>(value, INT32_MIN, INT32_MAX))};
+  // A value beyond the driver's 32 bits is refused, not clamped into another value it would take.
+  const auto fitting = orvix::Narrow<int32_t>(value);
+  if (!fitting) {
+    OX_ERROR("Control value {} does not fit a V4L2 control", value);
+    return V4L2Status(ERANGE);
+  }
+  v4l2_control control{id, *fitting};
   const int result = device_->Ioctl(VIDIOC_S_CTRL, &control);
   return result < 0 ? V4L2Status(-result) : kStatusOk;
 }

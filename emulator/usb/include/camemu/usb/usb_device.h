@@ -56,7 +56,7 @@ class UsbDevice {
   // False once the device left the bus; its connection then ends.
   virtual bool Present() const = 0;
   // One control transfer on endpoint 0. `data` holds the host's bytes (OUT) or receives the
-  // answer (IN); it is at most wLength long.
+  // answer (IN); over USB/IP it is exactly wLength long.
   virtual TransferResult Control(const SetupPacket& setup, std::span<uint8_t> data) = 0;
   // The answer to the last control transfer went out: what the device does only once a request
   // is acknowledged (restarting off the bus) happens now.
