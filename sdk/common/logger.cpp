@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "common/utf8_path.h"
 #include "orvixsdk/orvixsdk.h"
 
 namespace orvix::logging {
@@ -66,27 +67,36 @@ void SetRequestedLevel(int level) {
   if (auto logger = state.logger.load()) logger->set_level(static_cast<spdlog::level::level_enum>(level));
 }
 
+spdlog::sink_ptr RotatingFileSink(const std::string& file, size_t maxBytes, size_t maxFiles) {
+#if defined(SPDLOG_WCHAR_FILENAMES)
+  const spdlog::filename_t name = PathOf(file).wstring();
+#else
+  const spdlog::filename_t name = file;
+#endif
+  return std::make_shared<spdlog::sinks::rotating_file_sink_mt>(name, maxBytes, maxFiles);
+}
+
 void AddRotatingFile(const std::string& folder, size_t maxBytes, size_t maxFiles) {
   namespace fs = std::filesystem;
   State& state = TheState();
   std::lock_guard lock(state.rebuildMutex);
   state.sinks.clear();
 
+  const fs::path folderPath = PathOf(folder);
   std::error_code ec;
-  if (!fs::exists(folder, ec)) {
-    fs::create_directories(folder, ec);
-    if (ec || !fs::is_directory(folder)) throw std::runtime_error("Failed to create log folder: " + folder);
+  if (!fs::exists(folderPath, ec)) {
+    fs::create_directories(folderPath, ec);
+    if (ec || !fs::is_directory(folderPath)) throw std::runtime_error("Failed to create log folder: " + folder);
   }
-  const fs::path probe = fs::path(folder) / "test.tmp";
+  const fs::path probe = folderPath / "test.tmp";
   {
     std::ofstream out(probe);
     if (!out) throw std::runtime_error("Log folder is not writable: " + folder);
   }
   fs::remove(probe);  // a failure throws filesystem_error, reported by the caller
 
-  const std::string file = (fs::path(folder) / "ozlog.log").string();
   try {
-    state.sinks.push_back(std::make_shared<spdlog::sinks::rotating_file_sink_mt>(file, maxBytes, maxFiles));
+    state.sinks.push_back(RotatingFileSink(Utf8OfPath(folderPath / "ozlog.log"), maxBytes, maxFiles));
   } catch (const spdlog::spdlog_ex& e) {
     throw std::runtime_error(e.what());
   }

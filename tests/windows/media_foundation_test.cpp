@@ -9,6 +9,7 @@
 
 #include "orvixsdk/orvixsdk.h"
 #include "platform/platform_status.h"
+#include "platform/win/media_foundation_use.h"
 #include "platform/win/platform_camera_list_win.h"
 #include "platform/win/source_reader_cb.h"
 
@@ -19,8 +20,10 @@ class MediaFoundation : public ::testing::Test {
   static void SetUpTestSuite() {
     // The native backend: chosen at the first SDK call of the process.
     ::unsetenv("ORVIXSDK_CAMEMU");
-    StartMediaFoundation();
+    mediaFoundation = new MediaFoundationUse();
   }
+  static void TearDownTestSuite() { delete mediaFoundation; }
+  static inline MediaFoundationUse* mediaFoundation = nullptr;
 
   // A sample of `bytes` bytes, each its index.
   static ComPtr<IMFSample> Sample(DWORD bytes) {
