@@ -59,6 +59,25 @@ TEST_F(MediaFoundation, NoCamerasIsAnEmptyListNotAFailure) {
   EXPECT_EQ(list.GetActivate(0), nullptr);
 }
 
+TEST_F(MediaFoundation, EnumerationLeavesTheCallersThreadOutOfCom) {
+  std::thread([] {
+    PlatformCameraListWin list;
+    std::vector<CameraDeviceInfo> records;
+    list.Enumerate(records);
+    // A thread that had joined COM (as an STA) would get S_FALSE here.
+    const HRESULT joined = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    EXPECT_EQ(joined, S_OK);
+    if (SUCCEEDED(joined)) CoUninitialize();
+  }).join();
+}
+
+TEST_F(MediaFoundation, SystemErrorsAreTheSystemsOwnText) {
+  // Win32 error 32 is a sharing violation; the C library's error 32 is a broken pipe.
+  const std::string text = StatusMessage(HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION));
+  EXPECT_NE(text.find("haring"), std::string::npos) << text;
+  EXPECT_EQ(text.find('\n'), std::string::npos) << "no line break of its own";
+}
+
 TEST_F(MediaFoundation, CallbackHandsOverTheSampleOfEachDelivery) {
   Callback callback;
   SourceReaderCB::Delivery delivery;

@@ -212,6 +212,7 @@ TEST_F(StreamerWin, AReaderErrorEndsTheReadsUntilAStopAndStart) {
     const int reads = script.reads;
     // The reader takes no further calls: the same answer at once, and no request.
     EXPECT_EQ(Get(), c.result);
+    EXPECT_EQ(streamer->SetFormat(kFormat), -1);
     EXPECT_EQ(script.reads, reads);
 
     const int readers = script.readers;

@@ -169,12 +169,12 @@ PlatformStatus UVCCameraStreamerWin::GetNativeMediaType(size_t index, NativeMedi
 
 PlatformStatus UVCCameraStreamerWin::SelectMediaType(size_t index) {
   if (!reader_) return kStatusInvalidRequest;
+  if (readerFailure_ != kStatusOk) return readerFailure_;  // a failed reader takes no calls
   ComPtr<IMFMediaType> native;
   const HRESULT hr = reader_->GetNativeMediaType(0, static_cast<DWORD>(index), native.Put());
   if (FAILED(hr)) return hr;
   // The reader refuses a new type while a request is outstanding (after a wait that timed out).
   if (requestPending_) {
-    if (readerFailure_ != kStatusOk) return readerFailure_;
     if (const HRESULT flushed = FlushReader(); FAILED(flushed)) return flushed;
   }
   // The native type as it stands: its size, subtype and rate are what the format asked for.
@@ -192,12 +192,14 @@ PlatformStatus UVCCameraStreamerWin::SelectMediaType(size_t index) {
 
 PlatformStatus UVCCameraStreamerWin::ProbeDevice() {
   if (!reader_) return kStatusInvalidRequest;
+  if (readerFailure_ != kStatusOk) return readerFailure_;
   ComPtr<IMFMediaType> native;
   return reader_->GetNativeMediaType(0, 0, native.Put());
 }
 
 PlatformStatus UVCCameraStreamerWin::RequestFrames() {
   if (!reader_) return kStatusInvalidRequest;
+  if (readerFailure_ != kStatusOk) return readerFailure_;
   if (requestPending_) return kStatusOk;
   const HRESULT hr =
       reader_->ReadSample(static_cast<DWORD>(MF_SOURCE_READER_ANY_STREAM), 0, nullptr, nullptr, nullptr, nullptr);
