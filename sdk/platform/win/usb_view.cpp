@@ -18,6 +18,7 @@
 
 #include "common/legacy_logger.h"
 #include "common/logger.h"
+#include "platform/win/device_interfaces.h"
 #include "platform/win/symbolic_link.h"
 #include "platform/win/wide_text.h"
 
@@ -108,29 +109,6 @@ bool PropertyOf(HDEVINFO list, SP_DEVINFO_DATA& device, DWORD property, std::str
   return true;
 }
 
-// The device paths of the present host controllers.
-std::vector<std::wstring> HostControllers() {
-  std::vector<std::wstring> paths;
-  DeviceList list(SetupDiGetClassDevsW(&GUID_DEVINTERFACE_USB_HOST_CONTROLLER, nullptr, nullptr,
-                                       DIGCF_PRESENT | DIGCF_DEVICEINTERFACE));
-  if (!list.valid()) return paths;
-  SP_DEVICE_INTERFACE_DATA face{};
-  face.cbSize = sizeof face;
-  for (DWORD i = 0;
-       SetupDiEnumDeviceInterfaces(list.get(), nullptr, &GUID_DEVINTERFACE_USB_HOST_CONTROLLER, i, &face); ++i) {
-    DWORD needed = 0;
-    SetupDiGetDeviceInterfaceDetailW(list.get(), &face, nullptr, 0, &needed, nullptr);
-    if (needed < sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W)) continue;
-    std::vector<uint8_t> buffer(needed);
-    auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(buffer.data());
-    detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
-    if (SetupDiGetDeviceInterfaceDetailW(list.get(), &face, detail, needed, nullptr, nullptr)) {
-      paths.emplace_back(detail->DevicePath);
-    }
-  }
-  return paths;
-}
-
 }  // namespace
 
 const char* UsbSpeedText(int speed) {
@@ -210,7 +188,7 @@ bool USBView::EnumerateHostControllers(uint16_t vendorId, uint16_t productId, co
   speedText_.clear();
   speed_ = -1;
   bool all = true;
-  for (const auto& path : HostControllers()) {
+  for (const auto& path : DeviceInterfacePaths(GUID_DEVINTERFACE_USB_HOST_CONTROLLER)) {
     Handle controller(OpenForIoctl(path));
     if (!controller.valid()) {
       all = false;
