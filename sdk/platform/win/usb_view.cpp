@@ -45,37 +45,48 @@ class Owned {
   H h_;
 };
 
-// A CreateFile handle.
-using Handle = Owned<HANDLE, decltype([](HANDLE h) { CloseHandle(h); })>;
 // A SetupAPI device list.
 using DeviceList = Owned<HDEVINFO, decltype([](HDEVINFO list) { SetupDiDestroyDeviceInfoList(list); })>;
 
-HANDLE OpenForIoctl(const std::wstring& path) {
-  return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-}
+// A controller or hub opened for I/O controls, closed with the object.
+class Handle {
+ public:
+  Handle(UsbHubIo& io, const std::wstring& path) : io_(io), h_(io.Open(path)) {}
+  ~Handle() {
+    if (valid()) io_.Close(h_);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  HANDLE get() const { return h_; }
+  bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
+
+ private:
+  UsbHubIo& io_;
+  HANDLE h_;
+};
 
 // The two-step read of a wide name: a small request learns the length, the second one reads it.
 // `request` is the ioctl's input (the port, or nothing) of `requestBytes`; the name follows
 // `nameOffset` bytes into the answer.
-std::wstring ReadName(HANDLE device, DWORD ioctl, const void* request, DWORD requestBytes, size_t nameOffset) {
+std::wstring ReadName(UsbHubIo& io, HANDLE device, DWORD ioctl, const void* request, DWORD requestBytes,
+                      size_t nameOffset) {
   struct {
     ULONG first;
     ULONG second;
     WCHAR name[2];
   } small{};
   DWORD got = 0;
-  std::memcpy(&small, request, std::min<size_t>(requestBytes, sizeof small));
-  if (!DeviceIoControl(device, ioctl, requestBytes ? &small : nullptr, requestBytes, &small, sizeof small, &got,
-                       nullptr)) {
+  if (requestBytes) std::memcpy(&small, request, std::min<size_t>(requestBytes, sizeof small));
+  if (!io.Control(device, ioctl, requestBytes ? &small : nullptr, requestBytes, &small, sizeof small, &got)) {
     return L"";
   }
   // ActualLength: the first field of the controller's answers, the second of a port's.
   const DWORD length = nameOffset == sizeof(ULONG) ? small.first : small.second;
   if (length <= nameOffset || length > 65536) return L"";
   std::vector<uint8_t> buffer(length);
-  std::memcpy(buffer.data(), request, std::min<size_t>(requestBytes, length));
-  if (!DeviceIoControl(device, ioctl, requestBytes ? buffer.data() : nullptr, requestBytes ? length : 0,
-                       buffer.data(), length, &got, nullptr)) {
+  if (requestBytes) std::memcpy(buffer.data(), request, std::min<size_t>(requestBytes, length));
+  if (!io.Control(device, ioctl, requestBytes ? buffer.data() : nullptr, requestBytes ? length : 0, buffer.data(),
+                  length, &got)) {
     return L"";
   }
   const size_t chars = (length - nameOffset) / sizeof(wchar_t);
@@ -83,10 +94,10 @@ std::wstring ReadName(HANDLE device, DWORD ioctl, const void* request, DWORD req
   return std::wstring(text, wcsnlen(text, chars));
 }
 
-std::wstring ReadPortName(HANDLE hub, DWORD ioctl, ULONG port) {
+std::wstring ReadPortName(UsbHubIo& io, HANDLE hub, DWORD ioctl, ULONG port) {
   // USB_NODE_CONNECTION_NAME and USB_NODE_CONNECTION_DRIVERKEY_NAME: the port, the length, the name.
   const ULONG request[2] = {port, 0};
-  return ReadName(hub, ioctl, request, sizeof request, offsetof(USB_NODE_CONNECTION_NAME, NodeName));
+  return ReadName(io, hub, ioctl, request, sizeof request, offsetof(USB_NODE_CONNECTION_NAME, NodeName));
 }
 
 // Instance ID and registry properties of one device of a SetupAPI list, as UTF-8.
@@ -110,6 +121,25 @@ bool PropertyOf(HDEVINFO list, SP_DEVINFO_DATA& device, DWORD property, std::str
 }
 
 }  // namespace
+
+UsbHubIo& UsbHubIo::System() {
+  static UsbHubIo system;
+  return system;
+}
+
+std::vector<std::wstring> UsbHubIo::HostControllers() {
+  return DeviceInterfacePaths(GUID_DEVINTERFACE_USB_HOST_CONTROLLER);
+}
+
+HANDLE UsbHubIo::Open(const std::wstring& path) {
+  return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
+void UsbHubIo::Close(HANDLE handle) { CloseHandle(handle); }
+
+bool UsbHubIo::Control(HANDLE device, DWORD code, void* in, DWORD inBytes, void* out, DWORD outBytes, DWORD* got) {
+  return DeviceIoControl(device, code, in, inBytes, out, outBytes, got, nullptr);
+}
 
 const char* UsbSpeedText(int speed) {
   switch (speed) {
@@ -188,14 +218,14 @@ bool USBView::EnumerateHostControllers(uint16_t vendorId, uint16_t productId, co
   speedText_.clear();
   speed_ = -1;
   bool all = true;
-  for (const auto& path : DeviceInterfacePaths(GUID_DEVINTERFACE_USB_HOST_CONTROLLER)) {
-    Handle controller(OpenForIoctl(path));
+  for (const auto& path : io_.HostControllers()) {
+    Handle controller(io_, path);
     if (!controller.valid()) {
       all = false;
       continue;
     }
     // USB_ROOT_HUB_NAME: the length, then the name.
-    const std::wstring rootHub = ReadName(controller.get(), IOCTL_USB_GET_ROOT_HUB_NAME, nullptr, 0,
+    const std::wstring rootHub = ReadName(io_, controller.get(), IOCTL_USB_GET_ROOT_HUB_NAME, nullptr, 0,
                                           offsetof(USB_ROOT_HUB_NAME, RootHubName));
     if (!rootHub.empty()) EnumerateHub(rootHub, "Root Hub");
   }
@@ -207,15 +237,14 @@ bool USBView::EnumerateHostControllers(uint16_t vendorId, uint16_t productId, co
 void USBView::EnumerateHub(const std::wstring& hubName, const char* label) {
   const std::wstring path = L"\\\\.\\" + hubName;
   OZ_DEBUG("%s: %s", label, Utf8Of(path.c_str()).c_str());
-  Handle hub(OpenForIoctl(path));
+  Handle hub(io_, path);
   if (!hub.valid()) {
     OZ_ERROR("CreateFile Fail");
     return;
   }
   USB_NODE_INFORMATION node{};
   DWORD got = 0;
-  if (!DeviceIoControl(hub.get(), IOCTL_USB_GET_NODE_INFORMATION, &node, sizeof(node), &node, sizeof(node), &got,
-                       nullptr)) {
+  if (!io_.Control(hub.get(), IOCTL_USB_GET_NODE_INFORMATION, &node, sizeof(node), &node, sizeof(node), &got)) {
     OZ_ERROR("nDeviceIoControl Fail");
     return;
   }
@@ -230,13 +259,12 @@ void USBView::EnumerateHubPorts(HANDLE hub, ULONG portCount) {
     info->ConnectionIndex = port;
     DWORD got = 0;
     // A port that does not answer says nothing of the ports after it.
-    if (!DeviceIoControl(hub, IOCTL_USB_GET_NODE_CONNECTION_INFORMATION, info, buffer.size(), info, buffer.size(),
-                         &got, nullptr)) {
+    if (!io_.Control(hub, IOCTL_USB_GET_NODE_CONNECTION_INFORMATION, info, buffer.size(), info, buffer.size(), &got)) {
       continue;
     }
     if (info->ConnectionStatus != DeviceConnected) continue;
     if (info->DeviceIsHub) {
-      const std::wstring name = ReadPortName(hub, IOCTL_USB_GET_NODE_CONNECTION_NAME, port);
+      const std::wstring name = ReadPortName(io_, hub, IOCTL_USB_GET_NODE_CONNECTION_NAME, port);
       if (!name.empty()) EnumerateHub(name, " - External Hub");
     }
     if (info->DeviceDescriptor.idVendor != vendorId_ || info->DeviceDescriptor.idProduct != productId_) continue;
@@ -245,19 +273,19 @@ void USBView::EnumerateHubPorts(HANDLE hub, ULONG portCount) {
     v2.ConnectionIndex = port;
     v2.Length = sizeof(v2);
     v2.SupportedUsbProtocols.Usb300 = 1;
-    const bool haveV2 = DeviceIoControl(hub, IOCTL_USB_GET_NODE_CONNECTION_INFORMATION_EX_V2, &v2, sizeof(v2), &v2,
-                                        sizeof(v2), &got, nullptr);
+    const bool haveV2 =
+        io_.Control(hub, IOCTL_USB_GET_NODE_CONNECTION_INFORMATION_EX_V2, &v2, sizeof(v2), &v2, sizeof(v2), &got);
     std::array<uint8_t, 365> exBuffer{};
     auto* ex = reinterpret_cast<USB_NODE_CONNECTION_INFORMATION_EX*>(exBuffer.data());
     ex->ConnectionIndex = port;
-    if (!DeviceIoControl(hub, IOCTL_USB_GET_NODE_CONNECTION_INFORMATION_EX, ex, exBuffer.size(), ex, exBuffer.size(),
-                         &got, nullptr)) {
+    if (!io_.Control(hub, IOCTL_USB_GET_NODE_CONNECTION_INFORMATION_EX, ex, exBuffer.size(), ex, exBuffer.size(),
+                     &got)) {
       continue;
     }
     int speed = ex->Speed;
     // The extended information says "high" for a SuperSpeed device; the second version knows better.
     if (speed == 2 && haveV2 && (v2.Flags.ul & 5) != 0) speed = 3;
-    const std::wstring driverKey = ReadPortName(hub, IOCTL_USB_GET_NODE_CONNECTION_DRIVERKEY_NAME, port);
+    const std::wstring driverKey = ReadPortName(io_, hub, IOCTL_USB_GET_NODE_CONNECTION_DRIVERKEY_NAME, port);
     ports_.push_back({vendorId_, productId_, Utf8Of(driverKey.c_str()), speed});
     OZ_DEBUG("[PORT%lu]: connectionInfoEx: Speed=0x%02X %s", static_cast<unsigned long>(port), speed,
              UsbSpeedText(speed));

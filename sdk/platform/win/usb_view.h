@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/usb_hub_io.h"
 #include "platform/win/usb_port.h"
 
 class USBView {
  public:
+  explicit USBView(UsbHubIo& io = UsbHubIo::System()) : io_(io) {}
+
   // Serial of the USB device whose video interface has `symbolicLink`; 0 or -1, result in
   // SerialNumber() (empty when nothing matched or the device reported none). Also learns the
   // device's driver key, which tells its port from those of devices of the same model.
@@ -30,6 +33,7 @@ class USBView {
   void EnumerateHub(const std::wstring& hubName, const char* label);
   void EnumerateHubPorts(HANDLE hub, ULONG portCount);
 
+  UsbHubIo& io_;
   uint16_t vendorId_ = 0;
   uint16_t productId_ = 0;
   std::vector<winusb::UsbPort> ports_;  // of the walk: those with the IDs looked for
