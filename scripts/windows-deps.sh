@@ -70,10 +70,14 @@ if ! built fmt; then
   cmake_build fmt "$(source_of fmtlib)" -DBUILD_SHARED_LIBS=OFF -DFMT_TEST=OFF -DFMT_DOC=OFF
   done_with fmt
 fi
-if ! built spdlog; then
+# Log files named in UTF-16: spdlog's narrow names would go through the ANSI code page. A prefix
+# built before without them is built again (its own marker).
+if ! built spdlog-wide; then
+  rm -rf "$deps/build/spdlog"
   cmake_build spdlog "$(source_of spdlog)" -DSPDLOG_BUILD_SHARED=OFF -DSPDLOG_FMT_EXTERNAL=ON \
-    -DSPDLOG_BUILD_EXAMPLE=OFF -DSPDLOG_BUILD_TESTS=OFF -DSPDLOG_INSTALL=ON -Dfmt_DIR="$prefix/lib/cmake/fmt"
-  done_with spdlog
+    -DSPDLOG_BUILD_EXAMPLE=OFF -DSPDLOG_BUILD_TESTS=OFF -DSPDLOG_INSTALL=ON -Dfmt_DIR="$prefix/lib/cmake/fmt" \
+    -DSPDLOG_WCHAR_FILENAMES=ON
+  done_with spdlog-wide
 fi
 if ! built libyaml; then
   cmake_build libyaml "$(source_of libyaml)" -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTING=OFF -DINSTALL_CMAKE_DIR=lib/cmake/yaml

@@ -8,6 +8,7 @@
 #include "common/module_paths.h"
 #include "common/regular_file.h"
 #include "common/text.h"
+#include "common/utf8_path.h"
 
 namespace orvix {
 namespace {
@@ -43,7 +44,7 @@ std::string InstalledDataFolder() {
 std::vector<std::string> Candidates(const std::string& file) {
   std::vector<std::string> list;
   const std::string relative = kSeparator + file;
-  if (const char* env = std::getenv("ORVIXSDK_CONFIG_PATH")) list.push_back(env + relative);
+  if (const auto folder = EnvironmentText("ORVIXSDK_CONFIG_PATH")) list.push_back(*folder + relative);
   list.push_back("config" + relative);
   list.push_back(ExecutableFolder() + relative);
   list.push_back(file);
@@ -55,7 +56,7 @@ std::vector<std::string> Candidates(const std::string& file) {
 bool Exists(const std::string& path) {
   // Any failure of the check (missing folder, no permission, name too long) means "not here".
   std::error_code ec;
-  return fs::exists(path, ec) && !ec;
+  return fs::exists(PathOf(path), ec) && !ec;
 }
 
 }  // namespace

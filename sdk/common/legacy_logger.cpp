@@ -2,7 +2,6 @@
 
 #include <spdlog/async.h>
 #include <spdlog/sinks/dist_sink.h>
-#include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #if defined(_WIN32)
 #  include <spdlog/sinks/msvc_sink.h>
@@ -19,7 +18,9 @@
 #include <vector>
 
 #include "common/ini_file.h"
+#include "common/logger.h"
 #include "common/process_exit.h"
+#include "common/utf8_path.h"
 
 namespace orvix::logging {
 namespace {
@@ -42,11 +43,11 @@ std::vector<spdlog::sink_ptr> CreateSinks(bool child) {
     sinks.push_back(std::make_shared<spdlog::sinks::stdout_color_sink_mt>());
   }
   const std::string config = std::string(kFolder) + kConfigName;
-  if (std::ifstream(config)) {
+  if (std::ifstream(PathOf(config))) {
     // The path is used as written: it must end with a separator to name a folder.
     const std::string logPath = ReadIniValue(config, "OzLog", "LogPath", "", kMaxPath);
     try {
-      sinks.push_back(std::make_shared<spdlog::sinks::rotating_file_sink_mt>(logPath + kLogName, kMaxBytes, kMaxFiles));
+      sinks.push_back(RotatingFileSink(logPath + kLogName, kMaxBytes, kMaxFiles));
     } catch (const spdlog::spdlog_ex&) {
       // An unusable log path leaves the legacy logger on the console only.
     }
@@ -103,6 +104,7 @@ class LegacyState {
       // One fresh lock in front of the child's sinks, for a child that logs from several threads.
       created = std::make_shared<spdlog::logger>("OzLog", std::make_shared<spdlog::sinks::dist_sink_mt>(sinks));
     } else {
+      KeepModuleLoaded();  // the worker runs this module's code until the process ends
       pool_ = std::make_shared<spdlog::details::thread_pool>(kQueueSize, 1);
       // Kept alive for good: a fork in another thread may be about to take its lock.
       gate_ = new ForkGate(sinks);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/platform_file.h"
+#include "common/utf8_path.h"
 #include "orvixsdk/orvixsdk.h"
 
 namespace orvix::logging {
@@ -48,19 +49,19 @@ void Rebuild(State& state) {
 
 // Whether files can be created in `folder`, tried with a file of our own: created only where nothing
 // exists under a name no one else uses, so nothing the user keeps there is opened, emptied or removed.
-void ProbeWritable(const std::filesystem::path& folder) {
+void ProbeWritable(const std::filesystem::path& folderPath, const std::string& folder) {
   namespace fs = std::filesystem;
   constexpr int kNames = 8;  // another file of the same random name is next to impossible
   std::random_device random;
   for (int attempt = 0; attempt < kNames; ++attempt) {
-    const fs::path probe = folder / fmt::format(".ozlog-probe-{:08x}{:08x}", random(), random());
-    const FileCreateResult created = CreateNewFile(probe.string());
+    const fs::path probe = folderPath / fmt::format(".ozlog-probe-{:08x}{:08x}", random(), random());
+    const FileCreateResult created = CreateNewFile(Utf8OfPath(probe));
     if (created == FileCreateResult::kExists) continue;
     if (created == FileCreateResult::kFailed) break;
     fs::remove(probe);  // a failure throws filesystem_error, reported by the caller
     return;
   }
-  throw std::runtime_error("Log folder is not writable: " + folder.string());
+  throw std::runtime_error("Log folder is not writable: " + folder);
 }
 
 // Created when the library is loaded, as the first message may come from any thread.
@@ -84,22 +85,31 @@ void SetRequestedLevel(int level) {
   if (auto logger = state.logger.load()) logger->set_level(static_cast<spdlog::level::level_enum>(level));
 }
 
+spdlog::sink_ptr RotatingFileSink(const std::string& file, size_t maxBytes, size_t maxFiles) {
+#if defined(SPDLOG_WCHAR_FILENAMES)
+  const spdlog::filename_t name = PathOf(file).wstring();
+#else
+  const spdlog::filename_t name = file;
+#endif
+  return std::make_shared<spdlog::sinks::rotating_file_sink_mt>(name, maxBytes, maxFiles);
+}
+
 void AddRotatingFile(const std::string& folder, size_t maxBytes, size_t maxFiles) {
   namespace fs = std::filesystem;
   State& state = TheState();
   std::lock_guard lock(state.rebuildMutex);
   state.sinks.clear();
 
+  const fs::path folderPath = PathOf(folder);
   std::error_code ec;
-  if (!fs::exists(folder, ec)) {
-    fs::create_directories(folder, ec);
-    if (ec || !fs::is_directory(folder)) throw std::runtime_error("Failed to create log folder: " + folder);
+  if (!fs::exists(folderPath, ec)) {
+    fs::create_directories(folderPath, ec);
+    if (ec || !fs::is_directory(folderPath)) throw std::runtime_error("Failed to create log folder: " + folder);
   }
-  ProbeWritable(folder);
+  ProbeWritable(folderPath, folder);
 
-  const std::string file = (fs::path(folder) / "ozlog.log").string();
   try {
-    state.sinks.push_back(std::make_shared<spdlog::sinks::rotating_file_sink_mt>(file, maxBytes, maxFiles));
+    state.sinks.push_back(RotatingFileSink(Utf8OfPath(folderPath / "ozlog.log"), maxBytes, maxFiles));
   } catch (const spdlog::spdlog_ex& e) {
     throw std::runtime_error(e.what());
   }

@@ -21,6 +21,10 @@ void SetRequestedLevel(int level);
 // Throws std::runtime_error naming the problem; the old logger then stays in use.
 void AddRotatingFile(const std::string& folder, size_t maxBytes, size_t maxFiles);
 
+// A rotating log file at the UTF-8 path `file`, in the file-name form spdlog was built with.
+// Throws spdlog::spdlog_ex when the file cannot be opened.
+spdlog::sink_ptr RotatingFileSink(const std::string& file, size_t maxBytes, size_t maxFiles);
+
 // "Class::Method" from a __PRETTY_FUNCTION__ text.
 constexpr std::string_view MethodName(std::string_view pretty) {
   const auto paren = pretty.find('(');

@@ -2,6 +2,7 @@
 // run time: the operating system's side of the configuration search and the emulator module.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace orvix {
@@ -10,6 +11,9 @@ namespace orvix {
 std::string ExecutableFolder();
 // The full path of the module (library or program) that holds the code at `address`.
 std::string ModulePathOf(const void* address);
+
+// The value of an environment variable as UTF-8 text; nothing when it is not set.
+std::optional<std::string> EnvironmentText(const char* name);
 
 // A module loaded at run time; null with `problem` saying why when it cannot be loaded.
 void* LoadModule(const std::string& path, std::string& problem);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/platform_file.h"
+#include "common/utf8_path.h"
 
 namespace orvix {
 namespace {
@@ -18,7 +19,7 @@ PlatformFile::~PlatformFile() {
 FileReadResult PlatformFile::Open(const std::string& path) {
   // Backup semantics so that a folder opens too and is refused as not regular, as on Linux; others
   // may go on writing or renaming the file, as they could while the SDK reads it with a stream.
-  const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  const HANDLE file = CreateFileW(PathOf(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
@@ -47,7 +48,7 @@ long long PlatformFile::Read(char* into, size_t count) {
 }
 
 FileCreateResult CreateNewFile(const std::string& path) {
-  const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = CreateFileW(PathOf(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     return GetLastError() == ERROR_FILE_EXISTS ? FileCreateResult::kExists : FileCreateResult::kFailed;
   }

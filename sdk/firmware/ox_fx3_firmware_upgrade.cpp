@@ -2,14 +2,12 @@
 
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <vector>
 
 #include "common/logger.h"
 #include "common/sleep.h"
+#include "firmware/firmware_file.h"
 #include "firmware/fx3_boot_image.h"
 #include "firmware/fx3_download.h"
 #include "firmware/fx3_result.h"
@@ -37,16 +35,6 @@ bool NeedsFlashProgrammer(OX_FX3_FW_TARGET target) {
 bool BootLoaderRunning(Fx3BootDevice& device) {
   uint8_t byte = 0;
   return device.ControlTransfer(kVendorIn, kRequestBootLoader, 0, 0, {&byte, 1});
-}
-
-// The whole file when it is a regular file that can be read; nothing otherwise.
-bool ReadImageFile(const std::string& path, std::vector<uint8_t>& bytes) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return false;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  bytes.assign(std::istreambuf_iterator<char>(file), {});
-  return !file.bad();
 }
 
 }  // namespace
@@ -101,7 +89,7 @@ int OxFX3FirmwareUpgrade::StartFX3FWUpgrade(OX_FX3_FW_TARGET target, const std::
     return -1;
   }
   std::vector<uint8_t> file;
-  if (!ReadImageFile(path, file)) {
+  if (!orvix::ReadFirmwareFile(path, file)) {
     OX_ERROR("Cannot open firmware file: {}", path);
     return -1;
   }

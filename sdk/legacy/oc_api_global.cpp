@@ -12,6 +12,7 @@
 #include <string>
 
 #include "common/legacy_logger.h"
+#include "common/utf8_path.h"
 #include "legacy/legacy_guard.h"
 #include "orvixsdk/orvixsdk_legacy.h"
 #include "firmware/fx3_result.h"
@@ -53,7 +54,8 @@ void Error(const std::string& line) {
 
 bool Readable(const std::string& path) {
   std::error_code error;
-  return std::filesystem::is_regular_file(path, error) && std::ifstream(path, std::ios::binary).good();
+  const std::filesystem::path file = orvix::PathOf(path);
+  return std::filesystem::is_regular_file(file, error) && std::ifstream(file, std::ios::binary).good();
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "common/legacy_logger.h"
 #include "common/logger.h"
 #include "common/module_paths.h"
+#include "common/process_exit.h"
+#include "common/utf8_path.h"
 #include "firmware/ox_fx3_firmware_upgrade.h"
 #include "platform/backend_factory.h"
 #include "platform/emulator_module.h"
@@ -16,14 +18,14 @@ namespace {
 
 std::string FolderOfThisLibrary() {
   const std::string library = orvix::ModulePathOf(reinterpret_cast<const void*>(&FolderOfThisLibrary));
-  return library.empty() ? "" : std::filesystem::path(library).parent_path().string();
+  return library.empty() ? "" : orvix::Utf8OfPath(orvix::PathOf(library).parent_path());
 }
 
 std::vector<std::string> ModuleFolders() {
   std::vector<std::string> folders;
   if (std::string beside = FolderOfThisLibrary(); !beside.empty()) folders.push_back(std::move(beside));
   std::error_code ec;
-  if (folders.empty() || !std::filesystem::equivalent(folders.front(), ModuleFolder(), ec)) {
+  if (folders.empty() || !std::filesystem::equivalent(orvix::PathOf(folders.front()), orvix::PathOf(ModuleFolder()), ec)) {
     folders.push_back(ModuleFolder());
   }
   return folders;
@@ -100,14 +102,19 @@ EmulatorBackend* OpenModule(const std::string& path, std::string& problem) {
 std::unique_ptr<EmulatorBackend> LoadEmulatedDevices() {
   std::string tried;
   for (const auto& folder : ModuleFolders()) {
-    const std::string path = (std::filesystem::path(folder) / kEmulatorModuleFile).string();
+    const std::filesystem::path file = orvix::PathOf(folder) / kEmulatorModuleFile;
+    const std::string path = orvix::Utf8OfPath(file);
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
+    if (!std::filesystem::exists(file, ec)) {
       tried += (tried.empty() ? "" : ", ") + folder;
       continue;
     }
     std::string problem;
-    if (EmulatorBackend* devices = OpenModule(path, problem)) return std::unique_ptr<EmulatorBackend>(devices);
+    if (EmulatorBackend* devices = OpenModule(path, problem)) {
+      // The module's threads and devices are torn down only at the end of the process.
+      orvix::KeepModuleLoaded();
+      return std::unique_ptr<EmulatorBackend>(devices);
+    }
     OX_ERROR("ORVIXSDK_CAMEMU is set but the camera emulator module cannot be loaded: {}; no cameras", problem);
     return std::make_unique<NoEmulatedDevices>();
   }

@@ -15,6 +15,7 @@ inline constexpr PlatformStatus kStatusAccessDenied = Hresult(0x80070005u);
 inline constexpr PlatformStatus kStatusInvalidRequest = Hresult(0xC00D36B2u);
 inline constexpr PlatformStatus kStatusDeviceInvalidated = Hresult(0xC00D3EA2u);
 inline constexpr PlatformStatus kStatusHwStartFailed = Hresult(0xC00D3704u);
+inline constexpr PlatformStatus kStatusDevicePreempted = Hresult(0xC00D3EA3u);
 inline constexpr PlatformStatus kStatusNoMoreTypes = Hresult(0xC00D36B9u);
 inline constexpr PlatformStatus kStatusWaitTimeout = Hresult(0x8000000Au);
 
@@ -26,6 +27,12 @@ inline constexpr PlatformStatus StatusFromErrno(int error) {
 // The three statuses that mean "the camera is taken or gone" when a request is refused.
 inline constexpr bool IsBusyStatus(PlatformStatus status) {
   return status == kStatusAccessDenied || status == kStatusInvalidRequest || status == kStatusDeviceInvalidated;
+}
+
+// The statuses a running or starting stream reports when another application has taken the
+// camera: its hardware would not start, or it was handed to that application.
+inline constexpr bool IsTakenStatus(PlatformStatus status) {
+  return status == kStatusHwStartFailed || status == kStatusDevicePreempted || status == kStatusAccessDenied;
 }
 
 // Text for a status in log lines.

@@ -116,6 +116,12 @@ int UVCCameraStreamer::StartStreaming() {
   OX_ERROR("Wait for sample failed or EOS reached");
   streaming_ = false;
   if (first.kind == FrameWait::Kind::EndOfStream) return 0x00000001;  // only end of stream: non-negative
+  // The refusal of a camera another application holds may come only with the first sample.
+  if ((first.kind == FrameWait::Kind::StreamFailed || first.kind == FrameWait::Kind::ReaderFailed) &&
+      IsTakenStatus(first.status)) {
+    OX_ERROR("Camera is being used by another application, errMsg = {}", StatusMessage(first.status));
+    return OX_CAPTURE_DEVICE_BUSY;
+  }
   return static_cast<int>(first.kind == FrameWait::Kind::Timeout ? kStatusWaitTimeout : first.status);
 }
 
@@ -264,6 +270,10 @@ OX_CAPTURE_RESULT UVCCameraStreamer::Classify(const FrameWait& wait, uint16_t ti
         }
       }
       return IsBusyStatus(wait.status) ? OX_CAPTURE_DEVICE_BUSY : static_cast<OX_CAPTURE_RESULT>(wait.status);
+    case Kind::ReaderFailed:
+      // Nothing more comes until the stream is stopped and started again.
+      if (log) OX_ERROR("The stream has stopped: {}; stop and start it again", StatusMessage(wait.status));
+      return IsTakenStatus(wait.status) ? OX_CAPTURE_DEVICE_BUSY : OX_CAPTURE_FAILED;
     case Kind::Timeout:
     case Kind::EndOfStream:
     case Kind::StreamFailed:
@@ -272,6 +282,10 @@ OX_CAPTURE_RESULT UVCCameraStreamer::Classify(const FrameWait& wait, uint16_t ti
   OX_TRACE("Wait Sample Image Timeout {} ms", timeoutMs);
   if (wait.kind == Kind::StreamFailed && wait.status == kStatusHwStartFailed) {
     if (log) OZ_ERROR("MF_E_HW_MFT_FAILED_START_STREAMING: OZ_ERROR=%d", OX_CAPTURE_DEVICE_BUSY);
+    return OX_CAPTURE_DEVICE_BUSY;
+  }
+  if (wait.kind == Kind::StreamFailed && wait.status == kStatusDevicePreempted) {
+    if (log) OZ_ERROR("MF_E_VIDEO_RECORDING_DEVICE_PREEMPTED: OZ_ERROR=%d", OX_CAPTURE_DEVICE_BUSY);
     return OX_CAPTURE_DEVICE_BUSY;
   }
   if (wait.kind == Kind::StreamFailed && wait.status == kStatusDeviceInvalidated) {

@@ -32,6 +32,7 @@ struct FrameWait {
     EndOfStream,    // the stream ended
     RequestFailed,  // the device refused to deliver (taken or unplugged); `status` says why
     StreamFailed,   // the stream reported a failure; `status` says which
+    ReaderFailed,   // the stream stopped for good until it is started again; `status` says why
     TooSmall,       // the frame (of `size` bytes) does not fit the destination
   };
   Kind kind = Kind::Timeout;

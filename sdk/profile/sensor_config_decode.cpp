@@ -17,6 +17,7 @@
 #include "common/config_file.h"
 #include "common/logger.h"
 #include "common/regular_file.h"
+#include "common/utf8_path.h"
 #include "profile/sensor_config_file.h"
 
 namespace orvix::sensorconfig {
@@ -284,7 +285,7 @@ int DecodeSensorConfig(const std::string& binPath, const std::string& jsonPath) 
     OX_ERROR("Fail to read the sensor binary config file. Please ensure the config path is correct.");
     return -1;
   }
-  std::ofstream out(jsonPath, std::ios::trunc);
+  std::ofstream out(orvix::PathOf(jsonPath), std::ios::trunc);
   if (!out) {
     OX_ERROR("Fail to write the json file. Please ensure the json file path is correct.");
     return -1;

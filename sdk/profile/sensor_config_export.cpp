@@ -7,6 +7,7 @@
 #include <set>
 #include <utility>
 
+#include "common/utf8_path.h"
 #include "orvixsdk/orvixsdk.h"
 #include "profile/sensor_config_file.h"
 #include "profile/sensor_config_maps.h"
@@ -80,7 +81,7 @@ const std::vector<ExportWord>& McuExportWords() {
 
 int ExportSensorConfig(RegisterPort& port, std::span<const ExportWord> words, const std::string& path,
                        const CallSite& site) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(orvix::PathOf(path), std::ios::binary | std::ios::trunc);
   if (!out) {
     LogAt(spdlog::level::err, site,
           "[{}][{}] Fail to write the sensor binary config file. Please ensure the config path is correct.");

@@ -9,6 +9,7 @@
 
 #include "orvixsdk/orvixsdk.h"
 #include "platform/platform_status.h"
+#include "platform/win/media_foundation_use.h"
 #include "platform/win/platform_camera_list_win.h"
 #include "platform/win/source_reader_cb.h"
 
@@ -19,8 +20,10 @@ class MediaFoundation : public ::testing::Test {
   static void SetUpTestSuite() {
     // The native backend: chosen at the first SDK call of the process.
     ::unsetenv("ORVIXSDK_CAMEMU");
-    StartMediaFoundation();
+    mediaFoundation = new MediaFoundationUse();
   }
+  static void TearDownTestSuite() { delete mediaFoundation; }
+  static inline MediaFoundationUse* mediaFoundation = nullptr;
 
   // A sample of `bytes` bytes, each its index.
   static ComPtr<IMFSample> Sample(DWORD bytes) {
@@ -54,6 +57,25 @@ TEST_F(MediaFoundation, NoCamerasIsAnEmptyListNotAFailure) {
   list.Enumerate(records);
   EXPECT_TRUE(records.empty());
   EXPECT_EQ(list.GetActivate(0), nullptr);
+}
+
+TEST_F(MediaFoundation, EnumerationLeavesTheCallersThreadOutOfCom) {
+  std::thread([] {
+    PlatformCameraListWin list;
+    std::vector<CameraDeviceInfo> records;
+    list.Enumerate(records);
+    // A thread that had joined COM (as an STA) would get S_FALSE here.
+    const HRESULT joined = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    EXPECT_EQ(joined, S_OK);
+    if (SUCCEEDED(joined)) CoUninitialize();
+  }).join();
+}
+
+TEST_F(MediaFoundation, SystemErrorsAreTheSystemsOwnText) {
+  // Win32 error 32 is a sharing violation; the C library's error 32 is a broken pipe.
+  const std::string text = StatusMessage(HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION));
+  EXPECT_NE(text.find("haring"), std::string::npos) << text;
+  EXPECT_EQ(text.find('\n'), std::string::npos) << "no line break of its own";
 }
 
 TEST_F(MediaFoundation, CallbackHandsOverTheSampleOfEachDelivery) {

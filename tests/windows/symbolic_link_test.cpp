@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/win/symbolic_link.h"
+#include "platform/win/usb_port.h"
 
 namespace {
 
@@ -62,6 +63,42 @@ TEST(SymbolicLink, InstanceIds) {
   EXPECT_EQ(hub.vendorId, 0);
   EXPECT_EQ(hub.productId, 0);
   EXPECT_EQ(hub.tail, "");
+}
+
+TEST(UsbFacts, SerialIsTheInstanceIdsTailOnlyWhenTheDeviceReportedOne) {
+  struct Case {
+    const char* instanceId;
+    const char* serial;
+  };
+  const Case cases[] = {
+      {"USB\\VID_04B4&PID_00C3\\0123456789", "0123456789"},
+      // Longer than 32 characters and not at offset 22 of another layout: all of it.
+      {"USB\\VID_2E1A&PID_00C3\\A1B2C3D4E5F6A7B8C9D0E1F2A3B4C5D6E7F8", "A1B2C3D4E5F6A7B8C9D0E1F2A3B4C5D6E7F8"},
+      {"USB\\VID_04B4&PID_0C3\\X1", "X1"},
+      // No serial descriptor: the system's port-dependent ID is no serial.
+      {"USB\\VID_04B4&PID_00C3\\6&1A2B3C&0&1", ""},
+      {"USB\\VID_04B4&PID_00C3", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.instanceId);
+    EXPECT_EQ(winusb::SerialOfInstanceId(c.instanceId), c.serial);
+  }
+}
+
+TEST(UsbFacts, EachCameraOfOneModelGetsTheSpeedOfItsOwnPort) {
+  const std::vector<winusb::UsbPort> ports = {
+      {0x2E1A, 0x00C3, "{36fc9e60-c465-11cf-8056-444553540000}\\0007", 3},
+      {0x046D, 0x0825, "{36fc9e60-c465-11cf-8056-444553540000}\\0003", 2},
+      {0x2E1A, 0x00C3, "{36fc9e60-c465-11cf-8056-444553540000}\\0012", 2},
+  };
+  EXPECT_EQ(winusb::SpeedOfPort(ports, 0x2E1A, 0x00C3, "{36FC9E60-C465-11CF-8056-444553540000}\\0007"), 3);
+  EXPECT_EQ(winusb::SpeedOfPort(ports, 0x2E1A, 0x00C3, "{36fc9e60-c465-11cf-8056-444553540000}\\0012"), 2);
+  // A driver key of another model's port is not this camera's.
+  EXPECT_EQ(winusb::SpeedOfPort(ports, 0x2E1A, 0x00C3, "{36fc9e60-c465-11cf-8056-444553540000}\\0003"), -1);
+  // Without a driver key, the last port of the model.
+  EXPECT_EQ(winusb::SpeedOfPort(ports, 0x2E1A, 0x00C3, ""), 2);
+  EXPECT_EQ(winusb::SpeedOfPort(ports, 0x1234, 0x5678, ""), -1);
 }
 
 }  // namespace

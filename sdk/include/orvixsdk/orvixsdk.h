@@ -2,6 +2,10 @@
 //
 // Every int function returns 0 on success and -1 on failure unless its comment says otherwise;
 // capture functions return OX_CAPTURE_RESULT. Failures are also written to the log.
+//
+// Every string is UTF-8: names, paths and texts the SDK returns, and every file or folder path it
+// takes (on Windows too, where the SDK opens them with the system's UTF-16 functions; a path in
+// the ANSI code page is not one the SDK can find unless it is plain ASCII).
 #pragma once
 
 #include <cstdint>

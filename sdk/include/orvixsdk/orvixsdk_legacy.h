@@ -8,6 +8,7 @@
  * text's length plus one wide character for names and hardware IDs, and width x height x 2 bytes
  * for frames.
  *
+ * Every path of a narrow string (const char*) is UTF-8, on Windows too.
  * Wide strings are wchar_t: 16-bit UTF-16 on Windows, 32-bit UTF-32 on Linux. The hardware ID
  * keeps the form vid_XXXX&pid_YYYY on every platform. */
 #ifndef ORVIXSDK_LEGACY_H

@@ -33,6 +33,7 @@ bool Contains(const std::vector<std::shared_ptr<camemu::Camera>>& cameras, const
 }  // namespace
 
 DeviceMonitorEmu::DeviceMonitorEmu(DeviceEventSink sink) : sink_(std::move(sink)), present_(PresentCameras()) {
+  orvix::KeepModuleLoaded();  // the watch runs this module's code
   thread_ = std::thread([this] { Run(); });
 }
 

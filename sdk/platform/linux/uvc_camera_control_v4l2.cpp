@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "common/logger.h"
 #include "common/narrow.h"
+#include "platform/extension_payload.h"
 #include "platform/linux/uvc_descriptors.h"
 
 namespace {
@@ -53,28 +53,19 @@ PlatformStatus UVCCameraControlV4L2::TransferExtensionUnit(bool set, uint8_t uni
     return kStatusFail;
   }
   if (!data && length) return kStatusFail;
+  const ExtensionPayload payload(set, data, length, extensionLengths_[selector], resized_);
+  if (payload.Resized()) {
+    OX_DEBUG("{}: extension unit selector {} takes {} bytes, not {}", info_.path, selector, payload.Length(), length);
+  }
   uvc_xu_control_query query{};
   query.unit = *extensionUnit_;
   query.selector = selector;
   query.query = set ? UVC_SET_CUR : UVC_GET_CUR;
-  query.size = length;
-  query.data = data;
-  // The device's length wins: a request shorter than it is padded with zeros, a longer one cut.
-  const uint16_t deviceLength = extensionLengths_[selector];
-  const bool resize = deviceLength != 0 && deviceLength != length;
-  if (resize) {
-    OX_DEBUG("{}: extension unit selector {} takes {} bytes, not {}", info_.path, selector, deviceLength, length);
-    resized_.assign(deviceLength, 0);
-    if (set) std::memcpy(resized_.data(), data, std::min(length, deviceLength));
-    query.size = deviceLength;
-    query.data = resized_.data();
-  }
+  query.size = payload.Length();
+  query.data = payload.Data();
   const int result = device_->Ioctl(UVCIOC_CTRL_QUERY, &query);
   if (result < 0) return V4L2Status(-result);
-  if (resize && !set) {
-    std::memcpy(data, resized_.data(), std::min(length, deviceLength));
-    if (length > deviceLength) std::memset(data + deviceLength, 0, length - deviceLength);
-  }
+  payload.Deliver();
   return kStatusOk;
 }
 

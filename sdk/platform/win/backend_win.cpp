@@ -15,7 +15,9 @@ class BackendWin : public Backend {
   }
   int UsbSpeed(const CameraDeviceInfo& info) override {
     USBView view;
-    view.EnumerateHostControllers(info.vendorId, info.productId);
+    // The device's driver key tells its port from those of other cameras of its model.
+    view.GetUSBDeviceSerialNumber(info.vendorId, info.productId, info.path);
+    view.EnumerateHostControllers(info.vendorId, info.productId, view.DriverKey());
     return view.Speed() >= 0 && view.Speed() <= 3 ? view.Speed() : kUnknownUsbSpeed;
   }
   std::unique_ptr<OxFX3FirmwareUpgrade> CreateFX3FirmwareUpgrade() override {

@@ -34,6 +34,9 @@ class ComPtr {
   void Reset() {
     if (p_) std::exchange(p_, nullptr)->Release();
   }
+  // Lets go of the reference without releasing it: for the end of the process, where the object's
+  // own threads are gone and its release could wait for them.
+  void Abandon() { p_ = nullptr; }
   T* Get() const { return p_; }
   T* operator->() const { return p_; }
   explicit operator bool() const { return p_ != nullptr; }

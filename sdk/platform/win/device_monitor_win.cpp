@@ -75,6 +75,7 @@ DWORD CALLBACK OnNotification(HCMNOTIFICATION, PVOID context, CM_NOTIFY_ACTION a
 }  // namespace
 
 DeviceMonitorWin::DeviceMonitorWin(DeviceEventSink sink) : sink_(std::move(sink)) {
+  orvix::KeepModuleLoaded();  // the thread and the system's callbacks run this module's code
   thread_ = std::thread([this] { Run(); });
 }
 

@@ -3,7 +3,6 @@
 // clang-format off
 #include <windows.h>
 #include <initguid.h>
-#include <setupapi.h>
 #include <usbiodef.h>
 #include <winusb.h>
 // clang-format on
@@ -14,7 +13,10 @@
 #include <vector>
 
 #include "common/logger.h"
+#include "common/system_error.h"
+#include "platform/win/device_interfaces.h"
 #include "platform/win/symbolic_link.h"
+#include "platform/win/wide_text.h"
 
 namespace {
 
@@ -80,7 +82,7 @@ class Fx3BootDeviceWinUsb : public Fx3BootDevice {
 };
 
 struct Candidate {
-  std::string path;
+  std::wstring path;
   uint16_t vendorId = 0;
   uint16_t productId = 0;
 };
@@ -89,26 +91,12 @@ struct Candidate {
 class Fx3BootBusWinUsb : public Fx3BootBus {
  public:
   Fx3BootBusWinUsb() {
-    HDEVINFO list = SetupDiGetClassDevsA(&GUID_DEVINTERFACE_USB_DEVICE, nullptr, nullptr,
-                                         DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
-    if (list == INVALID_HANDLE_VALUE) return;
-    SP_DEVICE_INTERFACE_DATA itf{};
-    itf.cbSize = sizeof(itf);
-    for (DWORD i = 0; SetupDiEnumDeviceInterfaces(list, nullptr, &GUID_DEVINTERFACE_USB_DEVICE, i, &itf); ++i) {
-      DWORD needed = 0;
-      SetupDiGetDeviceInterfaceDetailA(list, &itf, nullptr, 0, &needed, nullptr);
-      if (needed < sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A)) continue;
-      std::vector<uint8_t> buffer(needed);
-      auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_A*>(buffer.data());
-      detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A);
-      if (!SetupDiGetDeviceInterfaceDetailA(list, &itf, detail, needed, nullptr, nullptr)) continue;
+    for (auto& path : DeviceInterfacePaths(GUID_DEVINTERFACE_USB_DEVICE)) {
       // \\?\usb#vid_04b4&pid_00f3#...: the IDs are in the path.
-      const std::string path = detail->DevicePath;
-      const std::string hardwareId = winlink::HardwareIdOf(path);
-      Candidate candidate{path, winlink::HexAt(hardwareId, 4), winlink::HexAt(hardwareId, 13)};
+      const std::string hardwareId = winlink::HardwareIdOf(Utf8Of(path.c_str()));
+      Candidate candidate{std::move(path), winlink::HexAt(hardwareId, 4), winlink::HexAt(hardwareId, 13)};
       if (candidate.vendorId == kCypressVendorId) devices_.push_back(std::move(candidate));
     }
-    SetupDiDestroyDeviceInfoList(list);
   }
 
   int DeviceCount() const override { return static_cast<int>(devices_.size()); }
@@ -116,18 +104,18 @@ class Fx3BootBusWinUsb : public Fx3BootBus {
   std::unique_ptr<Fx3BootDevice> Open(int index) override {
     if (index < 0 || static_cast<size_t>(index) >= devices_.size()) return nullptr;
     const Candidate& device = devices_[static_cast<size_t>(index)];
-    HANDLE file = CreateFileA(device.path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    HANDLE file = CreateFileW(device.path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
       OX_ERROR("Failed to open device");
-      OX_DEBUG("CreateFile {}: error {}", device.path, GetLastError());
+      OX_DEBUG("CreateFile {}: {}", Utf8Of(device.path.c_str()), orvix::SystemErrorText(GetLastError()));
       return nullptr;
     }
     WINUSB_INTERFACE_HANDLE usb = nullptr;
     if (!WinUsb_Initialize(file, &usb)) {
       // Most often the device is still bound to another driver than WinUSB.
       OX_ERROR("Failed to open device");
-      OX_DEBUG("WinUsb_Initialize {}: error {}", device.path, GetLastError());
+      OX_DEBUG("WinUsb_Initialize {}: {}", Utf8Of(device.path.c_str()), orvix::SystemErrorText(GetLastError()));
       CloseHandle(file);
       return nullptr;
     }

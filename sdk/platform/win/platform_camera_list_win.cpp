@@ -1,9 +1,9 @@
 #include "platform/win/platform_camera_list_win.h"
 
 #include <mfapi.h>
-#include <objbase.h>
 
 #include "common/logger.h"
+#include "common/process_exit.h"
 #include "platform/win/symbolic_link.h"
 #include "platform/win/usb_view.h"
 #include "platform/win/uvc_camera_streamer_win.h"
@@ -35,17 +35,18 @@ std::string StringOf(IMFActivate* activate, const GUID& key) {
 
 }  // namespace
 
-void StartMediaFoundation() {
-  // Refused when the thread already chose another apartment: that choice stays.
-  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-  MFStartup(MF_VERSION, MFSTARTUP_FULL);
+PlatformCameraListWin::~PlatformCameraListWin() {
+  // At the end of the process Media Foundation's threads are gone: its objects go with it.
+  if (!orvix::ProcessThreadsEnded()) return;
+  for (auto& activate : activates_) activate.Abandon();
+  attributes_.Abandon();
 }
 
 int PlatformCameraListWin::Enumerate(std::vector<CameraDeviceInfo>& out) {
   out.clear();
   activates_.clear();
   attributes_.Reset();
-  StartMediaFoundation();
+  if (FAILED(mediaFoundation_.Status())) return mediaFoundation_.Status();
 
   HRESULT hr = MFCreateAttributes(attributes_.Put(), 1);
   if (SUCCEEDED(hr)) {

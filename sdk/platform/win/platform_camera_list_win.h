@@ -8,18 +8,17 @@
 
 #include "platform/platform_camera_list.h"
 #include "platform/win/com_ptr.h"
+#include "platform/win/media_foundation_use.h"
 
 class PlatformCameraListWin : public PlatformCameraList {
  public:
+  ~PlatformCameraListWin() override;
   int Enumerate(std::vector<CameraDeviceInfo>& out) override;
   // By the record's index: a device without name or link has no record but keeps its place.
   std::shared_ptr<PlatformDevice> GetActivate(int index) override;
 
  private:
+  MediaFoundationUse mediaFoundation_;  // outlives the objects below
   ComPtr<IMFAttributes> attributes_;
   std::vector<ComPtr<IMFActivate>> activates_;  // of the last enumeration, in its order
 };
-
-// Joins COM (apartment-threaded; a thread that chose otherwise keeps its choice) and starts
-// Media Foundation; both stay for the life of the thread and the process.
-void StartMediaFoundation();

@@ -2,14 +2,16 @@
 
 #include <mfapi.h>
 
-#include <cstdio>
-
+#include "common/logger.h"
 #include "platform/platform_status.h"
 
-SourceReaderCB::SourceReaderCB() : event_(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {}
+SourceReaderCB::SourceReaderCB()
+    : sampleEvent_(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+      flushEvent_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
 
 SourceReaderCB::~SourceReaderCB() {
-  if (event_) CloseHandle(event_);
+  if (sampleEvent_) CloseHandle(sampleEvent_);
+  if (flushEvent_) CloseHandle(flushEvent_);
 }
 
 STDMETHODIMP SourceReaderCB::QueryInterface(REFIID iid, void** out) {
@@ -35,7 +37,7 @@ STDMETHODIMP SourceReaderCB::OnReadSample(HRESULT status, DWORD, DWORD flags, LO
   {
     std::lock_guard lock(lock_);
     if (FAILED(status)) {
-      std::printf("Source Reader error: 0x%lX\n", static_cast<unsigned long>(status));
+      OX_ERROR("Source Reader error: 0x{:X}", static_cast<uint32_t>(status));
       status_ = status;
     } else if (!sample) {
       status_ = 1;
@@ -46,20 +48,44 @@ STDMETHODIMP SourceReaderCB::OnReadSample(HRESULT status, DWORD, DWORD flags, LO
       ++sequence_;
     }
     if (flags & MF_SOURCE_READERF_ENDOFSTREAM) endOfStream_ = true;
+    if (flags & MF_SOURCE_READERF_ERROR) {
+      readerFailure_ = FAILED(status) ? status : kStatusFail;
+      OX_ERROR("The source reader failed and takes no further requests: {}", StatusMessage(readerFailure_));
+    }
   }
-  SetEvent(event_);
+  SetEvent(sampleEvent_);
+  return S_OK;
+}
+
+STDMETHODIMP SourceReaderCB::OnFlush(DWORD) {
+  {
+    std::lock_guard lock(lock_);
+    // A request the flush cancelled may have answered before it ended: nothing of it is a frame.
+    sample_.Reset();
+    status_ = S_OK;
+    ResetEvent(sampleEvent_);
+  }
+  SetEvent(flushEvent_);
   return S_OK;
 }
 
 HRESULT SourceReaderCB::WaitForSample(DWORD timeoutMs, Delivery& out) {
-  const DWORD wait = WaitForSingleObject(event_, timeoutMs);
+  const DWORD wait = WaitForSingleObject(sampleEvent_, timeoutMs);
   if (wait == WAIT_TIMEOUT) return kStatusWaitTimeout;
   if (wait != WAIT_OBJECT_0) return HRESULT_FROM_WIN32(GetLastError());
   std::lock_guard lock(lock_);
   out.status = status_;
   out.endOfStream = endOfStream_;
+  out.readerFailed = FAILED(readerFailure_);
+  if (out.readerFailed) out.status = readerFailure_;
   out.sample = std::move(sample_);
   sample_.Reset();
   out.sequence = sequence_;
   return S_OK;
+}
+
+HRESULT SourceReaderCB::WaitForFlush(DWORD timeoutMs) {
+  const DWORD wait = WaitForSingleObject(flushEvent_, timeoutMs);
+  if (wait == WAIT_TIMEOUT) return kStatusWaitTimeout;
+  return wait == WAIT_OBJECT_0 ? S_OK : HRESULT_FROM_WIN32(GetLastError());
 }

@@ -4,8 +4,14 @@
 
 #include <mfidl.h>
 
+#include <array>
+#include <optional>
+#include <vector>
+
 #include "platform/uvc_camera_control.h"
 #include "platform/win/com_ptr.h"
+
+struct KsPropertyControl;
 
 class UVCCameraControlWin : public UVCCameraControl {
  public:
@@ -13,6 +19,8 @@ class UVCCameraControlWin : public UVCCameraControl {
 
   // The media source of the streamer's last (re)initialisation; null drops it.
   void SetVideoSource(ComPtr<IMFMediaSource> source);
+  // Lets go of the source without releasing it, at the end of the process (ComPtr::Abandon).
+  void AbandonVideoSource() { source_.Abandon(); }
 
  protected:
   bool HasVideoSource() const override { return static_cast<bool>(source_); }
@@ -24,7 +32,15 @@ class UVCCameraControlWin : public UVCCameraControl {
                           long& caps) override;
 
  private:
+  // The topology node that carries the extension unit's property set; looked up once per source.
+  ULONG ExtensionNode(uint8_t unit);
+  // The device's payload length for `selector` (asked once per source), 0 when it does not say.
+  uint16_t DeviceLength(KsPropertyControl* control, ULONG node, uint8_t selector);
+
   ComPtr<IMFMediaSource> source_;
+  std::optional<ULONG> extensionNode_;
+  std::array<std::optional<uint16_t>, 256> deviceLengths_{};
+  std::vector<uint8_t> resized_;  // a payload whose length the device sees differently
 };
 
 // The property set of the cameras' vendor extension unit.
