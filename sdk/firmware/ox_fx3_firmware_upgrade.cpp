@@ -2,14 +2,13 @@
 
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
+#include <mutex>
 #include <vector>
 
 #include "common/logger.h"
 #include "common/sleep.h"
+#include "firmware/firmware_file.h"
 #include "firmware/fx3_boot_image.h"
 #include "firmware/fx3_download.h"
 #include "firmware/fx3_result.h"
@@ -39,14 +38,16 @@ bool BootLoaderRunning(Fx3BootDevice& device) {
   return device.ControlTransfer(kVendorIn, kRequestBootLoader, 0, 0, {&byte, 1});
 }
 
-// The whole file when it is a regular file that can be read; nothing otherwise.
-bool ReadImageFile(const std::string& path, std::vector<uint8_t>& bytes) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return false;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  bytes.assign(std::istreambuf_iterator<char>(file), {});
-  return !file.bad();
+// "Error: ... with error code: NAME", as every failed download reports it.
+void LogFailure(const CallSite& site, int code) {
+  LogAt(spdlog::level::err, site, "[{}][{}] {}",
+        fmt::format("\nError: Firmware download failed unexpectedly with error code: {}", fx3::ResultName(code)));
+}
+
+// One download at a time in the process: two would find and drive the same boot device.
+std::mutex& DownloadMutex() {
+  static std::mutex mutex;
+  return mutex;
 }
 
 }  // namespace
@@ -100,15 +101,31 @@ int OxFX3FirmwareUpgrade::StartFX3FWUpgrade(OX_FX3_FW_TARGET target, const std::
     OX_ERROR("Firmware binary or target not specified");
     return -1;
   }
-  std::vector<uint8_t> file;
-  if (!ReadImageFile(path, file)) {
-    OX_ERROR("Cannot open firmware file: {}", path);
+  const std::unique_lock download(DownloadMutex(), std::try_to_lock);
+  if (!download.owns_lock()) {
+    OX_ERROR("Another FX3 firmware download is running: one device is upgraded at a time");
     return -1;
   }
-  // The whole image is checked before the search: a bad file never reaches a device.
+  std::vector<uint8_t> file;
+  uintmax_t size = 0;
+  switch (orvix::ReadFirmwareFile(path, fx3::kMaxImageFile, file, size)) {
+    case orvix::FirmwareFileRead::kRead:
+      break;
+    case orvix::FirmwareFileRead::kCannotOpen:
+      OX_ERROR("Cannot open firmware file: {}", path);
+      return -1;
+    case orvix::FirmwareFileRead::kTooLarge:
+      OX_ERROR("Firmware file of {} bytes is larger than any FX3 target takes ({} bytes)", size, fx3::kMaxImageFile);
+      LogFailure(OX_SITE, fx3::kIncorrectImageLength);
+      return fx3::kIncorrectImageLength;
+  }
+  // The whole image is checked, against its target too, before the search: a bad file never
+  // reaches a device.
   fx3::Fx3BootImage image;
-  if (const int code = fx3::ParseFx3BootImage(file, image); code != fx3::kSuccess) {
-    OX_ERROR("{}", fmt::format("\nError: Firmware download failed unexpectedly with error code: {}", fx3::ResultName(code)));
+  int code = fx3::ParseFx3BootImage(file, image);
+  if (code == fx3::kSuccess) code = fx3::CheckImageForTarget(target, file, image);
+  if (code != fx3::kSuccess) {
+    LogFailure(OX_SITE, code);
     return code;
   }
 
@@ -127,7 +144,6 @@ int OxFX3FirmwareUpgrade::StartFX3FWUpgrade(OX_FX3_FW_TARGET target, const std::
     return -1;
   }
 
-  int code;
   switch (target) {
     case OX_FX3_TARGET_RAM:
       OX_INFO("Downloading firmware image into internal RAM");
@@ -146,7 +162,7 @@ int OxFX3FirmwareUpgrade::StartFX3FWUpgrade(OX_FX3_FW_TARGET target, const std::
       return fx3::kFailed;
   }
   if (code != fx3::kSuccess) {
-    OX_ERROR("{}", fmt::format("\nError: Firmware download failed unexpectedly with error code: {}", fx3::ResultName(code)));
+    LogFailure(OX_SITE, code);
     if (target == OX_FX3_TARGET_SPI) {
       OX_ERROR("Please verify the connection to external SPI device");
       OX_ERROR("CYUSB3KIT-003 EZ-USB FX3 SuperSpeed Explorer Kit does not have onboard SPI FLASH");

@@ -16,7 +16,9 @@ class OxPAXIFirmwareUpgrade {
   // What the upgrader needs of the sensor access through the AP1302 (the camera's OxAP1302).
   struct SensorAccess {
     std::function<orvix::Status(uint16_t sensorId, uint16_t reg, uint16_t& value)> readRegister;
-    std::function<orvix::Status(std::string& uid)> uniqueId;  // 32 hexadecimal digits
+    // The sensor's own fuse ID, 32 hexadecimal digits: never the header's, which the new image
+    // has just replaced.
+    std::function<orvix::Status(std::string& uid)> uniqueId;
   };
 
   static constexpr uint8_t kEepromAddress = 0x54;

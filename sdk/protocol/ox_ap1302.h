@@ -24,6 +24,8 @@ class OxAP1302 {
   orvix::Status AP1302SensorRegisterWrite(uint16_t sensorId, uint16_t sensorRegister, uint16_t value);
   // 32 uppercase hexadecimal digits; `uid` is left as it was on failure.
   orvix::Status GetSensorUniqueID(std::string& uid);
+  // The same from the sensor's own fuses, never from the header (which an upgrade rewrites).
+  orvix::Status ReadSensorFuseId(std::string& uid);
 
  private:
   struct RegisterWrite {
