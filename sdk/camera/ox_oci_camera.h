@@ -40,6 +40,6 @@ class OxOCICamera : public OxOrvixUVCCamera {
 
   OxPAXIFirmwareUpgrade sensorFirmware_{
       Port(), {[this](uint16_t id, uint16_t reg, uint16_t& value) { return AP1302SensorRegisterRead(id, reg, value); },
-               [this](std::string& uid) { return ReadSensorFuseId(uid); }}};
+               [this](std::string& uid) { return GetSensorUniqueID(uid); }}};
   PAXIOSPProfile ospProfile_{Port(), Info().interfaceType, [this](std::vector<OxFormat>& formats) { return GetFormatList(formats); }};
 };

@@ -114,8 +114,6 @@ class OxOrvixUVCCamera : public OxOrvixCamera {
   orvix::Status SeteHDRMaximum(int value) override;
 
  protected:
-  // The sensor's unique ID from its own fuses, never from the bootdata header.
-  orvix::Status ReadSensorFuseId(std::string& uid) { return ap1302_.ReadSensorFuseId(uid); }
   // The family's feature table, its class name for messages and its eHDR products.
   virtual const FamilyFeatures& Features() const = 0;
   virtual std::string_view ClassName() const = 0;

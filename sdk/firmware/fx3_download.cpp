@@ -70,8 +70,6 @@ int CheckRamImage(const Fx3BootImage& image) {
   return kSuccess;
 }
 
-size_t PaddedSpiSize(size_t size) { return (size + kSpiPage - 1) / kSpiPage * kSpiPage; }
-
 }  // namespace
 
 int CheckImageForTarget(int target, std::span<const uint8_t> file, const Fx3BootImage& image) {
@@ -91,12 +89,6 @@ int CheckImageForTarget(int target, std::span<const uint8_t> file, const Fx3Boot
       }
       return kSuccess;
     }
-    case OX_FX3_TARGET_SPI:
-      if (PaddedSpiSize(file.size()) > kMaxImageFile) {
-        OX_ERROR("Image of {} bytes is larger than the {} bytes of SPI flash the programmer addresses", file.size(), kMaxImageFile);
-        return kIncorrectImageLength;
-      }
-      return kSuccess;
     default:
       return kSuccess;
   }
@@ -142,7 +134,7 @@ int DownloadToI2cEeprom(Fx3BootDevice& device, std::span<const uint8_t> file, co
 
 int DownloadToSpiFlash(Fx3BootDevice& device, std::span<const uint8_t> file, const Progress& progress) {
   std::vector<uint8_t> padded(file.begin(), file.end());
-  padded.resize(PaddedSpiSize(file.size()), 0xFF);
+  padded.resize((file.size() + kSpiPage - 1) / kSpiPage * kSpiPage, 0xFF);
   const size_t sectors = (padded.size() + kSpiSector - 1) / kSpiSector;
   for (size_t sector = 0; sector < sectors; ++sector) {
     Report(progress, Share(sector, sectors, 30.0f));

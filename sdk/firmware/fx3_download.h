@@ -13,13 +13,14 @@
 
 namespace orvix::fx3 {
 
-// The largest file any target takes: what the SPI programmer's 16-bit page index addresses.
+// The largest file any target takes: what the SPI programmer's 16-bit page index addresses, a
+// whole number of pages. A file within it fits the SPI target.
 inline constexpr size_t kMaxImageFile = size_t{0x10000} * 256;
 
 // Whether the checked image fits `target` as a whole: RAM sections inside the FX3's RAM and apart,
-// an EEPROM the control byte names and the image fits, SPI pages the programmer can address.
-// Returns 0, or the download result code that refuses it after logging why. Any other target
-// passes: the caller refuses it in its own words.
+// an EEPROM the control byte names and the image fits. Returns 0, or the download result code
+// that refuses it after logging why. The SPI target and any other pass: the file's size has been
+// checked against kMaxImageFile, and the caller refuses other targets in its own words.
 int CheckImageForTarget(int target, std::span<const uint8_t> file, const Fx3BootImage& image);
 
 int DownloadToRam(Fx3BootDevice& device, std::span<const uint8_t> file, const Fx3BootImage& image,

@@ -16,8 +16,7 @@ class OxPAXIFirmwareUpgrade {
   // What the upgrader needs of the sensor access through the AP1302 (the camera's OxAP1302).
   struct SensorAccess {
     std::function<orvix::Status(uint16_t sensorId, uint16_t reg, uint16_t& value)> readRegister;
-    // The sensor's own fuse ID, 32 hexadecimal digits: never the header's, which the new image
-    // has just replaced.
+    // 32 hexadecimal digits: from the new header when it carries one, else from the sensor.
     std::function<orvix::Status(std::string& uid)> uniqueId;
   };
 

@@ -198,11 +198,6 @@ Status OxAP1302::GetSensorUniqueID(std::string& uid) {
   const auto transaction = port_.BeginTransaction();
   if (UniqueIdFromHeader(uid)) return Status::kOk;
   AP_DEBUG(kUniqueId, "Continue to read UID from sensor...");
-  return ReadSensorFuseId(uid);
-}
-
-Status OxAP1302::ReadSensorFuseId(std::string& uid) {
-  const auto transaction = port_.BeginTransaction();
 
   uint16_t ispId = 0;
   bool ispAnswered = false;

@@ -156,7 +156,6 @@ TEST_F(Fx3Download, ImagesThatCannotFitTheirTarget) {
     return image;
   };
   const Bytes eightEeproms(8 * 4096, 0), overEeproms(8 * 4096 + 1, 0);
-  const Bytes fullFlash(kMaxImageFile, 0), overFlash(kMaxImageFile + 2048, 0), lastPage(kMaxImageFile - 255, 0);
   const struct {
     const char* name;
     int target;
@@ -178,9 +177,6 @@ TEST_F(Fx3Download, ImagesThatCannotFitTheirTarget) {
       {"I2C: no EEPROM named", OX_FX3_TARGET_I2C, file_, eeprom(0x00), kI2cEepromUnknownSize},
       {"I2C: eight 4 KiB parts filled", OX_FX3_TARGET_I2C, eightEeproms, eeprom(0x04), kSuccess},
       {"I2C: a byte more than eight 4 KiB parts", OX_FX3_TARGET_I2C, overEeproms, eeprom(0x04), kIncorrectImageLength},
-      {"SPI: the whole addressable flash", OX_FX3_TARGET_SPI, fullFlash, image_, kSuccess},
-      {"SPI: a last page that pads to the end", OX_FX3_TARGET_SPI, lastPage, image_, kSuccess},
-      {"SPI: 16 MiB and 2 KiB", OX_FX3_TARGET_SPI, overFlash, image_, kIncorrectImageLength},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(CheckImageForTarget(c.target, c.file, c.image), c.result) << c.name;
