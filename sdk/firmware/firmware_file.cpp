@@ -23,4 +23,20 @@ FirmwareFileRead ReadFirmwareFile(const std::string& path, uintmax_t maxBytes, s
   return FirmwareFileRead::kRead;
 }
 
+bool ReadSensorImage(const CallSite& site, const std::string& path, uintmax_t maxBytes, std::string_view capacity,
+                     std::vector<uint8_t>& bytes) {
+  uintmax_t size = 0;
+  switch (ReadFirmwareFile(path, maxBytes, bytes, size)) {
+    case FirmwareFileRead::kRead:
+      return true;
+    case FirmwareFileRead::kCannotOpen:
+      LogAt(spdlog::level::err, site, "[{}][{}] Failed to open firmware file");
+      return false;
+    case FirmwareFileRead::kTooLarge:
+      LogAt(spdlog::level::err, site, "[{}][{}] Firmware file of {} bytes is larger than {}", size, capacity);
+      return false;
+  }
+  return false;
+}
+
 }  // namespace orvix

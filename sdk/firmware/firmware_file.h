@@ -3,7 +3,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "common/logger.h"
 
 namespace orvix {
 
@@ -17,5 +20,11 @@ enum class FirmwareFileRead {
 // receives the file's size whenever it is known.
 FirmwareFileRead ReadFirmwareFile(const std::string& path, uintmax_t maxBytes, std::vector<uint8_t>& bytes,
                                   uintmax_t& size);
+
+// The image of a sensor firmware upgrade, read whole when it fits `maxBytes`. A failure is logged
+// at `site`: "Failed to open firmware file", or the file's size against `capacity`, what the
+// target holds ("the 131072-byte EEPROM").
+bool ReadSensorImage(const CallSite& site, const std::string& path, uintmax_t maxBytes, std::string_view capacity,
+                     std::vector<uint8_t>& bytes);
 
 }  // namespace orvix

@@ -264,17 +264,9 @@ bool OxPAXIFirmwareUpgrade::WriteEeprom(uint32_t address, std::span<const uint8_
 
 int OxPAXIFirmwareUpgrade::UpgradeSensorFW(const std::string& path, const std::function<void(int)>& progress) {
   std::vector<uint8_t> image;
-  uintmax_t size = 0;
-  switch (orvix::ReadFirmwareFile(path, kEepromSize, image, size)) {
-    case orvix::FirmwareFileRead::kRead:
-      break;
-    case orvix::FirmwareFileRead::kCannotOpen:
-      OX_ERROR("Failed to open firmware file");
-      return -1;
-    case orvix::FirmwareFileRead::kTooLarge:
-      // Past 128 KiB the addresses would wrap onto the start of the image.
-      OX_ERROR("Firmware file of {} bytes is larger than the {}-byte EEPROM", size, kEepromSize);
-      return -1;
+  // Past 128 KiB the addresses would wrap onto the start of the image.
+  if (!orvix::ReadSensorImage(OX_SITE, path, kEepromSize, fmt::format("the {}-byte EEPROM", kEepromSize), image)) {
+    return -1;
   }
   if (!CheckBootdataImage(image)) return -1;
   const auto transaction = port_.BeginTransaction();

@@ -262,16 +262,9 @@ bool OxPAXSFirmwareUpgrade::Verify(uint32_t address, std::span<const uint8_t> by
 
 int OxPAXSFirmwareUpgrade::UpgradeSensorFW(const std::string& path, const std::function<void(int)>& progress) {
   std::vector<uint8_t> file;
-  uintmax_t size = 0;
-  switch (orvix::ReadFirmwareFile(path, kBinInfoSize + kFlashSize, file, size)) {
-    case orvix::FirmwareFileRead::kRead:
-      break;
-    case orvix::FirmwareFileRead::kCannotOpen:
-      OX_ERROR("Failed to open firmware file");
-      return -1;
-    case orvix::FirmwareFileRead::kTooLarge:
-      OX_ERROR("Firmware file of {} bytes is larger than its BinInfo and the {}-byte flash", size, kFlashSize);
-      return -1;
+  if (!orvix::ReadSensorImage(OX_SITE, path, kBinInfoSize + kFlashSize,
+                              fmt::format("its BinInfo and the {}-byte flash", kFlashSize), file)) {
+    return -1;
   }
   if (file.size() < kBinInfoSize) {
     OX_ERROR("Firmware file of {} bytes is shorter than its {}-byte BinInfo", file.size(), kBinInfoSize);

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <thread>
 
 #include "camemu/fx3_firmware.h"
@@ -15,9 +16,6 @@
 #include "fx3_test_files.h"
 
 namespace {
-
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
 
 constexpr size_t kPaxiEeprom = 128 * 1024;
 constexpr uint32_t kPaxsFlash = 0x40000;
@@ -70,8 +68,20 @@ struct Refusal {
 
 class UpgradeRefusal : public FamilyTest {
  protected:
-  // Every transfer the camera's bridge saw, over the families' selectors.
-  uint64_t Transfers(int index) { return AllTransfers(index); }
+  // Each image refused with its reason, no progress and not one transfer to the camera.
+  void ExpectRefused(int index, const std::shared_ptr<OxCamera>& camera, std::span<const Refusal> cases) {
+    const uint64_t transfers = AllTransfers(index);
+    for (const Refusal& c : cases) {
+      LogCapture log;
+      std::vector<int> progress;
+      EXPECT_EQ(OxUpgradeSensorFW(camera, folder_.Write("image.bin", c.file), [&](int p) { progress.push_back(p); }), -1)
+          << c.name;
+      EXPECT_TRUE(log.Contains(c.message)) << c.name;
+      EXPECT_FALSE(log.Contains("Bin Version")) << c.name;
+      EXPECT_TRUE(progress.empty()) << c.name;
+      EXPECT_EQ(AllTransfers(index), transfers) << c.name;
+    }
+  }
 
   ImageFolder folder_;
 };
@@ -88,16 +98,7 @@ TEST_F(UpgradeRefusal, PaxiImagesThatCannotBeBootdata) {
       {"a byte larger than the EEPROM", HeaderV3Image(kPaxiEeprom + 1), "larger than the 131072-byte EEPROM"},
   };
   const Bytes before = Device(kPaxi).EepromBytes(0, kPaxiEeprom);
-  const uint64_t transfers = Transfers(kPaxi);
-  for (const Refusal& c : cases) {
-    LogCapture log;
-    std::vector<int> progress;
-    EXPECT_EQ(OxUpgradeSensorFW(camera, folder_.Write("paxi.bin", c.file), [&](int p) { progress.push_back(p); }), -1)
-        << c.name;
-    EXPECT_TRUE(log.Contains(c.message)) << c.name;
-    EXPECT_TRUE(progress.empty()) << c.name;
-    EXPECT_EQ(Transfers(kPaxi), transfers) << c.name;
-  }
+  ExpectRefused(kPaxi, camera, cases);
   EXPECT_EQ(Device(kPaxi).EepromBytes(0, kPaxiEeprom), before);
   // The smallest images that can be right are taken.
   EXPECT_EQ(OxUpgradeSensorFW(camera, folder_.Write("v3.bin", HeaderV3Image(125)), {}), 0);
@@ -136,17 +137,7 @@ TEST_F(UpgradeRefusal, PaxsImagesThatCannotBeProgrammed) {
        "larger than its BinInfo and the 262144-byte flash"},
   };
   const Bytes before = Device(kPaxs).Mcu().ReadFlash(0, kPaxsFlash);
-  const uint64_t transfers = Transfers(kPaxs);
-  for (const Refusal& c : cases) {
-    LogCapture log;
-    std::vector<int> progress;
-    EXPECT_EQ(OxUpgradeSensorFW(camera, folder_.Write("paxs.bin", c.file), [&](int p) { progress.push_back(p); }), -1)
-        << c.name;
-    EXPECT_TRUE(log.Contains(c.message)) << c.name;
-    EXPECT_FALSE(log.Contains("Bin Version")) << c.name;
-    EXPECT_TRUE(progress.empty()) << c.name;
-    EXPECT_EQ(Transfers(kPaxs), transfers) << c.name;
-  }
+  ExpectRefused(kPaxs, camera, cases);
   EXPECT_EQ(Device(kPaxs).Mcu().ReadFlash(0, kPaxsFlash), before);
   EXPECT_TRUE(Device(kPaxs).Mcu().InBootLoader());
   // Sections that touch, the bootdata ending at the end of the flash: taken.
@@ -164,9 +155,9 @@ TEST_F(UpgradeRefusal, OversizedFilesAreNeverRead) {
   EXPECT_TRUE(log.Contains("Firmware file of 1073741824 bytes is larger than the 131072-byte EEPROM"));
   EXPECT_EQ(OxUpgradeSensorFW(Camera(kPaxs), huge, {}), -1);
   EXPECT_TRUE(log.Contains("Firmware file of 1073741824 bytes is larger than its BinInfo"));
-  CaptureStdout();
-  EXPECT_EQ(OxUpgradeFX3FW(OX_FX3_TARGET_SPI, huge, {}), 5);
-  EXPECT_EQ(GetCapturedStdout().find("usbDevice->"), std::string::npos);
+  std::string out;
+  EXPECT_EQ(UpgradeFx3(OX_FX3_TARGET_SPI, huge, {}, out), 5);
+  EXPECT_EQ(out.find("usbDevice->"), std::string::npos);
   EXPECT_TRUE(log.Contains("Firmware file of 1073741824 bytes is larger than any FX3 target takes"));
   EXPECT_TRUE(log.Contains("with error code: INCORRECT_IMAGE_LENGTH"));
 }
@@ -224,15 +215,7 @@ class Fx3Refusal : public FamilyTest {
   }
   std::string File(const Bytes& bytes) { return folder_.Write("fx3.img", bytes); }
   int Upgrade(int target, const std::string& path, const std::function<void(int)>& progress = {}) {
-    CaptureStdout();
-    const int result = OxUpgradeFX3FW(static_cast<OX_FX3_FW_TARGET>(target), path, progress);
-    stdout_ = GetCapturedStdout();
-    return result;
-  }
-  std::vector<uint16_t> BootDevices() {
-    std::vector<uint16_t> ids;
-    for (const auto& d : camemu::World::Current()->BootDevices()) ids.push_back(d->ProductId());
-    return ids;
+    return UpgradeFx3(target, path, progress, stdout_);
   }
   // The boot loader's RAM, both of its memories.
   Bytes BootLoaderRam() {
@@ -271,12 +254,12 @@ TEST_F(Fx3Refusal, RamImagesOutsideTheFx3Ram) {
   };
   for (const auto& c : cases) ExpectRefused(OX_FX3_TARGET_RAM, c.refusal, c.code);
   EXPECT_EQ(BootLoaderRam(), Bytes(16 * 1024 + 512 * 1024, 0));
-  EXPECT_EQ(BootDevices(), std::vector<uint16_t>{0x00F3});
+  EXPECT_EQ(BootDeviceIds(), std::vector<uint16_t>{0x00F3});
 }
 
 TEST_F(Fx3Refusal, FlashAndEepromImagesLargerThanTheirMemory) {
   ASSERT_EQ(Upgrade(OX_FX3_TARGET_RAM, File(programmer_)), 0);
-  ASSERT_EQ(BootDevices(), std::vector<uint16_t>{0x4720});
+  ASSERT_EQ(BootDeviceIds(), std::vector<uint16_t>{0x4720});
   const Bytes before = Device(kPaxi).Fx3BootMemory();
   // 16 MiB and 2 KiB: the page index would wrap onto the start of the flash.
   const size_t overFlash = size_t{16} * 1024 * 1024 + 2048 - 24;
@@ -291,7 +274,7 @@ TEST_F(Fx3Refusal, FlashAndEepromImagesLargerThanTheirMemory) {
                           "larger than the 32768 bytes of I2C EEPROM"};
   ExpectRefused(OX_FX3_TARGET_I2C, eeprom, 5);
   EXPECT_EQ(Device(kPaxi).Fx3BootMemory(), before);
-  EXPECT_EQ(BootDevices(), std::vector<uint16_t>{0x4720});
+  EXPECT_EQ(BootDeviceIds(), std::vector<uint16_t>{0x4720});
 }
 
 // Two RAM downloads to one boot loader at once: the second is refused while the first runs, and
