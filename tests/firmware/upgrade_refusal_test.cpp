@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <numeric>
 #include <span>
 #include <thread>
 
@@ -191,6 +192,30 @@ TEST_F(UpgradeRefusal, FuseIdFromTheSensorOrNone) {
     }
     EXPECT_TRUE(log.Contains("DownloadBootdata Completed."));
   }
+}
+
+// Two upgrades of one PAXI camera from two threads take their turns: both succeed, and the
+// EEPROM holds the whole of one image, whose version the camera then reports.
+TEST_F(UpgradeRefusal, SensorUpgradesOfOneCameraTakeTurns) {
+  const auto& fuse = Preset("paxi").sensor.fuseId;
+  Bytes first = BootdataImage(0x2000, fuse, "PAXI-AR0822");
+  Bytes second = first;
+  second[103] = 26;  // sensor firmware 26.01.02.03, checksums made again
+  firmware_images::PutLe16(second, 101, std::accumulate(second.begin(), second.begin() + 101, 0u) % 65535);
+  firmware_images::PutLe16(second, 123, std::accumulate(second.begin(), second.begin() + 122, 0u) % 65535);
+  const std::string paths[] = {folder_.Write("first.bin", first), folder_.Write("second.bin", second)};
+  auto camera = Camera(kPaxi);
+  int results[2] = {-1, -1};
+  std::thread other([&] { results[1] = OxUpgradeSensorFW(camera, paths[1], {}); });
+  results[0] = OxUpgradeSensorFW(camera, paths[0], {});
+  other.join();
+  EXPECT_EQ(results[0], 0);
+  EXPECT_EQ(results[1], 0);
+  const Bytes eeprom = Device(kPaxi).EepromBytes(0, first.size());
+  ASSERT_TRUE(eeprom == first || eeprom == second);
+  std::string version;
+  ASSERT_EQ(OxGetSensorFirmwareVersion(camera, version), 0);
+  EXPECT_EQ(version, eeprom == first ? "25.01.02.03" : "26.01.02.03");
 }
 
 // The FX3 boot devices of one PAXI camera: the boot loader in program mode, and a stand-in flash
