@@ -44,9 +44,10 @@ void LogFailure(const CallSite& site, int code) {
         fmt::format("\nError: Firmware download failed unexpectedly with error code: {}", fx3::ResultName(code)));
 }
 
-// One download at a time in the process: two would find and drive the same boot device.
+// One download at a time in the process: two would find and drive the same boot device. Never
+// destroyed, as a download on a detached thread may still hold it when the process ends.
 std::mutex& DownloadMutex() {
-  static std::mutex mutex;
+  static std::mutex& mutex = *new std::mutex;
   return mutex;
 }
 
