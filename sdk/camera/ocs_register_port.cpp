@@ -33,7 +33,8 @@ bool OcsRegisterPort::LoaderAnswered(uint32_t reg, std::span<const uint8_t> answ
 orvix::Status OcsRegisterPort::I2CRead(uint8_t device, uint8_t regWidth, uint16_t reg, std::span<uint8_t> data) {
   if (!orvix::Ok(BridgeRegisterPort::I2CRead(device, regWidth, reg, data))) return orvix::Status::kFailed;
   // The loader's own answers are read at its packet header, its probe with a one-byte address.
-  const bool applicationRead = device == mcuAddress_ && regWidth == kWordAddress && reg >> 8 != orvix::bsl::kPacketHeader;
+  const bool applicationRead =
+      device == mcuAddress_ && regWidth == kWordAddress && reg >> 8 != orvix::bsl::kPacketHeader;
   return applicationRead && LoaderAnswered(reg, data) ? orvix::Status::kFailed : orvix::Status::kOk;
 }
 

@@ -45,24 +45,28 @@ bool Out(Fx3BootDevice& device, uint8_t request, uint16_t value, uint16_t index,
 
 bool InRam(const Fx3ImageSection& section) {
   for (const RamRegion& region : kRam) {
-    if (section.address >= region.base && uint64_t{section.address} + section.size <= uint64_t{region.base} + region.size) {
+    if (section.address >= region.base &&
+        uint64_t{section.address} + section.size <= uint64_t{region.base} + region.size) {
       return true;
     }
   }
   return false;
 }
 
-int CheckRamImage(const Fx3BootImage& image) {
+int CheckRamImage(const CallSite& site, const Fx3BootImage& image) {
   for (size_t i = 0; i < image.sections.size(); ++i) {
     const Fx3ImageSection& section = image.sections[i];
     if (!InRam(section)) {
-      OX_ERROR("Section at 0x{:08x} of {} bytes is outside the FX3's RAM", section.address, section.size);
+      LogAt(spdlog::level::err, site, "[{}][{}] Section at 0x{:08x} of {} bytes is outside the FX3's RAM",
+            section.address, section.size);
       return kIncorrectImageLength;
     }
     for (size_t j = 0; j < i; ++j) {
       const Fx3ImageSection& other = image.sections[j];
-      if (section.address < uint64_t{other.address} + other.size && other.address < uint64_t{section.address} + section.size) {
-        OX_ERROR("Sections at 0x{:08x} and 0x{:08x} overlap", other.address, section.address);
+      if (section.address < uint64_t{other.address} + other.size &&
+          other.address < uint64_t{section.address} + section.size) {
+        LogAt(spdlog::level::err, site, "[{}][{}] Sections at 0x{:08x} and 0x{:08x} overlap", other.address,
+              section.address);
         return kInvalidFile;
       }
     }
@@ -72,19 +76,22 @@ int CheckRamImage(const Fx3BootImage& image) {
 
 }  // namespace
 
-int CheckImageForTarget(int target, std::span<const uint8_t> file, const Fx3BootImage& image) {
+int CheckImageForTarget(const CallSite& site, int target, std::span<const uint8_t> file, const Fx3BootImage& image) {
   switch (target) {
     case OX_FX3_TARGET_RAM:
-      return CheckRamImage(image);
+      return CheckRamImage(site, image);
     case OX_FX3_TARGET_I2C: {
       const size_t eepromSize = Fx3EepromSize(image.control);
       if (eepromSize == 0) {
-        OX_ERROR("The image's control byte 0x{:02x} names no I2C EEPROM size", image.control);
+        LogAt(spdlog::level::err, site, "[{}][{}] The image's control byte 0x{:02x} names no I2C EEPROM size",
+              image.control);
         return kI2cEepromUnknownSize;
       }
       const size_t capacity = std::min(eepromSize, kEepromDeviceMax) * kEepromDevices;
       if (file.size() > capacity) {
-        OX_ERROR("Image of {} bytes is larger than the {} bytes of I2C EEPROM its control byte names", file.size(), capacity);
+        LogAt(spdlog::level::err, site,
+              "[{}][{}] Image of {} bytes is larger than the {} bytes of I2C EEPROM its control byte names",
+              file.size(), capacity);
         return kIncorrectImageLength;
       }
       return kSuccess;

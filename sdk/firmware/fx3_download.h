@@ -7,6 +7,7 @@
 #include <functional>
 #include <span>
 
+#include "common/logger.h"
 #include "firmware/fx3_boot_image.h"
 #include "firmware/progress.h"
 #include "platform/fx3_boot_bus.h"
@@ -19,9 +20,9 @@ inline constexpr size_t kMaxImageFile = size_t{0x10000} * 256;
 
 // Whether the checked image fits `target` as a whole: RAM sections inside the FX3's RAM and apart,
 // an EEPROM the control byte names and the image fits. Returns 0, or the download result code
-// that refuses it after logging why. The SPI target and any other pass: the file's size has been
+// that refuses it after logging why at `site`. The SPI target and any other pass: the file's size has been
 // checked against kMaxImageFile, and the caller refuses other targets in its own words.
-int CheckImageForTarget(int target, std::span<const uint8_t> file, const Fx3BootImage& image);
+int CheckImageForTarget(const CallSite& site, int target, std::span<const uint8_t> file, const Fx3BootImage& image);
 
 int DownloadToRam(Fx3BootDevice& device, std::span<const uint8_t> file, const Fx3BootImage& image,
                   const Progress& progress);

@@ -124,7 +124,7 @@ int OxFX3FirmwareUpgrade::StartFX3FWUpgrade(OX_FX3_FW_TARGET target, const std::
   // reaches a device.
   fx3::Fx3BootImage image;
   int code = fx3::ParseFx3BootImage(file, image);
-  if (code == fx3::kSuccess) code = fx3::CheckImageForTarget(target, file, image);
+  if (code == fx3::kSuccess) code = fx3::CheckImageForTarget(OX_SITE, target, file, image);
   if (code != fx3::kSuccess) {
     LogFailure(OX_SITE, code);
     return code;

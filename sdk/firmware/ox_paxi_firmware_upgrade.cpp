@@ -88,19 +88,21 @@ bool WriteIsp(orvix::RegisterPort& port, uint16_t reg, std::span<const uint8_t> 
 
 // The camera loads its bootdata from EEPROM address 0: an image that does not start with a whole
 // header of a version it knows would leave it without one.
-bool CheckBootdataImage(std::span<const uint8_t> image) {
+bool CheckBootdataImage(const CallSite& site, std::span<const uint8_t> image) {
   if (image.empty()) {
-    OX_ERROR("Firmware file is empty: a bootdata image starts with its header");
+    LogAt(spdlog::level::err, site, "[{}][{}] Firmware file is empty: a bootdata image starts with its header");
     return false;
   }
   const uint8_t version = image[0];
   const size_t header = version == 2 ? sizeof(OxHeaderV2) : version == 3 ? sizeof(OxHeaderV3) : 0;
   if (header == 0) {
-    OX_ERROR("Firmware file starts with header version {}: a bootdata image has header version 2 or 3", version);
+    LogAt(spdlog::level::err, site,
+          "[{}][{}] Firmware file starts with header version {}: a bootdata image has header version 2 or 3", version);
     return false;
   }
   if (image.size() < header) {
-    OX_ERROR("Firmware file of {} bytes is shorter than its {}-byte version-{} header", image.size(), header, version);
+    LogAt(spdlog::level::err, site, "[{}][{}] Firmware file of {} bytes is shorter than its {}-byte version-{} header",
+          image.size(), header, version);
     return false;
   }
   return true;
@@ -268,7 +270,7 @@ int OxPAXIFirmwareUpgrade::UpgradeSensorFW(const std::string& path, const std::f
   if (!orvix::ReadSensorImage(OX_SITE, path, kEepromSize, fmt::format("the {}-byte EEPROM", kEepromSize), image)) {
     return -1;
   }
-  if (!CheckBootdataImage(image)) return -1;
+  if (!CheckBootdataImage(OX_SITE, image)) return -1;
   const auto transaction = port_.BeginTransaction();
   const size_t chunks = (image.size() + kChunkSize - 1) / kChunkSize;
   for (size_t k = 1; k <= chunks; ++k) {

@@ -61,10 +61,11 @@ BinInfo ParseBinInfo(std::span<const uint8_t> file) {
 
 // The sections must be in the file, hold something, lie inside the flash and not overlap, and the
 // bootdata must start with the version-3 header the camera reads at 0x4000.
-bool CheckSections(const BinInfo& info, std::span<const uint8_t> file) {
+bool CheckSections(const CallSite& site, const BinInfo& info, std::span<const uint8_t> file) {
   if (kBinInfoSize + uint64_t{info.controlLen} + info.bootdataLen > file.size()) {
-    OX_ERROR("Firmware file of {} bytes is shorter than its sections (control 0x{:08x}, bootdata 0x{:08x} bytes)",
-             file.size(), info.controlLen, info.bootdataLen);
+    LogAt(spdlog::level::err, site,
+          "[{}][{}] Firmware file of {} bytes is shorter than its sections (control 0x{:08x}, bootdata 0x{:08x} bytes)",
+          file.size(), info.controlLen, info.bootdataLen);
     return false;
   }
   const struct {
@@ -74,24 +75,26 @@ bool CheckSections(const BinInfo& info, std::span<const uint8_t> file) {
   } sections[] = {{"control", info.controlAddr, info.controlLen}, {"bootdata", info.bootdataAddr, info.bootdataLen}};
   for (const auto& section : sections) {
     if (section.len == 0) {
-      OX_ERROR("Firmware file has an empty {} section", section.name);
+      LogAt(spdlog::level::err, site, "[{}][{}] Firmware file has an empty {} section", section.name);
       return false;
     }
     if (uint64_t{section.addr} + section.len > OxPAXSFirmwareUpgrade::kFlashSize) {
-      OX_ERROR("The {} section (0x{:08x}, 0x{:08x} bytes) runs past the {}-byte flash", section.name, section.addr,
-               section.len, OxPAXSFirmwareUpgrade::kFlashSize);
+      LogAt(spdlog::level::err, site, "[{}][{}] The {} section (0x{:08x}, 0x{:08x} bytes) runs past the {}-byte flash",
+            section.name, section.addr, section.len, OxPAXSFirmwareUpgrade::kFlashSize);
       return false;
     }
   }
   if (info.controlAddr < uint64_t{info.bootdataAddr} + info.bootdataLen &&
       info.bootdataAddr < uint64_t{info.controlAddr} + info.controlLen) {
-    OX_ERROR("The control section (0x{:08x}, 0x{:08x} bytes) and the bootdata section (0x{:08x}, 0x{:08x} bytes) overlap",
-             info.controlAddr, info.controlLen, info.bootdataAddr, info.bootdataLen);
+    LogAt(spdlog::level::err, site,
+          "[{}][{}] The control section (0x{:08x}, 0x{:08x} bytes) and the bootdata section (0x{:08x}, 0x{:08x} bytes) "
+          "overlap",
+          info.controlAddr, info.controlLen, info.bootdataAddr, info.bootdataLen);
     return false;
   }
   const auto bootdata = file.subspan(kBinInfoSize + info.controlLen);
   if (info.bootdataLen < sizeof(OxHeaderV3) || bootdata[0] != 3) {
-    OX_ERROR("The bootdata section does not start with a version-3 header");
+    LogAt(spdlog::level::err, site, "[{}][{}] The bootdata section does not start with a version-3 header");
     return false;
   }
   return true;
@@ -271,7 +274,7 @@ int OxPAXSFirmwareUpgrade::UpgradeSensorFW(const std::string& path, const std::f
     return -1;
   }
   const BinInfo info = ParseBinInfo(file);
-  if (!CheckSections(info, file)) return -1;
+  if (!CheckSections(OX_SITE, info, file)) return -1;
   OX_INFO("Bin Version: {}.{}.{}.{}", info.version[0], info.version[1], info.version[2], info.version[3]);
   OX_INFO("Control Addr: 0x{:08x}, Len: 0x{:08x}", info.controlAddr, info.controlLen);
   OX_INFO("Bootdata Addr: 0x{:08x}, Len: 0x{:08x}", info.bootdataAddr, info.bootdataLen);

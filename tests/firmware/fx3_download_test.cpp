@@ -170,8 +170,8 @@ TEST_F(Fx3Download, ImagesThatCannotFitTheirTarget) {
       {"RAM: between the memories", OX_FX3_TARGET_RAM, file_, ram({{0x10000000, 0, 4}}), kIncorrectImageLength},
       {"RAM: past system RAM", OX_FX3_TARGET_RAM, file_, ram({{0x4007FFFC, 0, 8}}), kIncorrectImageLength},
       {"RAM: wrapping the address space", OX_FX3_TARGET_RAM, file_, ram({{0xFFFFFFFC, 0, 8}}), kIncorrectImageLength},
-      {"RAM: a good section after a bad one", OX_FX3_TARGET_RAM, file_,
-       ram({{0x40000000, 0, 4}, {0x50000000, 0, 4}}), kIncorrectImageLength},
+      {"RAM: a good section after a bad one", OX_FX3_TARGET_RAM, file_, ram({{0x40000000, 0, 4}, {0x50000000, 0, 4}}),
+       kIncorrectImageLength},
       {"RAM: overlapping sections", OX_FX3_TARGET_RAM, file_, ram({{0x40000000, 0, 8}, {0x40000004, 0, 8}}),
        kInvalidFile},
       {"I2C: no EEPROM named", OX_FX3_TARGET_I2C, file_, eeprom(0x00), kI2cEepromUnknownSize},
@@ -179,7 +179,7 @@ TEST_F(Fx3Download, ImagesThatCannotFitTheirTarget) {
       {"I2C: a byte more than eight 4 KiB parts", OX_FX3_TARGET_I2C, overEeproms, eeprom(0x04), kIncorrectImageLength},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(CheckImageForTarget(c.target, c.file, c.image), c.result) << c.name;
+    EXPECT_EQ(CheckImageForTarget(OX_SITE, c.target, c.file, c.image), c.result) << c.name;
   }
 }
 

@@ -75,8 +75,8 @@ class UpgradeRefusal : public FamilyTest {
     for (const Refusal& c : cases) {
       LogCapture log;
       std::vector<int> progress;
-      EXPECT_EQ(OxUpgradeSensorFW(camera, folder_.Write("image.bin", c.file), [&](int p) { progress.push_back(p); }), -1)
-          << c.name;
+      const auto record = [&](int p) { progress.push_back(p); };
+      EXPECT_EQ(OxUpgradeSensorFW(camera, folder_.Write("image.bin", c.file), record), -1) << c.name;
       EXPECT_TRUE(log.Contains(c.message)) << c.name;
       EXPECT_FALSE(log.Contains("Bin Version")) << c.name;
       EXPECT_TRUE(progress.empty()) << c.name;
@@ -143,8 +143,8 @@ TEST_F(UpgradeRefusal, PaxsImagesThatCannotBeProgrammed) {
   EXPECT_TRUE(Device(kPaxs).Mcu().InBootLoader());
   // Sections that touch, the bootdata ending at the end of the flash: taken.
   const Bytes last = BootdataImage(0x100, {}, "PAXS-AR0234");
-  ASSERT_EQ(OxUpgradeSensorFW(camera, folder_.Write("edge.bin", PaxsFile(0x10000 - 300, control, kPaxsFlash - 0x100, last)), {}),
-            0);
+  const Bytes edge = PaxsFile(0x10000 - 300, control, kPaxsFlash - 0x100, last);
+  ASSERT_EQ(OxUpgradeSensorFW(camera, folder_.Write("edge.bin", edge), {}), 0);
   EXPECT_EQ(Device(kPaxs).Mcu().ReadFlash(kPaxsFlash - 0x100, 0x100), last);
 }
 
@@ -393,7 +393,8 @@ TEST_F(LoaderAnswers, EveryMcuReadFailsWhileTheLoaderRuns) {
   // The loader's own answers still pass: an upgrade programs, verifies and restarts.
   const ImageFolder folder;
   const std::array<uint8_t, 16> fuse = {0x12, 0x34, 0x56, 0x78};
-  const std::string image = folder.Write("paxs.bin", PaxsImage(PaxsControl(300), BootdataImage(0x300, fuse, "PAXS-AR0234")));
+  const Bytes bootdata = BootdataImage(0x300, fuse, "PAXS-AR0234");
+  const std::string image = folder.Write("paxs.bin", PaxsImage(PaxsControl(300), bootdata));
   ASSERT_EQ(OxUpgradeSensorFW(camera, image, {}), 0);
   for (const NamedRead& r : reads) EXPECT_EQ(r.read(camera), 0) << r.name;
 }
