@@ -218,7 +218,11 @@ int OxGetSensorFirmwareVersion(std::shared_ptr<OxCamera> camera, std::string& ve
     return -1;
   }
   return orvix::entry::Guard(__func__, -1, [&] {
-    switch (OxGetHeaderVersion(camera)) {
+    const int headerVersion = OxGetHeaderVersion(camera);
+    // A camera with a header whose version could not be read has no version to give; one without
+    // headers keeps the caller's text.
+    if (headerVersion < 0 && dynamic_cast<OxOrvixCamera*>(camera.get())) return -1;
+    switch (headerVersion) {
       case 2: {
         auto header = std::make_unique<OxHeaderV2>();
         if (OxGetBootdataHeaderV2(camera, header) != 0) return -1;

@@ -46,7 +46,7 @@ Status OxOrvixUVCCamera::GetUSBFirmwareVersion(std::string& version) {
 
 Status OxOrvixUVCCamera::GenericI2CRead(uint8_t slvAddr, uint8_t regLen, uint16_t regAddr, uint16_t dataLen,
                                         uint8_t* data) {
-  return transport_.I2CRead(slvAddr, regLen, regAddr, std::span(data, data ? dataLen : 0));
+  return port_->I2CRead(slvAddr, regLen, regAddr, std::span(data, data ? dataLen : 0));
 }
 
 Status OxOrvixUVCCamera::GenericI2CWrite(uint8_t slvAddr, uint8_t regLen, uint16_t regAddr, uint16_t dataLen,

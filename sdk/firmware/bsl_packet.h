@@ -9,6 +9,13 @@
 
 namespace orvix::bsl {
 
+// The first byte of every packet: a read whose register address starts otherwise is no packet, and
+// the loader answers it with its header NACK (0x51) followed by the bus's fill bytes (0xFF).
+inline constexpr uint8_t kPacketHeader = 0x80;
+inline constexpr uint8_t kHeaderNack = 0x51;
+// While it runs, the loader answers a one-byte read of this one-byte register with its header NACK.
+inline constexpr uint8_t kProbeRegister = 0xBB;
+
 inline constexpr uint8_t kConnection = 0x12;
 inline constexpr uint8_t kMassErase = 0x15;
 inline constexpr uint8_t kProgramData = 0x20;

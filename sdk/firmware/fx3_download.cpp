@@ -4,6 +4,7 @@
 #include <chrono>
 #include <vector>
 
+#include "common/logger.h"
 #include "common/sleep.h"
 #include "firmware/fx3_result.h"
 
@@ -21,6 +22,12 @@ constexpr size_t kEepromDeviceMax = 0x10000;  // what one device select addresse
 constexpr size_t kEepromDevices = 8;          // A2..A0
 constexpr size_t kSpiPage = 256;
 constexpr size_t kSpiSector = 0x10000;
+// The FX3's RAM the boot loader loads: instruction TCM and system memory.
+struct RamRegion {
+  uint32_t base;
+  size_t size;
+};
+constexpr RamRegion kRam[] = {{0x00000000, 16 * 1024}, {0x40000000, 512 * 1024}};
 // A sector erase takes up to a few seconds on common SPI parts.
 constexpr int kErasePolls = 300;
 constexpr std::chrono::milliseconds kErasePollInterval{10};
@@ -36,7 +43,63 @@ bool Out(Fx3BootDevice& device, uint8_t request, uint16_t value, uint16_t index,
                                 {const_cast<uint8_t*>(data.data()), data.size()});
 }
 
+bool InRam(const Fx3ImageSection& section) {
+  for (const RamRegion& region : kRam) {
+    if (section.address >= region.base &&
+        uint64_t{section.address} + section.size <= uint64_t{region.base} + region.size) {
+      return true;
+    }
+  }
+  return false;
+}
+
+int CheckRamImage(const CallSite& site, const Fx3BootImage& image) {
+  for (size_t i = 0; i < image.sections.size(); ++i) {
+    const Fx3ImageSection& section = image.sections[i];
+    if (!InRam(section)) {
+      LogAt(spdlog::level::err, site, "[{}][{}] Section at 0x{:08x} of {} bytes is outside the FX3's RAM",
+            section.address, section.size);
+      return kIncorrectImageLength;
+    }
+    for (size_t j = 0; j < i; ++j) {
+      const Fx3ImageSection& other = image.sections[j];
+      if (section.address < uint64_t{other.address} + other.size &&
+          other.address < uint64_t{section.address} + section.size) {
+        LogAt(spdlog::level::err, site, "[{}][{}] Sections at 0x{:08x} and 0x{:08x} overlap", other.address,
+              section.address);
+        return kInvalidFile;
+      }
+    }
+  }
+  return kSuccess;
+}
+
 }  // namespace
+
+int CheckImageForTarget(const CallSite& site, int target, std::span<const uint8_t> file, const Fx3BootImage& image) {
+  switch (target) {
+    case OX_FX3_TARGET_RAM:
+      return CheckRamImage(site, image);
+    case OX_FX3_TARGET_I2C: {
+      const size_t eepromSize = Fx3EepromSize(image.control);
+      if (eepromSize == 0) {
+        LogAt(spdlog::level::err, site, "[{}][{}] The image's control byte 0x{:02x} names no I2C EEPROM size",
+              image.control);
+        return kI2cEepromUnknownSize;
+      }
+      const size_t capacity = std::min(eepromSize, kEepromDeviceMax) * kEepromDevices;
+      if (file.size() > capacity) {
+        LogAt(spdlog::level::err, site,
+              "[{}][{}] Image of {} bytes is larger than the {} bytes of I2C EEPROM its control byte names",
+              file.size(), capacity);
+        return kIncorrectImageLength;
+      }
+      return kSuccess;
+    }
+    default:
+      return kSuccess;
+  }
+}
 
 int DownloadToRam(Fx3BootDevice& device, std::span<const uint8_t> file, const Fx3BootImage& image,
                   const Progress& progress) {
@@ -64,10 +127,7 @@ int DownloadToRam(Fx3BootDevice& device, std::span<const uint8_t> file, const Fx
 
 int DownloadToI2cEeprom(Fx3BootDevice& device, std::span<const uint8_t> file, const Fx3BootImage& image,
                         const Progress& progress) {
-  const size_t eepromSize = Fx3EepromSize(image.control);
-  if (eepromSize == 0) return kI2cEepromUnknownSize;
-  const size_t deviceSize = std::min(eepromSize, kEepromDeviceMax);
-  if (file.size() > deviceSize * kEepromDevices) return kIncorrectImageLength;
+  const size_t deviceSize = std::min(Fx3EepromSize(image.control), kEepromDeviceMax);
   for (size_t done = 0; done < file.size(); done += kPiece) {
     const size_t size = std::min(kPiece, file.size() - done);
     // Pieces never straddle devices: every EEPROM size is a multiple of the piece.

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <iostream>
+#include <mutex>
 #include <vector>
 
 #include "common/logger.h"
@@ -35,6 +36,19 @@ bool NeedsFlashProgrammer(OX_FX3_FW_TARGET target) {
 bool BootLoaderRunning(Fx3BootDevice& device) {
   uint8_t byte = 0;
   return device.ControlTransfer(kVendorIn, kRequestBootLoader, 0, 0, {&byte, 1});
+}
+
+// "Error: ... with error code: NAME", as every failed download reports it.
+void LogFailure(const CallSite& site, int code) {
+  LogAt(spdlog::level::err, site, "[{}][{}] {}",
+        fmt::format("\nError: Firmware download failed unexpectedly with error code: {}", fx3::ResultName(code)));
+}
+
+// One download at a time in the process: two would find and drive the same boot device. Never
+// destroyed, as a download on a detached thread may still hold it when the process ends.
+std::mutex& DownloadMutex() {
+  static std::mutex& mutex = *new std::mutex;
+  return mutex;
 }
 
 }  // namespace
@@ -88,15 +102,31 @@ int OxFX3FirmwareUpgrade::StartFX3FWUpgrade(OX_FX3_FW_TARGET target, const std::
     OX_ERROR("Firmware binary or target not specified");
     return -1;
   }
-  std::vector<uint8_t> file;
-  if (!orvix::ReadFirmwareFile(path, file)) {
-    OX_ERROR("Cannot open firmware file: {}", path);
+  const std::unique_lock download(DownloadMutex(), std::try_to_lock);
+  if (!download.owns_lock()) {
+    OX_ERROR("Another FX3 firmware download is running: one device is upgraded at a time");
     return -1;
   }
-  // The whole image is checked before the search: a bad file never reaches a device.
+  std::vector<uint8_t> file;
+  uintmax_t size = 0;
+  switch (orvix::ReadFirmwareFile(path, fx3::kMaxImageFile, file, size)) {
+    case orvix::FirmwareFileRead::kRead:
+      break;
+    case orvix::FirmwareFileRead::kCannotOpen:
+      OX_ERROR("Cannot open firmware file: {}", path);
+      return -1;
+    case orvix::FirmwareFileRead::kTooLarge:
+      OX_ERROR("Firmware file of {} bytes is larger than any FX3 target takes ({} bytes)", size, fx3::kMaxImageFile);
+      LogFailure(OX_SITE, fx3::kIncorrectImageLength);
+      return fx3::kIncorrectImageLength;
+  }
+  // The whole image is checked, against its target too, before the search: a bad file never
+  // reaches a device.
   fx3::Fx3BootImage image;
-  if (const int code = fx3::ParseFx3BootImage(file, image); code != fx3::kSuccess) {
-    OX_ERROR("{}", fmt::format("\nError: Firmware download failed unexpectedly with error code: {}", fx3::ResultName(code)));
+  int code = fx3::ParseFx3BootImage(file, image);
+  if (code == fx3::kSuccess) code = fx3::CheckImageForTarget(OX_SITE, target, file, image);
+  if (code != fx3::kSuccess) {
+    LogFailure(OX_SITE, code);
     return code;
   }
 
@@ -115,7 +145,6 @@ int OxFX3FirmwareUpgrade::StartFX3FWUpgrade(OX_FX3_FW_TARGET target, const std::
     return -1;
   }
 
-  int code;
   switch (target) {
     case OX_FX3_TARGET_RAM:
       OX_INFO("Downloading firmware image into internal RAM");
@@ -134,7 +163,7 @@ int OxFX3FirmwareUpgrade::StartFX3FWUpgrade(OX_FX3_FW_TARGET target, const std::
       return fx3::kFailed;
   }
   if (code != fx3::kSuccess) {
-    OX_ERROR("{}", fmt::format("\nError: Firmware download failed unexpectedly with error code: {}", fx3::ResultName(code)));
+    LogFailure(OX_SITE, code);
     if (target == OX_FX3_TARGET_SPI) {
       OX_ERROR("Please verify the connection to external SPI device");
       OX_ERROR("CYUSB3KIT-003 EZ-USB FX3 SuperSpeed Explorer Kit does not have onboard SPI FLASH");

@@ -1,5 +1,6 @@
 #include "firmware/ox_paxi_firmware_upgrade.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <span>
@@ -85,7 +86,29 @@ bool WriteIsp(orvix::RegisterPort& port, uint16_t reg, std::span<const uint8_t> 
   return true;
 }
 
-// Eight 16-bit words from 32 hexadecimal digits.
+// The camera loads its bootdata from EEPROM address 0: an image that does not start with a whole
+// header of a version it knows would leave it without one.
+bool CheckBootdataImage(const CallSite& site, std::span<const uint8_t> image) {
+  if (image.empty()) {
+    LogAt(spdlog::level::err, site, "[{}][{}] Firmware file is empty: a bootdata image starts with its header");
+    return false;
+  }
+  const uint8_t version = image[0];
+  const size_t header = version == 2 ? sizeof(OxHeaderV2) : version == 3 ? sizeof(OxHeaderV3) : 0;
+  if (header == 0) {
+    LogAt(spdlog::level::err, site,
+          "[{}][{}] Firmware file starts with header version {}: a bootdata image has header version 2 or 3", version);
+    return false;
+  }
+  if (image.size() < header) {
+    LogAt(spdlog::level::err, site, "[{}][{}] Firmware file of {} bytes is shorter than its {}-byte version-{} header",
+          image.size(), header, version);
+    return false;
+  }
+  return true;
+}
+
+// Eight 16-bit words from 32 hexadecimal digits; an ID of zeros was not read and is refused.
 bool ParseFuseId(const std::string& uid, std::array<uint16_t, kFuseIdWords>& words) {
   if (uid.size() != 4 * kFuseIdWords) return false;
   for (size_t i = 0; i < uid.size(); ++i) {
@@ -93,7 +116,7 @@ bool ParseFuseId(const std::string& uid, std::array<uint16_t, kFuseIdWords>& wor
     if (digit < 0) return false;
     words[i / 4] = static_cast<uint16_t>(words[i / 4] << 4 | digit);
   }
-  return true;
+  return std::any_of(words.begin(), words.end(), [](uint16_t word) { return word != 0; });
 }
 
 }  // namespace
@@ -243,15 +266,11 @@ bool OxPAXIFirmwareUpgrade::WriteEeprom(uint32_t address, std::span<const uint8_
 
 int OxPAXIFirmwareUpgrade::UpgradeSensorFW(const std::string& path, const std::function<void(int)>& progress) {
   std::vector<uint8_t> image;
-  if (!orvix::ReadFirmwareFile(path, image)) {
-    OX_ERROR("Failed to open firmware file");
-    return -1;
-  }
   // Past 128 KiB the addresses would wrap onto the start of the image.
-  if (image.size() > kEepromSize) {
-    OX_ERROR("Firmware file of {} bytes is larger than the {}-byte EEPROM", image.size(), kEepromSize);
+  if (!orvix::ReadSensorImage(OX_SITE, path, kEepromSize, fmt::format("the {}-byte EEPROM", kEepromSize), image)) {
     return -1;
   }
+  if (!CheckBootdataImage(OX_SITE, image)) return -1;
   const auto transaction = port_.BeginTransaction();
   const size_t chunks = (image.size() + kChunkSize - 1) / kChunkSize;
   for (size_t k = 1; k <= chunks; ++k) {

@@ -16,7 +16,8 @@ class OxPAXIFirmwareUpgrade {
   // What the upgrader needs of the sensor access through the AP1302 (the camera's OxAP1302).
   struct SensorAccess {
     std::function<orvix::Status(uint16_t sensorId, uint16_t reg, uint16_t& value)> readRegister;
-    std::function<orvix::Status(std::string& uid)> uniqueId;  // 32 hexadecimal digits
+    // 32 hexadecimal digits: from the new header when it carries one, else from the sensor.
+    std::function<orvix::Status(std::string& uid)> uniqueId;
   };
 
   static constexpr uint8_t kEepromAddress = 0x54;

@@ -11,6 +11,7 @@
 #include "firmware/firmware_file.h"
 #include "firmware/progress.h"
 #include "firmware/sensor_identity.h"
+#include "orvixsdk/orvixsdk.h"
 
 namespace {
 
@@ -24,9 +25,8 @@ constexpr uint16_t kCustomerId = 0x300A;
 constexpr uint16_t kStartSidCheck = 0x0001;
 constexpr int kSidPolls = 20;
 
-// The loader answers this one-byte register with 0x51 while it runs.
-constexpr uint16_t kBslProbe = 0xBB;
-constexpr uint8_t kBslRunning = 0x51;
+constexpr uint16_t kBslProbe = orvix::bsl::kProbeRegister;
+constexpr uint8_t kBslRunning = orvix::bsl::kHeaderNack;
 constexpr uint8_t kBootApplication = 0;
 constexpr uint8_t kBootLoader = 1;
 
@@ -37,7 +37,7 @@ constexpr uint8_t kMessageResponse = 0x3B;
 constexpr uint8_t kMessageOk = 0x00;
 constexpr uint8_t kVerificationResponse = 0x32;
 
-constexpr size_t kBinInfoSize = 20;
+constexpr uint32_t kBinInfoSize = 20;
 constexpr int kControlSpan = 50;
 constexpr int kBootdataSpan = 49;
 
@@ -57,6 +57,47 @@ struct BinInfo {
 BinInfo ParseBinInfo(std::span<const uint8_t> file) {
   auto le32 = [&](size_t at) { return orvix::bsl::ReadLe32(file.subspan(at).first<4>()); };
   return {{file[0], file[1], file[2], file[3]}, le32(4), le32(8), le32(12), le32(16)};
+}
+
+// The sections must be in the file, hold something, lie inside the flash and not overlap, and the
+// bootdata must start with the version-3 header the camera reads at 0x4000.
+bool CheckSections(const CallSite& site, const BinInfo& info, std::span<const uint8_t> file) {
+  if (kBinInfoSize + uint64_t{info.controlLen} + info.bootdataLen > file.size()) {
+    LogAt(spdlog::level::err, site,
+          "[{}][{}] Firmware file of {} bytes is shorter than its sections (control 0x{:08x}, bootdata 0x{:08x} bytes)",
+          file.size(), info.controlLen, info.bootdataLen);
+    return false;
+  }
+  const struct {
+    const char* name;
+    uint32_t addr;
+    uint32_t len;
+  } sections[] = {{"control", info.controlAddr, info.controlLen}, {"bootdata", info.bootdataAddr, info.bootdataLen}};
+  for (const auto& section : sections) {
+    if (section.len == 0) {
+      LogAt(spdlog::level::err, site, "[{}][{}] Firmware file has an empty {} section", section.name);
+      return false;
+    }
+    if (uint64_t{section.addr} + section.len > OxPAXSFirmwareUpgrade::kFlashSize) {
+      LogAt(spdlog::level::err, site, "[{}][{}] The {} section (0x{:08x}, 0x{:08x} bytes) runs past the {}-byte flash",
+            section.name, section.addr, section.len, OxPAXSFirmwareUpgrade::kFlashSize);
+      return false;
+    }
+  }
+  if (info.controlAddr < uint64_t{info.bootdataAddr} + info.bootdataLen &&
+      info.bootdataAddr < uint64_t{info.controlAddr} + info.controlLen) {
+    LogAt(spdlog::level::err, site,
+          "[{}][{}] The control section (0x{:08x}, 0x{:08x} bytes) and the bootdata section (0x{:08x}, 0x{:08x} bytes) "
+          "overlap",
+          info.controlAddr, info.controlLen, info.bootdataAddr, info.bootdataLen);
+    return false;
+  }
+  const auto bootdata = file.subspan(kBinInfoSize + info.controlLen);
+  if (info.bootdataLen < sizeof(OxHeaderV3) || bootdata[0] != 3) {
+    LogAt(spdlog::level::err, site, "[{}][{}] The bootdata section does not start with a version-3 header");
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -224,8 +265,8 @@ bool OxPAXSFirmwareUpgrade::Verify(uint32_t address, std::span<const uint8_t> by
 
 int OxPAXSFirmwareUpgrade::UpgradeSensorFW(const std::string& path, const std::function<void(int)>& progress) {
   std::vector<uint8_t> file;
-  if (!orvix::ReadFirmwareFile(path, file)) {
-    OX_ERROR("Failed to open firmware file");
+  if (!orvix::ReadSensorImage(OX_SITE, path, kBinInfoSize + kFlashSize,
+                              fmt::format("its BinInfo and the {}-byte flash", kFlashSize), file)) {
     return -1;
   }
   if (file.size() < kBinInfoSize) {
@@ -233,11 +274,7 @@ int OxPAXSFirmwareUpgrade::UpgradeSensorFW(const std::string& path, const std::f
     return -1;
   }
   const BinInfo info = ParseBinInfo(file);
-  if (kBinInfoSize + uint64_t{info.controlLen} + info.bootdataLen > file.size()) {
-    OX_ERROR("Firmware file of {} bytes is shorter than its sections (control 0x{:08x}, bootdata 0x{:08x} bytes)",
-             file.size(), info.controlLen, info.bootdataLen);
-    return -1;
-  }
+  if (!CheckSections(OX_SITE, info, file)) return -1;
   OX_INFO("Bin Version: {}.{}.{}.{}", info.version[0], info.version[1], info.version[2], info.version[3]);
   OX_INFO("Control Addr: 0x{:08x}, Len: 0x{:08x}", info.controlAddr, info.controlLen);
   OX_INFO("Bootdata Addr: 0x{:08x}, Len: 0x{:08x}", info.bootdataAddr, info.bootdataLen);

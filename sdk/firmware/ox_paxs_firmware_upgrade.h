@@ -15,6 +15,8 @@ class OxPAXSFirmwareUpgrade {
   static constexpr uint8_t kMcuAddress = 0x48;
   static constexpr size_t kPieceSize = 128;
   static constexpr uint32_t kVerifyWindow = 0x10000;
+  // The micro-controller's flash, from address 0: the loader programs nothing past it.
+  static constexpr uint32_t kFlashSize = 0x40000;
 
   // `port` belongs to the camera that owns this object and outlives it.
   explicit OxPAXSFirmwareUpgrade(orvix::RegisterPort& port) : port_(port) {}

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <memory>
@@ -173,8 +174,14 @@ bool OxAP1302::UniqueIdFromHeader(std::string& uid) {
     AP_WARN(kUniqueId, "Check Header V3 Fix Checksum Fail: 0x{:x}", checksum);
     return false;
   }
+  // A header written without the sensor's ID holds zeros there: no ID at all.
+  const auto& fuse = header->sensorFuseId;
+  if (std::all_of(std::begin(fuse), std::end(fuse), [](uint8_t byte) { return byte == 0; })) {
+    AP_WARN(kUniqueId, "Header V3 Fuse ID is all zeros");
+    return false;
+  }
   std::string text;
-  for (const uint8_t byte : header->sensorFuseId) text += fmt::format("{:02X}", byte);
+  for (const uint8_t byte : fuse) text += fmt::format("{:02X}", byte);
   uid = text;
   AP_DEBUG(kUniqueId, "Get Header V3 Fuse ID: {}", uid);
   return true;
@@ -246,6 +253,11 @@ Status OxAP1302::GetSensorUniqueID(std::string& uid) {
       AP_ERROR(kUniqueId, "Read FuseID[{}] Fail", j);
       return Status::kFailed;
     }
+  }
+  // Fuses read as zeros were not read: every sensor carries an ID.
+  if (std::all_of(words.begin(), words.end(), [](uint16_t word) { return word == 0; })) {
+    AP_ERROR(kUniqueId, "Sensor Fuse ID reads all zeros");
+    return Status::kFailed;
   }
   std::string text;
   for (const uint16_t word : words) text += fmt::format("{:04X}", word);

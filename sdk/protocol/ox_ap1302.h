@@ -22,7 +22,8 @@ class OxAP1302 {
 
   orvix::Status AP1302SensorRegisterRead(uint16_t sensorId, uint16_t sensorRegister, uint16_t& value);
   orvix::Status AP1302SensorRegisterWrite(uint16_t sensorId, uint16_t sensorRegister, uint16_t value);
-  // 32 uppercase hexadecimal digits; `uid` is left as it was on failure.
+  // 32 uppercase hexadecimal digits, from the header when it holds one, else from the sensor's
+  // fuses; an ID of zeros is none. `uid` is left as it was on failure.
   orvix::Status GetSensorUniqueID(std::string& uid);
 
  private:

@@ -143,15 +143,44 @@ TEST_F(Fx3Download, FlashFailureAtEveryTransferThenACleanDownload) {
   }
 }
 
-TEST_F(Fx3Download, EepromTooSmallOrUnnamed) {
-  FaultyDevice device(Programmer());
-  Fx3BootImage image = image_;
-  image.control = 0x00;
-  EXPECT_EQ(DownloadToI2cEeprom(device, file_, image, {}), kI2cEepromUnknownSize);
-  image.control = 0x04;  // 4 KiB parts: eight of them hold 32 KiB
-  const Bytes big(40000, 0);
-  EXPECT_EQ(DownloadToI2cEeprom(device, big, image, {}), kIncorrectImageLength);
-  EXPECT_EQ(device.Count(), 0);
+// What each target refuses of a well-formed image, before any device is involved.
+TEST_F(Fx3Download, ImagesThatCannotFitTheirTarget) {
+  const auto ram = [](std::vector<Fx3ImageSection> sections) {
+    Fx3BootImage image;
+    image.sections = std::move(sections);
+    return image;
+  };
+  const auto eeprom = [this](uint8_t control) {
+    Fx3BootImage image = image_;
+    image.control = control;
+    return image;
+  };
+  const Bytes eightEeproms(8 * 4096, 0), overEeproms(8 * 4096 + 1, 0);
+  const struct {
+    const char* name;
+    int target;
+    const Bytes& file;
+    Fx3BootImage image;
+    int result;
+  } cases[] = {
+      {"RAM: the emulator's camera firmware", OX_FX3_TARGET_RAM, file_, image_, kSuccess},
+      {"RAM: all of the instruction TCM", OX_FX3_TARGET_RAM, file_, ram({{0, 0, 16 * 1024}}), kSuccess},
+      {"RAM: the last word of system RAM", OX_FX3_TARGET_RAM, file_, ram({{0x4007FFFC, 0, 4}}), kSuccess},
+      {"RAM: past the instruction TCM", OX_FX3_TARGET_RAM, file_, ram({{0x3FFC, 0, 8}}), kIncorrectImageLength},
+      {"RAM: between the memories", OX_FX3_TARGET_RAM, file_, ram({{0x10000000, 0, 4}}), kIncorrectImageLength},
+      {"RAM: past system RAM", OX_FX3_TARGET_RAM, file_, ram({{0x4007FFFC, 0, 8}}), kIncorrectImageLength},
+      {"RAM: wrapping the address space", OX_FX3_TARGET_RAM, file_, ram({{0xFFFFFFFC, 0, 8}}), kIncorrectImageLength},
+      {"RAM: a good section after a bad one", OX_FX3_TARGET_RAM, file_, ram({{0x40000000, 0, 4}, {0x50000000, 0, 4}}),
+       kIncorrectImageLength},
+      {"RAM: overlapping sections", OX_FX3_TARGET_RAM, file_, ram({{0x40000000, 0, 8}, {0x40000004, 0, 8}}),
+       kInvalidFile},
+      {"I2C: no EEPROM named", OX_FX3_TARGET_I2C, file_, eeprom(0x00), kI2cEepromUnknownSize},
+      {"I2C: eight 4 KiB parts filled", OX_FX3_TARGET_I2C, eightEeproms, eeprom(0x04), kSuccess},
+      {"I2C: a byte more than eight 4 KiB parts", OX_FX3_TARGET_I2C, overEeproms, eeprom(0x04), kIncorrectImageLength},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CheckImageForTarget(OX_SITE, c.target, c.file, c.image), c.result) << c.name;
+  }
 }
 
 }  // namespace

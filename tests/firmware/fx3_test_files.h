@@ -6,10 +6,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "camemu/world.h"
+#include "orvixsdk/orvixsdk.h"
 #include "temp_file.h"
 
 using Bytes = std::vector<uint8_t>;
@@ -25,3 +28,17 @@ inline Bytes ReadBytes(const std::string& path) {
   return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
+// OxUpgradeFX3FW, with what it wrote to standard output (the device search's lines) in `out`.
+inline int UpgradeFx3(int target, const std::string& path, const std::function<void(int)>& progress, std::string& out) {
+  testing::internal::CaptureStdout();
+  const int result = OxUpgradeFX3FW(static_cast<OX_FX3_FW_TARGET>(target), path, progress);
+  out = testing::internal::GetCapturedStdout();
+  return result;
+}
+
+// The product IDs of the boot devices on the emulated bus.
+inline std::vector<uint16_t> BootDeviceIds() {
+  std::vector<uint16_t> ids;
+  for (const auto& d : camemu::World::Current()->BootDevices()) ids.push_back(d->ProductId());
+  return ids;
+}

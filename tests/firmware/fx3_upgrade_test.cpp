@@ -10,9 +10,6 @@
 
 namespace {
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
-
 class Fx3Upgrade : public FamilyTest {
  protected:
   void SetUp() override {
@@ -29,17 +26,9 @@ class Fx3Upgrade : public FamilyTest {
   }
   // The result, the progress values and the stdout lines of one upgrade.
   int Upgrade(int target, const std::string& path, std::vector<int>* progress = nullptr) {
-    CaptureStdout();
     std::function<void(int)> callback;
     if (progress) callback = [progress](int v) { progress->push_back(v); };
-    const int result = OxUpgradeFX3FW(static_cast<OX_FX3_FW_TARGET>(target), path, callback);
-    stdout_ = GetCapturedStdout();
-    return result;
-  }
-  std::vector<uint16_t> BootDevices() {
-    std::vector<uint16_t> ids;
-    for (const auto& d : camemu::World::Current()->BootDevices()) ids.push_back(d->ProductId());
-    return ids;
+    return UpgradeFx3(target, path, callback, stdout_);
   }
   size_t SearchAttempts() const {
     size_t n = 0;
@@ -53,7 +42,7 @@ class Fx3Upgrade : public FamilyTest {
 TEST_F(Fx3Upgrade, FlashProgrammerThenSpiThenTheNewFirmware) {
   SKIP_WITHOUT_FLASH_PROGRAMMER();
   ProgramMode();
-  EXPECT_EQ(BootDevices(), std::vector<uint16_t>{0x00F3});
+  EXPECT_EQ(BootDeviceIds(), std::vector<uint16_t>{0x00F3});
 
   std::vector<int> progress;
   ASSERT_EQ(Upgrade(OX_FX3_TARGET_RAM, kFlashProgrammerImage, &progress), 0);
@@ -68,7 +57,7 @@ TEST_F(Fx3Upgrade, FlashProgrammerThenSpiThenTheNewFirmware) {
   EXPECT_EQ(progress[61], 98);
   EXPECT_EQ(progress.back(), 100);
   EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
-  EXPECT_EQ(BootDevices(), std::vector<uint16_t>{0x4720});
+  EXPECT_EQ(BootDeviceIds(), std::vector<uint16_t>{0x4720});
 
   const TempFile firmware("camera.img", camemu::BuildCameraFirmwareImage({25, 1, 0, 0}));
   progress.clear();
@@ -114,7 +103,7 @@ TEST_F(Fx3Upgrade, SearchOutcomes) {
   // Any other target takes the boot loader, then is refused.
   EXPECT_EQ(Upgrade(4, firmware.Path()), 1);
   EXPECT_TRUE(log_.Contains("Invalid Media type"));
-  EXPECT_EQ(BootDevices(), std::vector<uint16_t>{0x00F3});
+  EXPECT_EQ(BootDeviceIds(), std::vector<uint16_t>{0x00F3});
 
   // Only the flash programmer: no boot loader for a RAM download.
   ASSERT_EQ(Upgrade(OX_FX3_TARGET_RAM, kFlashProgrammerImage), 0);
@@ -129,13 +118,13 @@ TEST_F(Fx3Upgrade, SearchOutcomes) {
 TEST_F(Fx3Upgrade, SearchWaitsForTheBootLoaderToEnumerate) {
   SKIP_WITHOUT_FLASH_PROGRAMMER();
   ProgramMode(false);
-  EXPECT_TRUE(BootDevices().empty());
+  EXPECT_TRUE(BootDeviceIds().empty());
   ASSERT_EQ(Upgrade(OX_FX3_TARGET_RAM, kFlashProgrammerImage), 0);
   EXPECT_EQ(SearchAttempts(), 2u);
   EXPECT_NE(stdout_.find("usbDevice->DeviceCount(): 0\n"), std::string::npos);
   EXPECT_EQ(clock_.Elapsed(), std::chrono::milliseconds(1000 + 410));
   // The flash programmer comes up once it has enumerated in turn.
-  EXPECT_EQ(BootDevices(), std::vector<uint16_t>{0x4720});
+  EXPECT_EQ(BootDeviceIds(), std::vector<uint16_t>{0x4720});
 }
 
 // The sector erase is polled every 10 ms, 300 times: an erase that ends at the last poll
@@ -189,7 +178,7 @@ TEST_F(Fx3Upgrade, BadFilesAreRefusedBeforeTheSearch) {
     EXPECT_TRUE(log_.Contains(c.message)) << c.message;
     EXPECT_EQ(stdout_.find("usbDevice->"), std::string::npos) << c.path;  // no search, no transfer
   }
-  EXPECT_EQ(BootDevices(), std::vector<uint16_t>{0x00F3});
+  EXPECT_EQ(BootDeviceIds(), std::vector<uint16_t>{0x00F3});
 }
 
 TEST_F(Fx3Upgrade, I2cBootEepromOnACameraStrappedForIt) {

@@ -52,9 +52,7 @@ TEST_F(PaxiUpgradeTest, ImageIsWrittenInPagesWithProgress) {
   const ChunkCase cases[] = {
       {300, {33, 66, 100}, {128, 128, 44}},
       {256, {49, 100}, {128, 128}},
-      {128, {100}, {128}},
-      {1, {100}, {1}},
-      {0, {}, {}},
+      {144, {49, 100}, {128, 16}},  // the smallest version-2 image
   };
   for (const ChunkCase& c : cases) {
     SCOPED_TRACE(c.size);

@@ -115,7 +115,7 @@ TEST_F(PaxsUpgradeTest, ProgressAndPiecesOfBothSections) {
 
 TEST_F(PaxsUpgradeTest, PacketsGoAsRegisterAddressAndData) {
   port_.bslRunning = true;
-  ASSERT_EQ(Upgrade(FirmwareImage(0x8000, Bytes{1, 2, 3}, 0x9000, {})), 0);
+  ASSERT_EQ(Upgrade(FirmwareImage(0x8000, Bytes{1, 2, 3}, 0x9000, Pattern(125, 3))), 0);
   const auto writes = port_.Of(Transfer::kWrite, 0x48);
   ASSERT_FALSE(writes.empty());
   EXPECT_EQ(writes[0].regWidth, 2);
@@ -132,7 +132,7 @@ TEST_F(PaxsUpgradeTest, ErrorMessageCodeFailsTheStep) {
   port_.bslRunning = true;
   port_.messageCode = 0x05;  // invalid memory range, in a 0x3B response
   std::vector<int> progress;
-  EXPECT_EQ(Upgrade(FirmwareImage(0x8000, Pattern(300), 0x9000, Pattern(10)), &progress), -1);
+  EXPECT_EQ(Upgrade(FirmwareImage(0x8000, Pattern(300), 0x9000, Pattern(125, 3)), &progress), -1);
   EXPECT_EQ(progress, std::vector<int>{0});
   EXPECT_EQ(Packets(0x20).size(), 1u);
   EXPECT_TRUE(log_.Contains("Fake PAXS"));
@@ -141,7 +141,7 @@ TEST_F(PaxsUpgradeTest, ErrorMessageCodeFailsTheStep) {
 TEST_F(PaxsUpgradeTest, CrcMismatchIsReportedOnTheSecondLook) {
   port_.bslRunning = true;
   port_.dropPrograms = true;
-  EXPECT_EQ(Upgrade(FirmwareImage(0x8000, Pattern(64), 0x9000, Pattern(64))), -1);
+  EXPECT_EQ(Upgrade(FirmwareImage(0x8000, Pattern(64), 0x9000, Pattern(125, 3))), -1);
   EXPECT_EQ(Packets(0x26).size(), 2u);
   EXPECT_TRUE(log_.Contains("start verification mcu control"));
   EXPECT_TRUE(log_.Contains("verificationCRC: 0x"));
@@ -244,7 +244,7 @@ TEST_F(PaxsUpgradeTest, ConnectionEntryEndsWithStartApplication) {
   EXPECT_TRUE(log_.Contains("Fake PAXS start to change the BSL mode in second time"));
   EXPECT_EQ(port_.packets.front(), orvix::bsl::Packet(orvix::bsl::kUnlock, orvix::bsl::FactoryPassword()));
   EXPECT_EQ(clock_.Elapsed(), std::chrono::milliseconds(3000));
-  ASSERT_EQ(Upgrade(FirmwareImage(0x8000, Pattern(10), 0x9000, Pattern(10))), 0);
+  ASSERT_EQ(Upgrade(FirmwareImage(0x8000, Pattern(10), 0x9000, Pattern(125, 3))), 0);
   ASSERT_EQ(Packets(0x40).size(), 1u);
   EXPECT_EQ(port_.packets.back(), orvix::bsl::Packet(orvix::bsl::kStartApplication));
 }

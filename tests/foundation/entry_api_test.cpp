@@ -165,9 +165,11 @@ TEST(EntryApi, SensorFirmwareVersionFromEitherHeader) {
     int headerVersion;
     const char* expected;
   };
+  // A header whose version cannot be read gives no version: a failure, the text left as it was.
   for (const Case& c : {Case{3, "24.07.01.123"}, Case{2, "01.02.03"}, Case{-1, "unchanged"}, Case{4, "unchanged"}}) {
     std::string version = "unchanged";
-    EXPECT_EQ(OxGetSensorFirmwareVersion(std::make_shared<FakeOrvixCamera>(c.headerVersion), version), 0);
+    EXPECT_EQ(OxGetSensorFirmwareVersion(std::make_shared<FakeOrvixCamera>(c.headerVersion), version),
+              c.headerVersion < 0 ? -1 : 0);
     EXPECT_EQ(version, c.expected) << c.headerVersion;
   }
 }
@@ -191,9 +193,9 @@ TEST(EntryApi, NoExceptionLeavesAPublicFunction) {
   uint8_t fps = 0;
   EXPECT_EQ(OxGetMaxFPS(camera, fps), -1);
   EXPECT_TRUE(log.Contains("OxGetMaxFPS: Unexpected error: unknown exception"));
-  // A failed header read inside a composite function is its usual "no header" answer.
+  // A failed header read inside a composite function fails it.
   std::string version = "unchanged";
-  EXPECT_EQ(OxGetSensorFirmwareVersion(camera, version), 0);
+  EXPECT_EQ(OxGetSensorFirmwareVersion(camera, version), -1);
   EXPECT_EQ(version, "unchanged");
 }
 

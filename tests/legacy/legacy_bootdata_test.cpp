@@ -61,4 +61,28 @@ TEST_F(LegacyBootdataTest, PaxsClearThenDownload) {
   EXPECT_EQ(OcDumpBootdata(cam), -1);  // the family keeps its bootdata in flash
 }
 
+// The legacy functions share the upgrades' checks: images that cannot be right never reach the
+// camera, and while the PAXS loader runs its answer is no firmware version.
+TEST_F(LegacyBootdataTest, BadImagesAndLoaderAnswersFail) {
+  OrvixCam* paxi = Open(kPaxi);
+  const Bytes eeprom = Device(kPaxi).EepromBytes(0, kEepromSize);
+  EXPECT_EQ(OcDownloadBootdata(paxi, folder_.Write("empty.bin", {}).c_str()), -1);
+  EXPECT_EQ(OcDownloadBootdata(paxi, folder_.Write("short.bin", Pattern(60, 3)).c_str()), -1);
+  EXPECT_EQ(Device(kPaxi).EepromBytes(0, kEepromSize), eeprom);
+
+  OrvixCam* paxs = Open(kPaxs);
+  ASSERT_EQ(OcClearISPBootdata(paxs), 0);
+  const Bytes flash = Device(kPaxs).Mcu().ReadFlash(0, 0x40000);
+  const Bytes header = BootdataImage(0x300, {});
+  Bytes overlapping = PaxsImage(Pattern(300, 0x20), header);
+  overlapping[12] = 0x00;  // bootdata at 0x100, inside the 300-byte control section at 0
+  overlapping[13] = 0x01;
+  overlapping[14] = 0x00;
+  EXPECT_EQ(OcDownloadBootdata(paxs, folder_.Write("overlap.bin", overlapping).c_str()), -1);
+  EXPECT_EQ(Device(kPaxs).Mcu().ReadFlash(0, 0x40000), flash);
+  char text[16] = "unchanged";
+  EXPECT_EQ(OcGetPAXSFirmwareVersion(paxs, text), -1);
+  EXPECT_STREQ(text, "unchanged");
+}
+
 }  // namespace

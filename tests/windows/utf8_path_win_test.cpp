@@ -77,7 +77,10 @@ TEST_F(Utf8Paths, EveryPathTheSdkOpensIsReadAsUtf8) {
       {"ReadFirmwareFile",
        [](const std::string& folder) {
          std::vector<uint8_t> bytes;
-         return orvix::ReadFirmwareFile(folder + "\\fx3.img", bytes) ? static_cast<int>(bytes.size()) : -1;
+         uintmax_t size = 0;
+         return orvix::ReadFirmwareFile(folder + "\\fx3.img", 1 << 20, bytes, size) == orvix::FirmwareFileRead::kRead
+                    ? static_cast<int>(bytes.size())
+                    : -1;
        }},
       {"ReadIniValue",
        [](const std::string& folder) {

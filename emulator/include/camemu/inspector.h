@@ -33,6 +33,8 @@ class Inspector {
   PaxsMcu& Mcu();  // the micro-controller's own inspection API
   // The FX3's boot memory (the I2C EEPROM or SPI flash it is strapped to boot from), whole.
   std::vector<uint8_t> Fx3BootMemory() const;
+  // The RAM of the FX3's USB boot loader while it runs: empty when it does not, or outside its RAM.
+  std::vector<uint8_t> Fx3BootLoaderRam(uint32_t address, size_t size) const;
 
   uint64_t TransferCount(TransferKey key) const;
   // The named transfer does what the fault's effect says instead of its normal answer.

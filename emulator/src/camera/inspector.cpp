@@ -63,6 +63,11 @@ std::vector<uint8_t> Inspector::Fx3BootMemory() const {
   return camera_.fx3Storage_->Bytes(camera_.Fx3BootSource());
 }
 
+std::vector<uint8_t> Inspector::Fx3BootLoaderRam(uint32_t address, size_t size) const {
+  std::lock_guard lock(camera_.mutex_);
+  return camera_.bootLoader_ ? camera_.bootLoader_->ReadRam(address, size) : std::vector<uint8_t>{};
+}
+
 PaxsMcu& Inspector::Mcu() {
   std::lock_guard lock(camera_.mutex_);
   return Require(camera_.mcu_, "micro-controller");
