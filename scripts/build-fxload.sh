@@ -5,18 +5,11 @@
 set -euo pipefail
 build=$(realpath -m "${1:-build}")
 deps=$build/deps
-release=$(. /etc/os-release && echo "$VERSION_CODENAME")
 program=$deps/fxload/fxload
 [[ -x "$program" ]] && exit 0
 mkdir -p "$deps/src" "$deps/fxload"
-dir=$(find "$deps/src" -maxdepth 1 -type d -name 'libusb-1.0-*' | head -n1)
-if [[ -z "$dir" ]]; then
-  (cd "$deps/src" && apt-get source -q "libusb-1.0/$release" >"$deps/libusb-1.0.source.log" 2>&1) || {
-    echo "build-fxload: apt-get source libusb-1.0 failed (see $deps/libusb-1.0.source.log; make deps adds deb-src)" >&2
-    exit 1
-  }
-  dir=$(find "$deps/src" -maxdepth 1 -type d -name 'libusb-1.0-*' | head -n1)
-fi
+source "$(dirname "$0")/debian-source.sh"
+dir=$(debian_source libusb-1.0 "$deps/src")
 # The examples include the configure step's config.h for its printf attribute only, and the
 # library's header, which the installed -dev package of the same release provides.
 echo '#define PRINTF_FORMAT(a, b) __attribute__((__format__(__printf__, a, b)))' > "$deps/fxload/config.h"
