@@ -82,11 +82,17 @@ class CountedBootDevice final : public UsbBootDevice {
   Gate gate_;
 };
 
+// The camera as its descriptors show it at its link's speed.
+DeviceConfig AtItsSpeed(DeviceConfig config) {
+  config.mediaTypes = OfferedAtSpeed(config.mediaTypes, config.identity.speed);
+  return config;
+}
+
 }  // namespace
 
 EmulatedCamera::EmulatedCamera(const DeviceConfig& config, std::shared_ptr<UsbBus> bus,
                                const std::string& statePrefix)
-    : config_(config),
+    : config_(AtItsSpeed(config)),
       usbBus_(std::move(bus)),
       controls_(config.controls),
       timing_(config.timing),
