@@ -186,11 +186,11 @@ void EmulatedCamera::Settle() {
 
 void EmulatedCamera::SettleLocked() {
   if (arrival_ == Arrival::None) {
-    arrivalPending_.store(false, std::memory_order_release);
+    SetArrivalPendingLocked(false);
     return;
   }
   if (device_clock::Now() < arrivalDue_) return;
-  arrivalPending_.store(false, std::memory_order_release);
+  SetArrivalPendingLocked(false);
   usbBus_->CameraMoved();
   switch (std::exchange(arrival_, Arrival::None)) {
     case Arrival::BootLoader:
@@ -207,10 +207,14 @@ void EmulatedCamera::SettleLocked() {
   }
 }
 
+void EmulatedCamera::SetArrivalPendingLocked(bool pending) {
+  if (arrivalPending_.exchange(pending, std::memory_order_acq_rel) != pending) usbBus_->ArrivalPending(pending);
+}
+
 void EmulatedCamera::ArriveLaterLocked(Arrival what, std::unique_ptr<Fx3Program> program) {
   arrival_ = what;
   arrivalDue_ = device_clock::Now() + timing_.reenumerate;
-  arrivalPending_.store(true, std::memory_order_release);
+  SetArrivalPendingLocked(true);
   arrivingProgram_ = std::move(program);
 }
 

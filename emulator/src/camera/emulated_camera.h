@@ -92,6 +92,8 @@ class EmulatedCamera final : private BridgeHost, public std::enable_shared_from_
   bool PresentLocked() const { return !unplugged_ && !programMode_ && arrival_ == Arrival::None; }
   bool AttachedLocked(uint64_t instance) const { return PresentLocked() && instance == instance_; }
   void SettleLocked();
+  // Keeps arrivalPending_ and the bus's count of cameras on their way back in step.
+  void SetArrivalPendingLocked(bool pending);
   // What comes up on the bus once the re-enumeration time has passed.
   void ArriveLaterLocked(Arrival what, std::unique_ptr<Fx3Program> program = nullptr);
   // Held in reset or in its boot-strap loader, the chip in front of the sensor sends no picture.

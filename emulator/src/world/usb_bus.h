@@ -38,9 +38,13 @@ class UsbBus {
   // host that reads the count and then asks the cameras sees at least that change.
   void CameraMoved() { cameraMoves_.fetch_add(1, std::memory_order_acq_rel); }
   uint64_t CameraMoves() const { return cameraMoves_.load(std::memory_order_acquire); }
+  // Cameras off the bus until a re-enumeration falls due, which someone has to notice.
+  void ArrivalPending(bool pending) { arrivalsPending_.fetch_add(pending ? 1 : -1, std::memory_order_acq_rel); }
+  bool ArrivalsPending() const { return arrivalsPending_.load(std::memory_order_acquire) > 0; }
 
  private:
   std::atomic<uint64_t> cameraMoves_{0};
+  std::atomic<int> arrivalsPending_{0};
   mutable std::mutex mutex_;
   std::vector<std::shared_ptr<UsbBootDevice>> devices_;
 };

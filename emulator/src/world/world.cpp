@@ -52,7 +52,9 @@ class EmulatedWorld final : public World {
     return cameras;
   }
   uint64_t BusGeneration() const override {
-    for (const auto& camera : cameras_) camera->SettleIfDue();
+    if (bus_->ArrivalsPending()) {
+      for (const auto& camera : cameras_) camera->SettleIfDue();
+    }
     return bus_->CameraMoves();
   }
   std::vector<std::shared_ptr<UsbBootDevice>> BootDevices() const override {
