@@ -1,9 +1,9 @@
 // The C exports of the plugin library.
 #include <climits>
 #include <memory>
-#include <new>
 
 #include "camera_handle_manager.h"
+#include "image_buffer_pool.h"
 #include "orvixsdk_plugin.h"
 #include "orvixsdk_plugin/orvixsdk_plugin_c_api.h"
 
@@ -28,10 +28,10 @@ void OrvixsdkPluginCApiRegisterWithRegistrar(FlutterDesktopPluginRegistrarRef re
 
 uint8_t* allocateImageBuffer(int size) {
   if (size <= 0) return nullptr;
-  return new (std::nothrow) uint8_t[static_cast<size_t>(size)];
+  return orvixsdk::ImageBufferPool::Instance().Allocate(static_cast<size_t>(size));
 }
 
-void freeImageBuffer(void* buffer) { delete[] static_cast<uint8_t*>(buffer); }
+void freeImageBuffer(void* buffer) { orvixsdk::ImageBufferPool::Instance().Free(buffer); }
 
 uint8_t* getImageFromCamera(int handleId, int* outSize, int timeoutMs, int /*reserved*/, int width, int height) {
   if (!outSize) return nullptr;
@@ -43,7 +43,8 @@ uint8_t* getImageFromCamera(int handleId, int* outSize, int timeoutMs, int /*res
     // Computed wide: a product that overflows 32 bits or is not positive gets no block at all.
     const long long size = static_cast<long long>(width) * height * 3;
     if (width <= 0 || height <= 0 || size > INT_MAX) return nullptr;
-    std::unique_ptr<uint8_t[]> buffer(allocateImageBuffer(static_cast<int>(size)));
+    std::unique_ptr<uint8_t, decltype(&freeImageBuffer)> buffer(allocateImageBuffer(static_cast<int>(size)),
+                                                                &freeImageBuffer);
     const int length = FetchFrame(camera, buffer.get(), static_cast<int>(size), timeoutMs);
     if (length == 0) return nullptr;
     *outSize = length;

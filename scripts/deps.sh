@@ -11,17 +11,18 @@ packages=(
   libimgui-dev libsdl2-dev xvfb xauth
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   gstreamer1.0-plugins-base-apps
-  qemu-system-x86 busybox-static cpio kmod xz-utils v4l-utils
+  qemu-system-x86 busybox-static cpio kmod xz-utils v4l-utils uvcdynctrl dpkg-dev
 )
-# `deps.sh windows` (make windows): the cross-compiler, Wine, and Debian's source packages for the
-# dependencies the Windows build compiles itself (windows-deps.sh).
+# Debian's source packages: libusb's for the kernel test's fxload (build-fxload.sh) and, with
+# `deps.sh windows` (make windows), the cross-compiler, Wine and the dependencies the Windows build
+# compiles itself (windows-deps.sh).
 src_list=/etc/apt/sources.list.d/orvixsdk-deb-src.sources
 need_sources=0
 if [[ ${1:-} == windows ]]; then
-  packages+=(mingw-w64 wine64 wine dpkg-dev)
-  if [[ ! -f $src_list ]] && ! grep -rqs '^Types:.*deb-src\|^deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-    need_sources=1
-  fi
+  packages+=(mingw-w64 wine64 wine)
+fi
+if [[ ! -f $src_list ]] && ! grep -rqs '^Types:.*deb-src\|^deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+  need_sources=1
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -15,7 +15,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
 jobs=${JOBS:-2}
 release=$(. /etc/os-release && echo "$VERSION_CODENAME")
-key=$({ cat "$0" "$toolchain"; x86_64-w64-mingw32-g++ --version; echo "$release"; } | sha256sum | cut -c 1-16)
+key=$({ cat "$0" "$root/scripts/debian-source.sh" "$toolchain"; x86_64-w64-mingw32-g++ --version; echo "$release"; } | sha256sum | cut -c 1-16)
 deps=${ORVIXSDK_WINDOWS_DEPS_CACHE:-$HOME/.cache/orvixsdk-windows-deps}/$key
 prefix=$deps/prefix
 mkdir -p "$deps/src" "$prefix/include" "$build"
@@ -40,20 +40,8 @@ cmake_build() {
 }
 
 # The unpacked source of a Debian source package (patched as Debian ships it).
-source_of() {
-  local package=$1
-  local dir
-  dir=$(find "$deps/src" -maxdepth 1 -type d -name "$package-*" | head -n1)
-  if [[ -z "$dir" ]]; then
-    # From the release itself: the security mirror keeps no source of superseded updates.
-    (cd "$deps/src" && apt-get source -q "$package/$release" >"$deps/$package.source.log" 2>&1) || {
-      echo "windows-deps: apt-get source $package failed (see $deps/$package.source.log; make deps adds deb-src)" >&2
-      exit 1
-    }
-    dir=$(find "$deps/src" -maxdepth 1 -type d -name "$package-*" | head -n1)
-  fi
-  echo "$dir"
-}
+source "$root/scripts/debian-source.sh"
+source_of() { debian_source "$1" "$deps/src"; }
 
 built() { [[ -f "$deps/$1.done" ]]; }
 # Each library's time is what it took since the one before.

@@ -13,6 +13,7 @@ class ClassifiedCameraList : public PlatformCameraList {
   ClassifiedCameraList(std::unique_ptr<PlatformCameraList> list, orvix::ConfigMap config);
 
   int Enumerate(std::vector<CameraDeviceInfo>& out) override;
+  bool StillCurrent() override { return list_->StillCurrent(); }
   std::shared_ptr<PlatformDevice> GetActivate(int index) override;
 
  private:

@@ -14,9 +14,15 @@ OxPlatformCameraManager::OxPlatformCameraManager() {
   list_ = std::make_unique<ClassifiedCameraList>(CurrentBackend().CreateCameraList(), config_);
 }
 
+void OxPlatformCameraManager::RefreshLocked() {
+  if (enumerated_ && list_->StillCurrent()) return;
+  list_->Enumerate(devices_);
+  enumerated_ = true;
+}
+
 std::vector<std::string> OxPlatformCameraManager::DiscoverCameraDevices() {
   std::lock_guard lock(mutex_);
-  list_->Enumerate(devices_);
+  RefreshLocked();
   std::vector<std::string> names;
   names.reserve(devices_.size());
   for (const auto& device : devices_) names.push_back(DiscoveryName(device));
@@ -28,7 +34,7 @@ std::shared_ptr<OxCamera> OxPlatformCameraManager::InitialCameraDevice(int index
   std::shared_ptr<PlatformDevice> device;
   {
     std::lock_guard lock(mutex_);
-    list_->Enumerate(devices_);
+    RefreshLocked();
     if (index < 0 || static_cast<size_t>(index) >= devices_.size()) {
       OX_ERROR("Device index out of range: {}, size: {}", index, devices_.size());
       return nullptr;

@@ -26,7 +26,12 @@ class OxPlatformCameraManager : public OxCameraManager {
   std::vector<std::string> DiscoverCameraDevices() override;
 
  private:
+  // The records of the devices present now: those of the last enumeration while the list says
+  // nothing came or went since, else a new enumeration's.
+  void RefreshLocked();
+
   std::mutex mutex_;  // discovery may be called from several threads; guards the list and the records
+  bool enumerated_ = false;
   std::vector<CameraDeviceInfo> devices_;
   orvix::ConfigMap config_;
   std::shared_ptr<PlatformCameraList> list_;

@@ -24,6 +24,9 @@ constexpr uint16_t kBootLoaderProductId = 0x00F3;
 constexpr uint16_t kBootLoaderAltProductId = 0x0053;
 constexpr uint16_t kFlashProgrammerProductId = 0x4720;
 constexpr int kSearchAttempts = 10;
+constexpr auto kSearchInterval = 1000ms;
+// A device that re-enumerates takes about 100 ms: the bus is looked at several times meanwhile.
+constexpr auto kBusPollInterval = 20ms;
 constexpr uint8_t kVendorIn = 0xC0;
 constexpr uint8_t kRequestBootLoader = 0xA0;
 constexpr uint8_t kRequestDone = 0xB1;
@@ -91,9 +94,17 @@ std::unique_ptr<Fx3BootDevice> OxFX3FirmwareUpgrade::FindDevice(OX_FX3_FW_TARGET
         return device;
       }
     }
-    Sleep(1000ms);
+    WaitForBusChange(count);
   }
   return nullptr;
+}
+
+void OxFX3FirmwareUpgrade::WaitForBusChange(int count) {
+  for (auto waited = 0ms; waited < kSearchInterval; waited += kBusPollInterval) {
+    Sleep(kBusPollInterval);
+    const auto bus = CreateBootBus();
+    if (!bus || bus->DeviceCount() != count) return;  // the next search says what came
+  }
 }
 
 int OxFX3FirmwareUpgrade::StartFX3FWUpgrade(OX_FX3_FW_TARGET target, const std::string& path,
@@ -173,11 +184,8 @@ int OxFX3FirmwareUpgrade::StartFX3FWUpgrade(OX_FX3_FW_TARGET target, const std::
 
   OX_INFO("Downloaded");
   Sleep(100ms);
-  // The control endpoint is set up field by field, with a pause after the request code, the
-  // value and the index; the one-byte answer is not used.
-  Sleep(100ms);
-  Sleep(100ms);
-  Sleep(100ms);
+  // One control transfer carries the request code, the value and the index together: there is
+  // no field-by-field setup of the endpoint to pause after. The one-byte answer is not used.
   uint8_t answer = 0;
   device->ControlTransfer(kVendorIn, kRequestDone, 0, 0, {&answer, 1});
   OX_INFO("Programming to {} completed", targetName);

@@ -23,4 +23,6 @@ class OxFX3FirmwareUpgrade {
 
  private:
   std::unique_ptr<Fx3BootDevice> FindDevice(OX_FX3_FW_TARGET target, int& result);
+  // The pause between two searches: over as soon as a device arrives or leaves.
+  void WaitForBusChange(int count);
 };

@@ -19,7 +19,7 @@ inline constexpr const char* kEmulatorModuleFile = "liborvixsdk_camemu.so";
 #endif
 inline constexpr const char* kEmulatorModuleEntry = "OrvixCamemuCreateBackend";
 // Raised whenever what crosses the entry changes; a module of another build is refused.
-inline constexpr int kEmulatorModuleInterface = 2;
+inline constexpr int kEmulatorModuleInterface = 3;
 
 // What the library lends the module: its loggers, so that the module's messages land where the
 // library's do, at the level the application set.

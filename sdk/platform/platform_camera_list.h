@@ -13,6 +13,9 @@ class PlatformCameraList {
   virtual ~PlatformCameraList() = default;
   // Clears `out` and fills it in enumeration order; returns the platform status.
   virtual int Enumerate(std::vector<CameraDeviceInfo>& out) = 0;
+  // True while the devices of the last successful Enumerate are exactly those present, so that a
+  // new enumeration would give the same records; a list that cannot tell answers false.
+  virtual bool StillCurrent() { return false; }
   // The activation object of the record whose `index` is given, from the last enumeration; null
   // when there is none.
   virtual std::shared_ptr<PlatformDevice> GetActivate(int index) = 0;

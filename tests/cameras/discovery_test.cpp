@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "camera/ox_camera_manager.h"
 #include "emulated_cameras.h"
 #include "log_capture.h"
 #include "platform/device_record.h"
+#include "platform/platform_camera_list.h"
+#include "virtual_clock.h"
 
 namespace {
 
@@ -46,6 +50,56 @@ TEST_F(Discovery, CreationSeesTheDevicesPresentNow) {
   ASSERT_EQ(OxGetDeviceProductType(camera, type), 0);
   EXPECT_EQ(type, OX_PRODUCT_OCS);
   EXPECT_FALSE(OxInitialCameraDevice(2));
+}
+
+// The manager keeps its records while nothing comes or goes; each answer must still be that of a
+// fresh enumeration, after every kind of coming and going.
+TEST_F(Discovery, EveryCallAnswersAsAFreshEnumeration) {
+  const auto fresh = [] {
+    std::vector<CameraDeviceInfo> records;
+    CurrentBackend().CreateCameraList()->Enumerate(records);
+    return records;
+  };
+  const auto expectFresh = [&](const char* step) {
+    SCOPED_TRACE(step);
+    const auto records = fresh();
+    std::vector<std::string> names;
+    ASSERT_EQ(OxDiscoverCameraDevices(names), static_cast<int>(records.size()));
+    for (size_t i = 0; i < records.size(); ++i) {
+      auto camera = OxInitialCameraDevice(static_cast<int>(i));
+      ASSERT_TRUE(camera);
+      std::string name, path, id;
+      OxGetDeviceName(camera, name);
+      OxGetDevicePath(camera, path);
+      OxGetHardwareID(camera, id);
+      EXPECT_EQ(name, records[i].displayName);
+      EXPECT_EQ(path, records[i].path);
+      EXPECT_EQ(id, records[i].hardwareId);
+      EXPECT_TRUE(names[i].starts_with(records[i].displayName)) << names[i];
+      // Its device is one on the bus now, not one of an earlier enumeration.
+      EXPECT_EQ(OxOpen(camera), 0);
+      OxClose(camera);
+    }
+    EXPECT_FALSE(OxInitialCameraDevice(static_cast<int>(records.size())));
+  };
+  expectFresh("all there");
+  Device(kPaxi).SetUnplugged(true);
+  expectFresh("PAXI unplugged");
+  Device(kPaxi).SetUnplugged(false);
+  expectFresh("PAXI plugged in again");
+  Device(kPaxs).PowerCycle();
+  expectFresh("PAXS power-cycled");
+  // The restart's re-enumeration takes longer than everything the checks do meanwhile.
+  const VirtualClock clock;
+  camemu::DeviceTiming timing;
+  timing.reenumerate = std::chrono::seconds(30);
+  Device(kPaxi).SetTiming(timing);
+  ASSERT_EQ(OxResetUVC(Camera(kPaxi)), 0);
+  expectFresh("PAXI restarting");
+  camemu::device_clock::Advance(std::chrono::seconds(30));
+  expectFresh("PAXI back after its re-enumeration");
+  camemu::World::SetCurrent(camemu::World::Load("uvc,paxi"));
+  expectFresh("another set of cameras");
 }
 
 TEST(DiscoveryRules, NamingAndProductRule) {

@@ -46,7 +46,37 @@ TEST(ExtensionUnit, VersionIsGetOnlyWithItsExactLength) {
   EXPECT_EQ(b, (std::vector<uint8_t>{24, 7, 3, 1}));
   EXPECT_EQ(Xu(*camera, uvc::kSetCur, 1, b), Status::Stall);
   EXPECT_EQ(Xu(*camera, uvc::kGetCur, 1, wrong), Status::Stall);
-  EXPECT_EQ(Xu(*camera, uvc::kGetMin, 1, b), Status::Stall);
+}
+
+// uvcdynctrl and uvcvideo ask every control's range before its value: a vendor command's
+// bounds and default are its current bytes, its resolution zero, and only at its own length.
+TEST(ExtensionUnit, RangeRequestsAnswerTheCurrentBytes) {
+  auto camera = Preset("paxi");
+  const std::vector<uint8_t> version = {24, 7, 3, 1};
+  struct Case {
+    uint8_t request, selector;
+    std::vector<uint8_t> expected;
+  };
+  const Case cases[] = {
+      {uvc::kGetMin, 1, version},       {uvc::kGetMax, 1, version},
+      {uvc::kGetDef, 1, version},       {uvc::kGetRes, 1, {0, 0, 0, 0}},
+      {uvc::kGetMin, 2, {0}},           {uvc::kGetMax, 3, {0}},
+      {uvc::kGetDef, 7, {0}},           {uvc::kGetRes, 12, {0}},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> b(c.expected.size(), 0xEE);
+    ASSERT_EQ(Xu(*camera, c.request, c.selector, b), Status::Ok) << int(c.request) << " " << int(c.selector);
+    EXPECT_EQ(b, c.expected) << int(c.request) << " " << int(c.selector);
+    std::vector<uint8_t> wrong(c.expected.size() + 1);
+    EXPECT_EQ(Xu(*camera, c.request, c.selector, wrong), Status::Stall);
+  }
+  // The window's bounds follow the read it prepared.
+  ASSERT_EQ(WindowRead(*camera, 0x0000), 0x0265);
+  std::vector<uint8_t> window(5);
+  ASSERT_EQ(Xu(*camera, uvc::kGetMax, 5, window), Status::Ok);
+  EXPECT_EQ(window, (std::vector<uint8_t>{0x01, 0x00, 0x00, 0x02, 0x65}));
+  std::vector<uint8_t> none(4);
+  EXPECT_EQ(Xu(*camera, uvc::kGetMin, 10, none), Status::Stall);
 }
 
 TEST(ExtensionUnit, GenericPayloadLengthFollowsTheFirmwareVersion) {

@@ -164,6 +164,9 @@ TEST(Fx3BootLoader, Identities) {
     EXPECT_EQ(loader.ProductId(), pid);
     Bytes probe(1);  // the host's boot-loader check
     EXPECT_EQ(Transfer(loader, kVendorIn, 0xA0, 0, 0, probe), Status::Ok);
+    Bytes version(4);  // the ROM's version word, as fxload reads it
+    EXPECT_EQ(Transfer(loader, kVendorIn, 0xA0, 0x0020, 0xFFFF, version), Status::Ok);
+    EXPECT_EQ(version, (Bytes{0x01, 0x00, 0x00, 0x00}));
   }
   Fx3FlashProgrammer programmer(std::make_shared<Fx3Storage>(Fx3Storage::Config{}));
   EXPECT_EQ(programmer.VendorId(), 0x04B4);
@@ -189,6 +192,9 @@ TEST(Fx3BootLoader, RefusesWhatItCannotDo) {
       {"longer than a transfer", kVendorOut, 0xA0, 0x40000000, 4097},
       {"jump outside RAM", kVendorOut, 0xA0, 0x20000000, 0},
       {"jump into RAM nothing was loaded to", kVendorOut, 0xA0, 0x40000000, 0},
+      {"write to the ROM", kVendorOut, 0xA0, 0xFFFF0020, 4},
+      {"jump into the ROM", kVendorOut, 0xA0, 0xFFFF0000, 0},
+      {"past the end of the ROM", kVendorIn, 0xA0, 0xFFFF7FFE, 4},
   };
   for (const auto& c : cases) {
     Bytes data(c.size, 0x5A);

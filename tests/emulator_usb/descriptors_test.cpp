@@ -8,6 +8,7 @@
 #include "camemu/device_config.h"
 #include "camemu/usb/usb_descriptors.h"
 #include "camemu/uvc_protocol.h"
+#include "camemu/world.h"
 
 namespace camemu::usb {
 namespace {
@@ -282,6 +283,54 @@ TEST(Descriptors, FrameIntervalsAscend) {
   };
   EXPECT_EQ(U32(frame, 9), bitRate(666666)) << "dwMinBitRate";
   EXPECT_EQ(U32(frame, 13), bitRate(166666)) << "dwMaxBitRate";
+}
+
+// A link carries so much: an uncompressed type comes at the fastest whole rate it carries, or not
+// at all; MJPG keeps its rate. The camera's descriptors say so at its speed and at its other one.
+TEST(Descriptors, RatesFollowWhatTheLinkCarries) {
+  const std::vector<MediaType> types = PresetConfig("uvc").mediaTypes;  // 30 fps each
+  struct Case {
+    int speed;
+    std::vector<std::pair<size_t, uint32_t>> offered;  // index into `types`, frames a second
+  };
+  const Case cases[] = {
+      // 1 MB/s: 640x480 YUY2 and RGB24 once a second, the MJPG types as they are.
+      {1, {{0, 1}, {5, 30}, {6, 30}, {7, 1}}},
+      // 40 MB/s: 1280x720 YUY2 at 21, 1920x1080 YUY2 and UYVY at 9, NV12 at 12.
+      {2, {{0, 30}, {1, 21}, {2, 9}, {3, 9}, {4, 12}, {5, 30}, {6, 30}, {7, 30}}},
+      {3, {{0, 30}, {1, 30}, {2, 30}, {3, 30}, {4, 30}, {5, 30}, {6, 30}, {7, 30}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.speed);
+    const std::vector<MediaType> offered = OfferedAtSpeed(types, c.speed);
+    ASSERT_EQ(offered.size(), c.offered.size());
+    for (size_t i = 0; i < offered.size(); ++i) {
+      const MediaType& want = types[c.offered[i].first];
+      EXPECT_EQ(offered[i].format, want.format);
+      EXPECT_EQ(offered[i].width, want.width);
+      EXPECT_EQ(offered[i].fpsNumerator, c.offered[i].second);
+      EXPECT_EQ(offered[i].fpsDenominator, 1u);
+    }
+  }
+  // A 4K YUY2 camera at SuperSpeed: 498 MB/s asked, 19 frames a second carried.
+  EXPECT_EQ(OfferedAtSpeed({{PixelFormat::YUY2, 3840, 2160, 30, 1}}, 3).at(0).fpsNumerator, 19u);
+
+  // The high-speed camera as the host sees it: its own media types, and at full speed only the
+  // small YUY2 frame, once a second.
+  DeviceConfig config = PresetConfig("uvc");
+  ASSERT_EQ(config.identity.speed, 2);
+  const auto camera = World::Build({config})->Cameras().at(0);
+  const std::vector<MediaType> seen = camera->MediaTypes();
+  ASSERT_EQ(seen.size(), 8u);
+  EXPECT_EQ(seen[2].fpsNumerator, 9u);
+  UsbDescriptors d = BuildDescriptors(config, VideoFormats(seen));
+  const Parsed high = Parse(d.configuration);
+  const Parsed full = Parse(d.Find(kOtherSpeedConfigurationDescriptor, 0, 0));
+  ASSERT_FALSE(high.frames.empty());
+  ASSERT_FALSE(full.frames.empty());
+  EXPECT_EQ(high.frames[0].size(), 3u);  // YUY2 at 640x480, 1280x720, 1920x1080
+  ASSERT_EQ(full.frames[0].size(), 1u);
+  EXPECT_EQ(U32(full.frames[0][0], 21), 10'000'000u) << "dwDefaultFrameInterval";
 }
 
 TEST(Descriptors, CameraWithoutDescribableMediaIsRefused) {

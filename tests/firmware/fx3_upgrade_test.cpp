@@ -66,8 +66,8 @@ TEST_F(Fx3Upgrade, FlashProgrammerThenSpiThenTheNewFirmware) {
   EXPECT_TRUE(log_.Contains("FX3 firmware programming to SPI started. Please wait..."));
   EXPECT_TRUE(log_.Contains("Programming to SPI completed"));
   EXPECT_EQ(progress, (std::vector<int>{0, 57, 85, 99, 100}));
-  // 410 ms after each success, and 15 erase polls 10 ms apart for the sector's 150 ms.
-  EXPECT_EQ(clock_.Elapsed(), 2 * std::chrono::milliseconds(410) + std::chrono::milliseconds(150));
+  // 110 ms of settling after each success, and 15 erase polls 10 ms apart for the sector's 150 ms.
+  EXPECT_EQ(clock_.Elapsed(), 2 * std::chrono::milliseconds(110) + std::chrono::milliseconds(150));
 
   // The old firmware runs until the power is cycled; then the new one reports its version.
   std::vector<std::string> names;
@@ -82,7 +82,7 @@ TEST_F(Fx3Upgrade, FlashProgrammerThenSpiThenTheNewFirmware) {
 
 TEST_F(Fx3Upgrade, SearchOutcomes) {
   SKIP_WITHOUT_FLASH_PROGRAMMER();
-  // Nothing on the bus: ten attempts a second apart.
+  // Nothing on the bus: ten attempts, each after a second of looking at the bus.
   EXPECT_EQ(Upgrade(OX_FX3_TARGET_RAM, kFlashProgrammerImage), -1);
   EXPECT_EQ(SearchAttempts(), 10u);
   EXPECT_NE(stdout_.find("usbDevice->DeviceCount(): 0\n"), std::string::npos);
@@ -114,7 +114,7 @@ TEST_F(Fx3Upgrade, SearchOutcomes) {
 }
 
 // The boot loader is still enumerating when the upgrade starts right after program mode: the
-// search finds it a second later.
+// search looks again as soon as it is on the bus, once it has enumerated (100 ms).
 TEST_F(Fx3Upgrade, SearchWaitsForTheBootLoaderToEnumerate) {
   SKIP_WITHOUT_FLASH_PROGRAMMER();
   ProgramMode(false);
@@ -122,7 +122,7 @@ TEST_F(Fx3Upgrade, SearchWaitsForTheBootLoaderToEnumerate) {
   ASSERT_EQ(Upgrade(OX_FX3_TARGET_RAM, kFlashProgrammerImage), 0);
   EXPECT_EQ(SearchAttempts(), 2u);
   EXPECT_NE(stdout_.find("usbDevice->DeviceCount(): 0\n"), std::string::npos);
-  EXPECT_EQ(clock_.Elapsed(), std::chrono::milliseconds(1000 + 410));
+  EXPECT_EQ(clock_.Elapsed(), std::chrono::milliseconds(100 + 110));
   // The flash programmer comes up once it has enumerated in turn.
   EXPECT_EQ(BootDeviceIds(), std::vector<uint16_t>{0x4720});
 }
@@ -136,7 +136,7 @@ TEST_F(Fx3Upgrade, SpiErasePollsSucceedAtTheLastAndFailAfterIt) {
     milliseconds erase;
     int result;
     milliseconds elapsed;  // waits of the SPI download
-  } cases[] = {{milliseconds(2990), 0, milliseconds(2990 + 410)}, {milliseconds(2991), 7, milliseconds(3000)}};
+  } cases[] = {{milliseconds(2990), 0, milliseconds(2990 + 110)}, {milliseconds(2991), 7, milliseconds(3000)}};
   const TempFile firmware("camera.img", camemu::BuildCameraFirmwareImage({25, 1, 0, 0}));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.erase.count());

@@ -1,7 +1,8 @@
 #!/bin/bash
 # Runs inside the kernel test's virtual machine, chrooted in the host's root: plugs the emulated
 # paxi, paxs and uvc cameras into vhci_hcd and runs the checks against /dev/videoN with the
-# native backend, v4l2-compliance and v4l2-ctl, then an FX3 firmware download through libusb.
+# native backend, v4l2-compliance, v4l2-ctl and uvcdynctrl, then FX3 firmware downloads through
+# libusb: the SDK's, and libusb's own fxload.
 # Writes PASS/FAIL lines (XFAIL for the known driver and tool failures) to results.txt in the
 # shared result folder.
 set -u
@@ -143,12 +144,67 @@ if want compliance; then
   done
 fi
 
+# uvcdynctrl, another client of the own cameras' extension unit (unit 3): its raw read of the
+# bridge firmware's version selector asks the control's length, range and default before its
+# value, 24.7.3.1 in both presets.
+for camera in "PAXI AR0822 Camera" "PAXS AR0234 Camera"; do
+  node=$(capture_node "$camera")
+  log=$(logof "uvcdynctrl $camera")
+  if timeout 60 uvcdynctrl -v -d "$node" -G 3:1 > "$log" 2>&1 && grep -qi '18070301\|01030718' "$log"; then
+    pass "uvcdynctrl $camera: raw read of the extension unit's firmware version"
+  else
+    fail "uvcdynctrl $camera: raw read of the extension unit's firmware version (see $log)"
+  fi
+done
+
 # The end-to-end program unplugs the generic camera while it streams.
 want e2e && checks e2e "$BUILD_DIR/tests/kernel/kernel_e2e" "$TMPDIR/camemu-control"
 
 # Last: the PAXI camera's FX3 firmware replaced through its boot loader and flash programmer over
 # libusb, and the camera back after a power cycle.
 want fx3 && checks fx3 "$BUILD_DIR/tests/kernel/kernel_fx3" "$TMPDIR/camemu-control" "$FX3_FLASH_PROGRAMMER"
+
+# libusb's own fxload, at its default verbosity, loads the flash programmer through the PAXI
+# camera's boot loader: it reads the boot ROM's version first, then writes and starts the image.
+usb_present() {
+  local vendor
+  for vendor in /sys/bus/usb/devices/*/idVendor; do
+    [[ $(cat "$vendor") == "$1" && $(cat "${vendor%idVendor}idProduct") == "$2" ]] && return 0
+  done
+  return 1
+}
+await_usb() {
+  for _ in $(seq 100); do
+    usb_present "$1" "$2" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+fxload=$BUILD_DIR/deps/fxload/fxload
+if [[ ! -x "$fxload" ]]; then
+  fail "fxload: $fxload is not built (scripts/build-fxload.sh $BUILD_DIR)"
+elif [[ ! -f "$FX3_FLASH_PROGRAMMER" ]]; then
+  echo "SKIP fxload: $FX3_FLASH_PROGRAMMER is absent" >> "$results"
+else
+  index=$("$oxcam" list 2>/dev/null | awk '/PAXI AR0822 Camera/ {print $1; exit}')
+  "$oxcam" fx3 program-mode "${index:-0}" > "$(logof "fxload program mode")" 2>&1
+  if await_usb 04b4 00f3; then
+    log=$(logof "fxload -t fx3")
+    if timeout 60 "$fxload" -t fx3 -d 04b4:00f3 -i "$FX3_FLASH_PROGRAMMER" > "$log" 2>&1 &&
+      grep -q 'FX3 bootloader version' "$log"; then
+      pass "fxload -t fx3: flash programmer loaded through the boot loader"
+    else
+      fail "fxload -t fx3: flash programmer loaded through the boot loader (see $log)"
+    fi
+    if await_usb 04b4 4720; then
+      pass "fxload: the flash programmer enumerates as 04b4:4720"
+    else
+      fail "fxload: no flash programmer on the bus after the download"
+    fi
+  else
+    fail "fxload: the boot loader did not enumerate after program mode"
+  fi
+fi
 
 echo quit > "$TMPDIR/camemu-control"
 wait "$usbip" || fail "camemu-usbip exited with $?"

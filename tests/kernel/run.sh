@@ -78,7 +78,7 @@ fetch_kernel || skip "the Debian kernel package could not be fetched (no package
 say "kernel $(cat "$kit/ready")"
 
 say "building the programs the virtual machine runs"
-cmake --build "$build" --target camemu-usbip kernel_v4l2_check kernel_e2e kernel_fx3 oxcam >/dev/null
+cmake --build "$build" --target camemu-usbip kernel_v4l2_check kernel_e2e kernel_fx3 oxcam fxload >/dev/null
 # The backend's conformance suite, where its tests build.
 cmake --build "$build" --target linux_backend_tests >/dev/null 2>&1 ||
   say "linux_backend_tests did not build; the guest reports its suite as skipped"

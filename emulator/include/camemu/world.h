@@ -32,6 +32,9 @@ class World {
   // is still listed with Present() false. A camera that leaves the bus (unplugged, restarted, in
   // program mode, power-cycled) comes back as a new instance: the old one stays gone.
   virtual std::vector<std::shared_ptr<Camera>> Cameras() const = 0;
+  // A count that moves whenever a camera leaves or joins the bus (a re-enumeration that fell due
+  // included): while it reads the same, Cameras() and each camera's Present() answer the same.
+  virtual uint64_t BusGeneration() const = 0;
   // Boot-loader devices currently on the bus (FX3 boot loader, flash programmer).
   virtual std::vector<std::shared_ptr<UsbBootDevice>> BootDevices() const = 0;
 };

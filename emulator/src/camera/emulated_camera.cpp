@@ -82,11 +82,17 @@ class CountedBootDevice final : public UsbBootDevice {
   Gate gate_;
 };
 
+// The camera as its descriptors show it at its link's speed.
+DeviceConfig AtItsSpeed(DeviceConfig config) {
+  config.mediaTypes = OfferedAtSpeed(config.mediaTypes, config.identity.speed);
+  return config;
+}
+
 }  // namespace
 
 EmulatedCamera::EmulatedCamera(const DeviceConfig& config, std::shared_ptr<UsbBus> bus,
                                const std::string& statePrefix)
-    : config_(config),
+    : config_(AtItsSpeed(config)),
       usbBus_(std::move(bus)),
       controls_(config.controls),
       timing_(config.timing),
@@ -179,7 +185,13 @@ void EmulatedCamera::Settle() {
 }
 
 void EmulatedCamera::SettleLocked() {
-  if (arrival_ == Arrival::None || device_clock::Now() < arrivalDue_) return;
+  if (arrival_ == Arrival::None) {
+    SetArrivalPendingLocked(false);
+    return;
+  }
+  if (device_clock::Now() < arrivalDue_) return;
+  SetArrivalPendingLocked(false);
+  usbBus_->CameraMoved();
   switch (std::exchange(arrival_, Arrival::None)) {
     case Arrival::BootLoader:
       AttachBootLoaderLocked();
@@ -195,9 +207,14 @@ void EmulatedCamera::SettleLocked() {
   }
 }
 
+void EmulatedCamera::SetArrivalPendingLocked(bool pending) {
+  if (arrivalPending_.exchange(pending, std::memory_order_acq_rel) != pending) usbBus_->ArrivalPending(pending);
+}
+
 void EmulatedCamera::ArriveLaterLocked(Arrival what, std::unique_ptr<Fx3Program> program) {
   arrival_ = what;
   arrivalDue_ = device_clock::Now() + timing_.reenumerate;
+  SetArrivalPendingLocked(true);
   arrivingProgram_ = std::move(program);
 }
 
@@ -364,7 +381,7 @@ FrameView EmulatedCamera::WaitFrameLocked(std::unique_lock<std::mutex>& lock, ui
   if (!AttachedLocked(instance)) return {{Status::Gone}};
   if (!stream_.Active()) return {{Status::NotStreaming}};
   // The source renders into the buffer the host holds.
-  if (const auto held = held_.find(instance); held != held_.end() && held->second == stream_.Source()) {
+  if (const auto held = HeldBy(instance); held != held_.end() && held->second == stream_.Source()) {
     return {{Status::Busy}};
   }
   bool dropped = false;  // this read's frame never comes
@@ -436,7 +453,11 @@ FrameView EmulatedCamera::AcquireFrame(uint64_t instance, std::chrono::milliseco
   std::unique_lock lock(mutex_);
   FrameView view = WaitFrameLocked(lock, instance, timeout);
   if (view.result.status != Status::Ok) return view;
-  held_[instance] = stream_.Source();
+  if (const auto held = HeldBy(instance); held != held_.end()) {
+    held->second = stream_.Source();
+  } else {
+    held_.emplace_back(instance, stream_.Source());
+  }
   DeliveredLocked(view.result.sequence);
   return view;
 }
@@ -445,12 +466,16 @@ void EmulatedCamera::ReleaseFrame(uint64_t instance) {
   std::shared_ptr<FrameSource> released;
   {
     std::lock_guard lock(mutex_);
-    if (const auto held = held_.find(instance); held != held_.end()) {
+    if (const auto held = HeldBy(instance); held != held_.end()) {
       released = std::move(held->second);
       held_.erase(held);
     }
   }
   frameWake_.notify_all();
+}
+
+EmulatedCamera::HeldFrames::iterator EmulatedCamera::HeldBy(uint64_t instance) {
+  return std::find_if(held_.begin(), held_.end(), [instance](const auto& held) { return held.first == instance; });
 }
 
 // The picture follows the controls where the camera keeps them: the ISP or the
@@ -462,6 +487,7 @@ frames::ImageControls EmulatedCamera::CurrentImageControls() const {
 }
 
 void EmulatedCamera::LeaveBus() {
+  usbBus_->CameraMoved();
   StopLocked();
   streamOpen_ = false;
   ++instance_;

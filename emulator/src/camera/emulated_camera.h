@@ -2,9 +2,9 @@
 // or micro-controller, EEPROM, UVC controls, frame stream). One mutex guards all of them.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -51,6 +51,10 @@ class EmulatedCamera final : private BridgeHost, public std::enable_shared_from_
   std::shared_ptr<Camera> Instance();
   // Carries out an arrival that has fallen due (a restart's or a jump's new device on the bus).
   void Settle();
+  // The same, without taking the lock while no arrival is on its way.
+  void SettleIfDue() {
+    if (arrivalPending_.load(std::memory_order_acquire)) Settle();
+  }
 
   // The device face, for the instance `instance` (camera/camera_instance.h): an instance that is
   // no longer the one on the bus finds the camera gone.
@@ -88,6 +92,8 @@ class EmulatedCamera final : private BridgeHost, public std::enable_shared_from_
   bool PresentLocked() const { return !unplugged_ && !programMode_ && arrival_ == Arrival::None; }
   bool AttachedLocked(uint64_t instance) const { return PresentLocked() && instance == instance_; }
   void SettleLocked();
+  // Keeps arrivalPending_ and the bus's count of cameras on their way back in step.
+  void SetArrivalPendingLocked(bool pending);
   // What comes up on the bus once the re-enumeration time has passed.
   void ArriveLaterLocked(Arrival what, std::unique_ptr<Fx3Program> program = nullptr);
   // Held in reset or in its boot-strap loader, the chip in front of the sensor sends no picture.
@@ -149,7 +155,11 @@ class EmulatedCamera final : private BridgeHost, public std::enable_shared_from_
 
   FrameStream stream_;
   // The source of the frame an instance's host reads in place; a stale instance's until it lets go.
-  std::map<uint64_t, std::shared_ptr<FrameSource>> held_;
+  // The frame source each instance holds a frame of, in place; few entries, and the vector keeps
+  // its capacity so that lending a frame allocates nothing.
+  using HeldFrames = std::vector<std::pair<uint64_t, std::shared_ptr<FrameSource>>>;
+  HeldFrames held_;
+  HeldFrames::iterator HeldBy(uint64_t instance);
   size_t mediaTypeIndex_ = 0;
   uint64_t framesSynced_ = 0;  // frames of this stream already counted by the ISP/MCU
   bool freeRunning_;
@@ -163,6 +173,7 @@ class EmulatedCamera final : private BridgeHost, public std::enable_shared_from_
   // program the boot loader jumped to.
   Arrival arrival_ = Arrival::None;
   Clock::time_point arrivalDue_{};
+  std::atomic<bool> arrivalPending_{false};  // arrival_ is not None, readable without the lock
   std::unique_ptr<Fx3Program> arrivingProgram_;
   uint64_t instance_ = 1;  // the enumeration the camera is on the bus as; a new one at each departure
   std::weak_ptr<Camera> current_;  // the host's view of instance_, while anyone holds it

@@ -92,6 +92,7 @@ void Inspector::UnplugAtTransfer(TransferFault fault) {
 void Inspector::SetUnplugged(bool unplugged) {
   std::lock_guard lock(camera_.mutex_);
   if (unplugged) camera_.LeaveBus();
+  else if (camera_.unplugged_) camera_.usbBus_->CameraMoved();
   camera_.unplugged_ = unplugged;
 }
 

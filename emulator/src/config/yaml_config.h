@@ -8,7 +8,8 @@
 //       product_id: 0x0822
 //       serial: PX0822A1B2C         # empty: no serial number
 //       speed: super                # low, full, high, super
-//       media_types:
+//       media_types:                # what the sensor gives; the link may lower a rate
+//                                   # (emulator/README.md, the USB face)
 //         - {format: YUY2, width: 1280, height: 720, fps: 30}   # fps: N or [num, den]
 //       firmware: 24.07.03.01       # bridge firmware; also [24, 7, 3, 1]
 //       i2c_payload_length: 256     # generic I2C selector length; default by firmware version

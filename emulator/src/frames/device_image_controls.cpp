@@ -106,22 +106,32 @@ ImageControls PaxsMcuImageControls(const PaxsMcu& mcu) {
 // saturation 0..128 (64 as is), gamma x100, gain 0..100 (1x..5x), exposure in 100 us, zoom x100,
 // pan and tilt in arc seconds (+-180 degrees across the scene).
 ImageControls UvcImageControls(const UvcControls& controls) {
-  auto value = [&controls](const char* name, int64_t fallback, int field = 0) {
-    return double(controls.Current(name, field).value_or(fallback));
+  // Looked up in the table once: the picture asks for them every frame.
+  static const struct {
+    const UvcControlDef *aeMode, *exposure, *gain, *whiteBalanceAuto, *whiteBalance, *gamma, *contrast,
+        *brightness, *saturation, *zoom, *panTilt;
+  } defs = {FindUvcControl("ae_mode"),    FindUvcControl("exposure_time_absolute"),
+            FindUvcControl("gain"),       FindUvcControl("white_balance_temperature_auto"),
+            FindUvcControl("white_balance_temperature"), FindUvcControl("gamma"),
+            FindUvcControl("contrast"),   FindUvcControl("brightness"),
+            FindUvcControl("saturation"), FindUvcControl("zoom_absolute"),
+            FindUvcControl("pan_tilt_absolute")};
+  auto value = [&controls](const UvcControlDef* def, int64_t fallback, int field = 0) {
+    return double(controls.Current(def, field).value_or(fallback));
   };
   ImageControls c;
-  const bool manual = value("ae_mode", uvc::kAeAperturePriority) == uvc::kAeManual;
-  c.level = Level(manual, uint32_t(value("exposure_time_absolute", 333) * 100), 1.0 + value("gain", 0) / 25.0);
-  if (value("white_balance_temperature_auto", 1) == 0) {
-    c.whiteBalanceKelvin = value("white_balance_temperature", ImageControls::kSceneKelvin);
+  const bool manual = value(defs.aeMode, uvc::kAeAperturePriority) == uvc::kAeManual;
+  c.level = Level(manual, uint32_t(value(defs.exposure, 333) * 100), 1.0 + value(defs.gain, 0) / 25.0);
+  if (value(defs.whiteBalanceAuto, 1) == 0) {
+    c.whiteBalanceKelvin = value(defs.whiteBalance, ImageControls::kSceneKelvin);
   }
-  c.gamma = value("gamma", 220) / 100.0;
-  c.contrast = value("contrast", 50) / 50.0;
-  c.brightness = value("brightness", 0) / 64.0;
-  c.saturation = value("saturation", 64) / 64.0;
-  c.zoom = std::clamp(value("zoom_absolute", 100) / 100.0, 1.0, 8.0);
-  c.centreX = 0.5 + value("pan_tilt_absolute", 0, 0) / 1296000.0;
-  c.centreY = 0.5 - value("pan_tilt_absolute", 0, 1) / 1296000.0;  // tilt up looks higher
+  c.gamma = value(defs.gamma, 220) / 100.0;
+  c.contrast = value(defs.contrast, 50) / 50.0;
+  c.brightness = value(defs.brightness, 0) / 64.0;
+  c.saturation = value(defs.saturation, 64) / 64.0;
+  c.zoom = std::clamp(value(defs.zoom, 100) / 100.0, 1.0, 8.0);
+  c.centreX = 0.5 + value(defs.panTilt, 0, 0) / 1296000.0;
+  c.centreY = 0.5 - value(defs.panTilt, 0, 1) / 1296000.0;  // tilt up looks higher
   return c;
 }
 

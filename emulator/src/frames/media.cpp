@@ -39,4 +39,33 @@ size_t MaxFrameBytes(const MediaType& type) {
   return size_t{type.width} * type.height * info->bitsPerPixel / 8 + info->headerBytes;
 }
 
+uint64_t LinkBytesPerSecond(int speed) {
+  switch (speed) {
+    case 1:
+      return 1'000'000;
+    case 2:
+      return 40'000'000;
+    case 3:
+      return 320'000'000;
+    default:
+      return 0;
+  }
+}
+
+std::vector<MediaType> OfferedAtSpeed(const std::vector<MediaType>& types, int speed) {
+  const uint64_t link = LinkBytesPerSecond(speed);
+  std::vector<MediaType> offered;
+  for (MediaType type : types) {
+    const uint64_t frame = MaxFrameBytes(type);
+    if (type.format != PixelFormat::MJPG && frame * type.fpsNumerator > link * type.fpsDenominator) {
+      const uint64_t fps = link / frame;
+      if (fps == 0) continue;
+      type.fpsNumerator = static_cast<uint32_t>(fps);
+      type.fpsDenominator = 1;
+    }
+    offered.push_back(type);
+  }
+  return offered;
+}
+
 }  // namespace camemu

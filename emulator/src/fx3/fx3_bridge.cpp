@@ -84,6 +84,19 @@ Status Fx3Bridge::Request(uint8_t request, uint8_t selector, std::span<uint8_t> 
     case uvc::kGetCur:
       if (!(s->info & kGet) || data.size() != length) return Status::Stall;
       return Get(selector, data);
+    case uvc::kGetMin:
+    case uvc::kGetMax:
+    case uvc::kGetDef:
+      // A vendor command has no range: its bounds and default are what it holds now, and a
+      // command that only takes data holds nothing.
+      if (data.size() != length) return Status::Stall;
+      if (s->info & kGet) return Get(selector, data);
+      std::fill(data.begin(), data.end(), 0);
+      return Status::Ok;
+    case uvc::kGetRes:
+      if (data.size() != length) return Status::Stall;
+      std::fill(data.begin(), data.end(), 0);
+      return Status::Ok;
     case uvc::kSetCur:
       if (!(s->info & kSet) || data.size() != length) return Status::Stall;
       return Set(selector, data);

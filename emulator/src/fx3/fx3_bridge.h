@@ -1,5 +1,6 @@
 // The FX3 bridge firmware's vendor extension unit. Each selector has a fixed direction and
-// payload length; anything else stalls, and a stalled request changes no state.
+// payload length; anything else stalls, and a stalled request changes no state. GET_MIN, GET_MAX
+// and GET_DEF answer what GET_CUR would (zeros for a selector without GET), GET_RES zeros.
 //   1 GET 4      firmware version bytes
 //   2 SET 1      0x01: restart into the USB boot loader (program mode)
 //   3 SET 1      0x01: re-enumerate (streaming stops)

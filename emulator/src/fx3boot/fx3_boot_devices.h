@@ -66,8 +66,9 @@ struct Fx3BootImage {
 };
 
 // The ROM boot loader: vendor request 0xA0 writes (OUT) or reads (IN) its RAM at the address
-// wIndex:wValue; a zero-length OUT to an address jumps there. On a jump the boot loader leaves
-// the bus and `onJump` receives the program that was loaded.
+// wIndex:wValue, and reads its own ROM at 0xFFFF0000 (the version word at 0xFFFF0020, little-
+// endian); a zero-length OUT to an address jumps there. On a jump the boot loader leaves the bus
+// and `onJump` receives the program that was loaded.
 class Fx3BootLoader : public UsbBootDevice {
  public:
   using JumpHandler = std::function<void(const Fx3Program&)>;
@@ -95,6 +96,7 @@ class Fx3BootLoader : public UsbBootDevice {
   // The RAM bytes [address, address + size), or an empty span when they are not all mapped.
   std::span<const uint8_t> Map(uint32_t address, size_t size) const;
   std::span<uint8_t> Map(uint32_t address, size_t size);
+  std::span<const uint8_t> MapRom(uint32_t address, size_t size) const;
   void AddWritten(uint32_t address, size_t size);
   Fx3Program LoadedProgram(uint32_t entry) const;
 
@@ -103,6 +105,7 @@ class Fx3BootLoader : public UsbBootDevice {
   JumpHandler onJump_;
   bool present_ = true;
   std::vector<RamRegion> ram_;
+  std::vector<uint8_t> rom_;
   std::vector<std::pair<uint32_t, uint32_t>> written_;  // downloaded [begin, end), merged
 };
 

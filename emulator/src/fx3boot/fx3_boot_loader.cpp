@@ -13,6 +13,11 @@ constexpr uint32_t kItcmBase = 0x00000000;
 constexpr size_t kItcmSize = 16 * 1024;
 constexpr uint32_t kSysMemBase = 0x40000000;
 constexpr size_t kSysMemSize = 512 * 1024;
+// The boot ROM itself, readable through the same request; its version word sits at 0x20.
+constexpr uint32_t kBootRomBase = 0xFFFF0000;
+constexpr size_t kBootRomSize = 32 * 1024;
+constexpr size_t kBootRomVersionOffset = 0x20;
+constexpr uint32_t kBootRomVersion = 0x00000001;
 
 }  // namespace
 
@@ -20,6 +25,17 @@ Fx3BootLoader::Fx3BootLoader(uint16_t productId, JumpHandler onJump)
     : productId_(productId), onJump_(std::move(onJump)) {
   ram_.push_back({kItcmBase, std::vector<uint8_t>(kItcmSize, 0)});
   ram_.push_back({kSysMemBase, std::vector<uint8_t>(kSysMemSize, 0)});
+  rom_.assign(kBootRomSize, 0);
+  for (size_t i = 0; i < 4; ++i) {
+    rom_[kBootRomVersionOffset + i] = static_cast<uint8_t>(kBootRomVersion >> (8 * i));
+  }
+}
+
+std::span<const uint8_t> Fx3BootLoader::MapRom(uint32_t address, size_t size) const {
+  if (address < kBootRomBase) return {};
+  const size_t offset = address - kBootRomBase;
+  if (offset >= rom_.size() || size > rom_.size() - offset) return {};
+  return std::span(rom_).subspan(offset, size);
 }
 
 bool Fx3BootLoader::Present() const {
@@ -111,6 +127,11 @@ Status Fx3BootLoader::ControlTransfer(const ControlSetup& setup, std::span<uint8
     const JumpHandler onJump = onJump_;
     lock.unlock();
     if (onJump) onJump(program);
+    return Status::Ok;
+  }
+  if (const auto rom = MapRom(address, data.size()); in && !data.empty() && rom.size() == data.size()) {
+    std::copy(rom.begin(), rom.end(), data.begin());
+    transferred = data.size();
     return Status::Ok;
   }
   const auto ram = Map(address, data.size());

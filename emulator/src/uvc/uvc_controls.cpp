@@ -144,15 +144,23 @@ UvcControls::Control* UvcControls::Find(uint8_t unit, uint8_t selector) {
   return nullptr;
 }
 
+// Every control points into the table, so a name stands for its one entry there.
 const UvcControls::Control* UvcControls::FindByName(std::string_view name) const {
+  return FindByDef(FindUvcControl(name));
+}
+
+const UvcControls::Control* UvcControls::FindByDef(const UvcControlDef* def) const {
   for (const Control& c : controls_) {
-    if (c.def->name == name) return &c;
+    if (c.def == def) return &c;
   }
   return nullptr;
 }
 
 std::optional<int64_t> UvcControls::Current(std::string_view name, int field) const {
-  const Control* control = FindByName(name);
+  return Current(FindUvcControl(name), field);
+}
+std::optional<int64_t> UvcControls::Current(const UvcControlDef* def, int field) const {
+  const Control* control = def ? FindByDef(def) : nullptr;
   if (!control || field < 0 || field >= control->def->fieldCount) return std::nullopt;
   return control->cur[field];
 }

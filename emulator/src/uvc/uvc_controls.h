@@ -49,6 +49,9 @@ class UvcControls {
   uvc::RequestError LastError() const { return lastError_; }
   // The current value of one field of a control the camera has, for the picture it takes.
   std::optional<int64_t> Current(std::string_view name, int field = 0) const;
+  // The same by the control's table entry (FindUvcControl), without comparing names: for
+  // lookups made every frame.
+  std::optional<int64_t> Current(const UvcControlDef* def, int field = 0) const;
   // The oldest change not yet taken. A host that never reads them loses the oldest first.
   std::optional<ControlChange> TakeChange();
 
@@ -61,6 +64,7 @@ class UvcControls {
   uvc::RequestError Answer(uint8_t request, uint8_t unit, uint8_t selector, std::span<uint8_t> data);
   Control* Find(uint8_t unit, uint8_t selector);
   const Control* FindByName(std::string_view name) const;
+  const Control* FindByDef(const UvcControlDef* def) const;
   // The control whose automatic mode runs `control`; null for a control no mode runs.
   const Control* ControllerOf(const Control& control) const;
   bool DisabledByAuto(const Control& control) const;

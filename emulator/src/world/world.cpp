@@ -51,6 +51,12 @@ class EmulatedWorld final : public World {
     for (const auto& camera : cameras_) cameras.push_back(camera->Instance());
     return cameras;
   }
+  uint64_t BusGeneration() const override {
+    if (bus_->ArrivalsPending()) {
+      for (const auto& camera : cameras_) camera->SettleIfDue();
+    }
+    return bus_->CameraMoves();
+  }
   std::vector<std::shared_ptr<UsbBootDevice>> BootDevices() const override {
     for (const auto& camera : cameras_) camera->Settle();  // a boot device may be due
     return bus_->Present();

@@ -337,9 +337,12 @@ UsbDescriptors BuildDescriptors(const DeviceConfig& config, const VideoFormats& 
   if (speed != Speed::Super) {
     // A USB 2.0 camera can run at high and at full speed; at SuperSpeed the BOS descriptor
     // tells the speeds instead.
+    // The other speed's link carries other rates: what the camera offers there.
     WriteDeviceQualifier(out.qualifier);
-    WriteConfiguration(out.otherSpeed, kOtherSpeedConfigurationDescriptor, config, formats,
-                       speed == Speed::High ? Speed::Full : Speed::High);
+    const Speed other = speed == Speed::High ? Speed::Full : Speed::High;
+    const VideoFormats otherFormats(OfferedAtSpeed(config.mediaTypes, other == Speed::Full ? 1 : 2));
+    WriteConfiguration(out.otherSpeed, kOtherSpeedConfigurationDescriptor, config,
+                       otherFormats.Formats().empty() ? formats : otherFormats, other);
     return out;
   }
   Writer b(out.bos);

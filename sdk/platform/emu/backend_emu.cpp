@@ -1,5 +1,9 @@
 // The emulator backend: cameras from the emulator's device models instead of the OS's.
+#include <cstdint>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
 
 #include "camemu/world.h"
 #include "common/logger.h"
@@ -37,13 +41,28 @@ class PlatformDeviceEmu : public PlatformDevice {
   std::shared_ptr<camemu::Camera> camera_;
 };
 
+// Which world, and when in its bus's history: two equal marks see the same cameras present.
+struct BusMark {
+  std::shared_ptr<camemu::World> world;
+  uint64_t generation = 0;
+  bool operator==(const BusMark&) const = default;
+};
+
+BusMark MarkNow() {
+  BusMark mark{LoadWorld(), 0};
+  if (mark.world) mark.generation = mark.world->BusGeneration();
+  return mark;
+}
+
 // Records as the devices describe themselves; the library classifies them by product.
 class PlatformCameraListEmu : public PlatformCameraList {
  public:
   int Enumerate(std::vector<CameraDeviceInfo>& out) override {
     out.clear();
     present_.clear();
-    for (const auto& camera : CamerasOf(LoadWorld())) {
+    // Marked before the walk: a camera that moves during it moves the mark past this one.
+    mark_ = MarkNow();
+    for (const auto& camera : CamerasOf(mark_->world)) {
       if (!camera->Present()) continue;
       const auto& id = camera->Identity();
       const DeviceIdentity identity{id.friendlyName, EmuDevicePath(present_.size()), id.vendorId, id.productId,
@@ -54,12 +73,15 @@ class PlatformCameraListEmu : public PlatformCameraList {
     return 0;
   }
 
+  bool StillCurrent() override { return mark_ && *mark_ == MarkNow(); }
+
   std::shared_ptr<PlatformDevice> GetActivate(int index) override {
     if (index < 0 || static_cast<size_t>(index) >= present_.size()) return nullptr;
     return std::make_shared<PlatformDeviceEmu>(present_[static_cast<size_t>(index)]);
   }
 
  private:
+  std::optional<BusMark> mark_;  // of the last enumeration
   std::vector<std::shared_ptr<camemu::Camera>> present_;
 };
 
@@ -74,14 +96,27 @@ class BackendEmu : public EmulatorBackend {
   }
 
   // Like a walk of the USB tree: the last present device with the record's IDs gives the speed.
+  // One walk serves every lookup until a camera comes or goes.
   int UsbSpeed(const CameraDeviceInfo& info) override {
-    int speed = kUnknownUsbSpeed;
-    for (const auto& camera : CamerasOf(LoadWorld())) {
-      const auto& id = camera->Identity();
-      if (camera->Present() && id.vendorId == info.vendorId && id.productId == info.productId) speed = id.speed;
+    std::lock_guard lock(mutex_);
+    if (BusMark mark = MarkNow(); !speedsMark_ || *speedsMark_ != mark) {
+      speeds_.clear();
+      for (const auto& camera : CamerasOf(mark.world)) {
+        const auto& id = camera->Identity();
+        if (camera->Present()) speeds_[SpeedKey(id.vendorId, id.productId)] = id.speed;
+      }
+      speedsMark_ = std::move(mark);
     }
-    return speed;
+    const auto found = speeds_.find(SpeedKey(info.vendorId, info.productId));
+    return found == speeds_.end() ? kUnknownUsbSpeed : found->second;
   }
+
+ private:
+  static uint32_t SpeedKey(uint16_t vendorId, uint16_t productId) { return uint32_t{vendorId} << 16 | productId; }
+
+  std::mutex mutex_;
+  std::optional<BusMark> speedsMark_;
+  std::unordered_map<uint32_t, int> speeds_;  // VID:PID -> the last such device's speed
 };
 
 }  // namespace
