@@ -147,15 +147,17 @@ fi
 # uvcdynctrl, another client of the own cameras' extension unit (unit 3): its raw read of the
 # bridge firmware's version selector asks the control's length, range and default before its
 # value, 24.7.3.1 in both presets.
-for camera in "PAXI AR0822 Camera" "PAXS AR0234 Camera"; do
-  node=$(capture_node "$camera")
-  log=$(logof "uvcdynctrl $camera")
-  if timeout 60 uvcdynctrl -v -d "$node" -G 3:1 > "$log" 2>&1 && grep -qi '18070301\|01030718' "$log"; then
-    pass "uvcdynctrl $camera: raw read of the extension unit's firmware version"
-  else
-    fail "uvcdynctrl $camera: raw read of the extension unit's firmware version (see $log)"
-  fi
-done
+if want uvcdynctrl; then
+  for camera in "PAXI AR0822 Camera" "PAXS AR0234 Camera"; do
+    node=$(capture_node "$camera")
+    log=$(logof "uvcdynctrl $camera")
+    if timeout "$(scaled 60)" uvcdynctrl -v -d "$node" -G 3:1 > "$log" 2>&1 && grep -qi '18070301\|01030718' "$log"; then
+      pass "uvcdynctrl $camera: raw read of the extension unit's firmware version"
+    else
+      fail "uvcdynctrl $camera: raw read of the extension unit's firmware version (see $log)"
+    fi
+  done
+fi
 
 # The end-to-end program unplugs the generic camera while it streams.
 want e2e && checks e2e "$BUILD_DIR/tests/kernel/kernel_e2e" "$TMPDIR/camemu-control"
@@ -174,35 +176,38 @@ usb_present() {
   return 1
 }
 await_usb() {
-  for _ in $(seq 100); do
+  for _ in $(seq "$(scaled 100)"); do
     usb_present "$1" "$2" && return 0
     sleep 0.1
   done
   return 1
 }
-fxload=$BUILD_DIR/deps/fxload/fxload
-if [[ ! -x "$fxload" ]]; then
-  fail "fxload: $fxload is not built (scripts/build-fxload.sh $BUILD_DIR)"
-elif [[ ! -f "$FX3_FLASH_PROGRAMMER" ]]; then
-  echo "SKIP fxload: $FX3_FLASH_PROGRAMMER is absent" >> "$results"
-else
-  index=$("$oxcam" list 2>/dev/null | awk '/PAXI AR0822 Camera/ {print $1; exit}')
-  "$oxcam" fx3 program-mode "${index:-0}" > "$(logof "fxload program mode")" 2>&1
-  if await_usb 04b4 00f3; then
-    log=$(logof "fxload -t fx3")
-    if timeout 60 "$fxload" -t fx3 -d 04b4:00f3 -i "$FX3_FLASH_PROGRAMMER" > "$log" 2>&1 &&
-      grep -q 'FX3 bootloader version' "$log"; then
-      pass "fxload -t fx3: flash programmer loaded through the boot loader"
-    else
-      fail "fxload -t fx3: flash programmer loaded through the boot loader (see $log)"
-    fi
-    if await_usb 04b4 4720; then
-      pass "fxload: the flash programmer enumerates as 04b4:4720"
-    else
-      fail "fxload: no flash programmer on the bus after the download"
-    fi
+if want fxload; then
+  fxload=$BUILD_DIR/deps/fxload/fxload
+  if [[ ! -x "$fxload" ]]; then
+    fail "fxload: $fxload is not built (scripts/build-fxload.sh $BUILD_DIR)"
+  elif [[ ! -f "$FX3_FLASH_PROGRAMMER" ]]; then
+    echo "SKIP fxload: $FX3_FLASH_PROGRAMMER is absent" >> "$results"
   else
-    fail "fxload: the boot loader did not enumerate after program mode"
+    # The FX3 checks before restarted the camera: it is looked up again.
+    index=$("$oxcam" list 2>/dev/null | awk '/PAXI AR0822 Camera/ {print $1; exit}')
+    "$oxcam" fx3 program-mode "${index:-0}" > "$(logof "fxload program mode")" 2>&1
+    if await_usb 04b4 00f3; then
+      log=$(logof "fxload -t fx3")
+      if timeout "$(scaled 60)" "$fxload" -t fx3 -d 04b4:00f3 -i "$FX3_FLASH_PROGRAMMER" > "$log" 2>&1 &&
+        grep -q 'FX3 bootloader version' "$log"; then
+        pass "fxload -t fx3: flash programmer loaded through the boot loader"
+      else
+        fail "fxload -t fx3: flash programmer loaded through the boot loader (see $log)"
+      fi
+      if await_usb 04b4 4720; then
+        pass "fxload: the flash programmer enumerates as 04b4:4720"
+      else
+        fail "fxload: no flash programmer on the bus after the download"
+      fi
+    else
+      fail "fxload: the boot loader did not enumerate after program mode"
+    fi
   fi
 fi
 

@@ -12,7 +12,7 @@
 # (the test data's fx3/cyfxflashprog.img); without it the guest skips the flash steps.
 # ORVIXSDK_KERNEL_ACCEL=kvm|tcg: the accelerator, instead of the choice tests/kernel/accel.sh makes.
 # ORVIXSDK_KERNEL_CHECKS: the groups of checks to run, of v4l2 conformance oxcam gst compliance
-# e2e fx3 (all).
+# uvcdynctrl e2e fx3 fxload (all).
 # ORVIXSDK_KERNEL_TIME_SCALE: how much longer the guest's time limits are under TCG (3).
 set -euo pipefail
 
