@@ -200,6 +200,11 @@ ORVIXSDK_API std::shared_ptr<OxCamera> OxInitialCameraDevice(int index);    // e
 ORVIXSDK_API int OxIsOrvixCamera(std::shared_ptr<OxCamera> camera);         // 0 own family, -1 otherwise
 ORVIXSDK_API int OxGetDeviceName(std::shared_ptr<OxCamera> camera, std::string& name);
 ORVIXSDK_API int OxGetDevicePath(std::shared_ptr<OxCamera> camera, std::string& path);
+// The index for OxInitialCameraDevice of the camera present now whose USB serial number or device
+// path (OxGetDevicePath) is exactly `serialOrPath`; -1 when there is none. Indices follow the
+// order of the bus and shift as cameras come and go; a serial number stays with its camera.
+ORVIXSDK_API int OxFindCameraDevice(const std::string& serialOrPath);
+ORVIXSDK_API int OxGetDeviceSerialNumber(std::shared_ptr<OxCamera> camera, std::string& serial);  // may be empty
 ORVIXSDK_API int OxGetDeviceInterfaceType(std::shared_ptr<OxCamera> camera, OX_CAMERA_INTERFACE_TYPE& type);
 ORVIXSDK_API int OxGetDeviceProductType(std::shared_ptr<OxCamera> camera, OX_CAMERA_PRODUCT_TYPE& type);
 
