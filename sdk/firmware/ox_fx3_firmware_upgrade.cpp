@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 #include <vector>
 
@@ -60,11 +59,11 @@ std::unique_ptr<Fx3BootDevice> OxFX3FirmwareUpgrade::FindDevice(OX_FX3_FW_TARGET
       return nullptr;
     }
     const int count = bus->DeviceCount();
-    std::cout << "usbDevice->DeviceCount(): " << count << std::endl;
+    OX_INFO("usbDevice->DeviceCount(): {}", count);
     for (int i = 0; i < count; ++i) {
       auto device = bus->Open(i);
       if (!device) {
-        std::cout << "usbDevice->Open(" << i << "): " << std::endl;
+        OX_INFO("usbDevice->Open({}): ", i);
         continue;
       }
       if (device->VendorId() != kCypressVendorId) {

@@ -2,8 +2,7 @@
 
 #include <mfapi.h>
 
-#include <cstdio>
-
+#include "common/legacy_logger.h"
 #include "platform/platform_status.h"
 
 SourceReaderCB::SourceReaderCB() : event_(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {}
@@ -35,7 +34,7 @@ STDMETHODIMP SourceReaderCB::OnReadSample(HRESULT status, DWORD, DWORD flags, LO
   {
     std::lock_guard lock(lock_);
     if (FAILED(status)) {
-      std::printf("Source Reader error: 0x%lX\n", static_cast<unsigned long>(status));
+      OZ_ERROR("Source Reader error: 0x%lX", static_cast<unsigned long>(status));
       status_ = status;
     } else if (!sample) {
       status_ = 1;
