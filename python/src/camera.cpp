@@ -114,6 +114,12 @@ void UpgradeSensor(const Camera& camera, const std::string& path, py::object pro
 
 void BindLifecycle(py::class_<Camera>& c) {
   c.def(py::init<int>(), py::arg("index"), "The camera at a discovery index (not yet open)")
+      .def(py::init([](const std::string& serial) {
+             return std::make_unique<Camera>(CallSdk("OxFindCameraDevice", [&] { return OxFindCameraDevice(serial); },
+                                                     [](int index) { return index < 0; }));
+           }),
+           py::kw_only(), py::arg("serial"),
+           "The camera with this USB serial number or device path, wherever it is in the list (not yet open)")
       .def_property_readonly("index", &Camera::Index)
       .def_property_readonly("is_open", &Camera::IsOpen)
       .def("open", &Camera::Open)
@@ -143,6 +149,10 @@ void BindInformation(py::class_<Camera>& c) {
   });
   c.def_property_readonly("path", [](const Camera& camera) {
     return Read<std::string>(camera, "OxGetDevicePath", [](auto h, auto& v) { return OxGetDevicePath(h, v); });
+  });
+  c.def_property_readonly("serial_number", [](const Camera& camera) {
+    return Read<std::string>(camera, "OxGetDeviceSerialNumber",
+                             [](auto h, auto& v) { return OxGetDeviceSerialNumber(h, v); });
   });
   c.def_property_readonly("is_orvix", [](const Camera& camera) {
     const auto handle = camera.Handle();

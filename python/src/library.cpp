@@ -22,6 +22,12 @@ std::vector<std::string> Discover() {
   return names;
 }
 
+// The discovery index of the camera with this USB serial number or device path.
+int FindCamera(const std::string& serialOrPath) {
+  return CallSdk("OxFindCameraDevice", [&] { return OxFindCameraDevice(serialOrPath); },
+                 [](int index) { return index < 0; });
+}
+
 // The record of the version the file's first byte names.
 py::dict HeaderFromFile(const std::string& path) {
   char version = 0;
@@ -56,6 +62,9 @@ void BindLibrary(py::module_& m) {
       },
       py::arg("folder"), "Log into ozlog.log in `folder` (created when missing) besides the console");
   m.def("discover", &Discover, "The names of the cameras present, in index order");
+  m.def("find_camera", &FindCamera, py::arg("serial_or_path"),
+        "The index of the camera present whose USB serial number or device path this is (indices shift "
+        "as cameras come and go; a serial number stays with its camera)");
   m.def("bootdata_header_from_file", &HeaderFromFile, py::arg("path"),
         "The bootdata header of an image file as a dict");
   m.def(
