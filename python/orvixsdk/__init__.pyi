@@ -19,7 +19,7 @@ class CaptureResult(enum.IntEnum):
     DEVICE_BUSY = -2
     FAILED = -3
 
-class LogLevel(enum.Enum):
+class LogLevel(enum.IntEnum):
     TRACE = 0
     DEBUG = 1
     INFO = 2
@@ -28,24 +28,24 @@ class LogLevel(enum.Enum):
     CRITICAL = 5
     OFF = 6
 
-class InterfaceType(enum.Enum):
+class InterfaceType(enum.IntEnum):
     USB = 0
     MIPI_CSI2 = 1
     ETHERNET = 2
 
-class ProductType(enum.Enum):
+class ProductType(enum.IntEnum):
     UNKNOWN = 0
     GENERIC_UVC = 1
     OCS = 2
     OCI = 3
 
-class UsbSpeed(enum.Enum):
+class UsbSpeed(enum.IntEnum):
     LOW = 0
     FULL = 1
     HIGH = 2
     SUPER = 3
 
-class UvcProperty(enum.Enum):
+class UvcProperty(enum.IntEnum):
     BRIGHTNESS = 0
     CONTRAST = 1
     HUE = 2
@@ -64,7 +64,7 @@ class UvcProperty(enum.Enum):
     IRIS = 15
     FOCUS = 16
 
-class IspProperty(enum.Enum):
+class IspProperty(enum.IntEnum):
     BRIGHTNESS = 0
     CONTRAST = 1
     SATURATION = 2
@@ -91,29 +91,29 @@ class IspProperty(enum.Enum):
     EHDR_MINIMUM = 23
     EHDR_MAXIMUM = 24
 
-class ProfileFlag(enum.Enum):
+class ProfileFlag(enum.IntEnum):
     FLAG_0 = 0
     FLAG_1 = 1
     RESET = 2
 
-class McuType(enum.Enum):
+class McuType(enum.IntEnum):
     TYPE_0 = 0
     TYPE_1 = 1
     OTHER = 2
 
-class Fx3Target(enum.Enum):
+class Fx3Target(enum.IntEnum):
     RAM = 1
     I2C = 2
     SPI = 3
 
-class ImageFormat(enum.Enum):
+class ImageFormat(enum.IntEnum):
     NONE = 0
     YUY2 = 1
     UYVY = 2
     NV12 = 3
     MJPG = 4
 
-class DeviceEventKind(enum.Enum):
+class DeviceEventKind(enum.IntEnum):
     ARRIVAL = 0
     REMOVAL = 1
 

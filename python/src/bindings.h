@@ -3,6 +3,8 @@
 
 #include <pybind11/pybind11.h>
 
+#include "int_enum.h"
+
 namespace orvixpy {
 
 namespace py = pybind11;

@@ -130,8 +130,16 @@ void BindLifecycle(py::class_<Camera>& c) {
              if (!camera.IsOpen()) camera.Open();
              return camera;
            })
-      .def("__exit__", [](Camera& camera, py::args) {
-        if (camera.IsOpen()) camera.Close();
+      .def("__exit__",
+           [](Camera& camera, py::args) {
+             if (camera.IsOpen()) camera.Close();
+           })
+      .def("__repr__", [](const Camera& camera) {
+        std::string name;
+        const auto handle = camera.Handle();
+        if (handle) OxGetDeviceName(handle, name);
+        return "Camera(" + std::to_string(camera.Index()) + ": " + (handle ? name : std::string("released")) +
+               (camera.IsOpen() ? ", open)" : ")");
       });
   c.def("formats", [](const Camera& camera) {
     return Read<std::vector<OxFormat>>(camera, "OxGetFormatList",

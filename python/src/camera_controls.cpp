@@ -20,7 +20,7 @@ std::string Lower(std::string text) {
 // "WHITE_BALANCE_MODE" all name the same one.
 template <class Property>
 Property Named(const py::object& property) {
-  const py::object type = py::type::of<Property>();
+  const py::object type = py::reinterpret_borrow<py::object>(IntEnumType<Property>());
   if (py::isinstance(property, type)) return property.cast<Property>();
   if (!py::isinstance<py::str>(property)) {
     throw py::type_error("a property is its name or a " + std::string(py::str(type.attr("__name__"))));
@@ -42,7 +42,7 @@ Property Named(const py::object& property) {
 template <class Property>
 std::vector<std::string> Names() {
   std::vector<std::string> names;
-  const py::dict members = py::type::of<Property>().attr("__members__");
+  const py::dict members = IntEnumType<Property>().attr("__members__");
   for (const auto& item : members) names.push_back(Lower(item.first.cast<std::string>()));
   return names;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <type_traits>
 
+#include "int_enum.h"
 #include "log_tail.h"
 
 namespace orvixpy {
@@ -17,15 +18,18 @@ namespace py = pybind11;
 // A failed SDK call: its function, its result and the error lines it logged.
 class SdkError : public std::runtime_error {
  public:
-  SdkError(const std::string& function, int result, const std::string& log);
+  // `capture`: the result is an OX_CAPTURE_RESULT, raised as a CaptureResult member.
+  SdkError(const std::string& function, int result, const std::string& log, bool capture = false);
   const std::string& Function() const { return function_; }
   int Result() const { return result_; }
+  bool IsCaptureResult() const { return capture_; }
   const std::string& Log() const { return log_; }
 
  private:
   std::string function_;
   int result_;
   std::string log_;
+  bool capture_;
 };
 
 // Runs `call` without the GIL and gives its result; a result `failed` says is a failure raises.
@@ -42,7 +46,7 @@ auto CallSdk(const char* function, Call&& call, Failed&& failed) {
     if constexpr (std::is_arithmetic_v<decltype(result)> || std::is_enum_v<decltype(result)>) {
       code = static_cast<int>(result);
     }
-    throw SdkError(function, code, LogTail::ErrorsSince(mark));
+    throw SdkError(function, code, LogTail::ErrorsSince(mark), std::is_same_v<decltype(result), OX_CAPTURE_RESULT>);
   }
   return result;
 }

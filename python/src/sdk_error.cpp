@@ -10,8 +10,9 @@ std::string Message(const std::string& function, int result, const std::string& 
 
 }  // namespace
 
-SdkError::SdkError(const std::string& function, int result, const std::string& log)
-    : std::runtime_error(Message(function, result, log)), function_(function), result_(result), log_(log) {}
+SdkError::SdkError(const std::string& function, int result, const std::string& log, bool capture)
+    : std::runtime_error(Message(function, result, log)), function_(function), result_(result), log_(log),
+      capture_(capture) {}
 
 void BindErrors(py::module_& m) {
   // Lives as long as the process: the translator below may run until the interpreter ends.
@@ -22,7 +23,8 @@ void BindErrors(py::module_& m) {
     } catch (const SdkError& e) {
       py::object error = type(e.what());
       error.attr("function") = e.Function();
-      error.attr("result") = e.Result();
+      error.attr("result") = e.IsCaptureResult() ? py::cast(static_cast<OX_CAPTURE_RESULT>(e.Result()))
+                                                 : py::int_(e.Result());
       error.attr("log") = e.Log();
       PyErr_SetObject(type.ptr(), error.ptr());
     }

@@ -45,6 +45,7 @@ def test_a_camera_is_found_by_serial_number_or_path():
 
 def test_the_camera_is_open_inside_its_with_block_only():
     camera = orvixsdk.Camera(UVC)
+    assert repr(camera) == "Camera(2: Generic USB Camera)"
     assert not camera.is_open
     with camera as same:
         assert same is camera and camera.is_open

@@ -61,7 +61,7 @@ def test_out_arrays_the_sdk_cannot_write_into_are_refused():
         small = np.zeros(100, dtype=np.uint8)
         with pytest.raises(orvixsdk.OrvixError) as failure:
             camera.get_image(out=small)
-        assert failure.value.result == orvixsdk.CaptureResult.FAILED
+        assert failure.value.result is orvixsdk.CaptureResult.FAILED  # a member, not a bare int
         assert not small.any()
         camera.stop_streaming()
 
@@ -69,8 +69,11 @@ def test_out_arrays_the_sdk_cannot_write_into_are_refused():
 def test_wrong_argument_types_raise_type_error():
     with pytest.raises(TypeError):
         orvixsdk.Camera("0")
-    with pytest.raises(TypeError):
-        orvixsdk.set_log_level(3)
+    for level in (99, "3", True):  # an enumeration takes its members and their ints only
+        with pytest.raises(TypeError):
+            orvixsdk.set_log_level(level)
+    orvixsdk.set_log_level(orvixsdk.LogLevel.INFO)
+    orvixsdk.set_log_level(int(orvixsdk.LogLevel.INFO))
     with orvixsdk.Camera(UVC) as camera:
         with pytest.raises(TypeError):
             camera.set_format(0)

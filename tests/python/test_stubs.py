@@ -44,3 +44,13 @@ def test_every_public_name_has_a_stub_and_every_stub_a_name():
                                                                                     "__exit__", "__next__"}
         assert members - actual == set(), name
         assert {m for m in actual if not m.startswith("_")} - members == set(), name
+
+
+def test_the_enumerations_are_python_int_enums():
+    import enum
+    for name in ("CaptureResult", "LogLevel", "InterfaceType", "ProductType", "UsbSpeed", "UvcProperty",
+                 "IspProperty", "ProfileFlag", "McuType", "Fx3Target", "ImageFormat", "DeviceEventKind"):
+        assert issubclass(getattr(orvixsdk, name), enum.IntEnum), name
+    assert orvixsdk.ImageFormat["NV12"] is orvixsdk.ImageFormat.NV12
+    assert [f.name for f in orvixsdk.ImageFormat] == ["NONE", "YUY2", "UYVY", "NV12", "MJPG"]
+    assert orvixsdk.ImageFormat(3) is orvixsdk.ImageFormat.NV12 and orvixsdk.ImageFormat.NV12 == 3
