@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   netpbm
   pybind11-dev python3-dev python3-numpy python3-matplotlib python3-pytest
+  python3-build python3-setuptools python3-venv python3-wheel
   libimgui-dev libsdl2-dev xvfb xauth
   qemu-system-x86 busybox-static cpio kmod xz-utils v4l-utils
 )
