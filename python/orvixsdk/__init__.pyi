@@ -13,6 +13,10 @@ class OrvixError(RuntimeError):
     result: int  # its result: -1, or a CaptureResult for the frame functions
     log: str  # the error lines the SDK logged during the call
 
+class CameraNotFoundError(OrvixError, IndexError): ...  # no camera at that index, serial number or path
+
+class OrvixFileNotFoundError(OrvixError, FileNotFoundError): ...  # the file a call was to read is not there
+
 class CaptureResult(enum.IntEnum):
     SUCCESS = 0
     NO_FRAME = -1

@@ -108,7 +108,8 @@ py::dict BootdataHeader(const Camera& camera) {
 void UpgradeSensor(const Camera& camera, const std::string& path, py::object progress) {
   Progress report(std::move(progress));
   const auto callback = report.Function();
-  Run(camera, "OxUpgradeSensorFW", [&](auto h) { return OxUpgradeSensorFW(h, path, callback); });
+  const auto handle = camera.Handle();
+  CheckedReading("OxUpgradeSensorFW", path, [&] { return OxUpgradeSensorFW(handle, path, callback); });
   report.RaiseIfFailed();
 }
 

@@ -34,18 +34,18 @@ py::dict HeaderFromFile(const std::string& path) {
   std::ifstream(path, std::ios::binary).get(version);
   if (version == 2) {
     std::unique_ptr<OxHeaderV2> header;
-    Checked("OxGetBootdataHeaderV2FromFile", [&] { return OxGetBootdataHeaderV2FromFile(path, header); });
+    CheckedReading("OxGetBootdataHeaderV2FromFile", path, [&] { return OxGetBootdataHeaderV2FromFile(path, header); });
     return HeaderDict(*header);
   }
   std::unique_ptr<OxHeaderV3> header;
-  Checked("OxGetBootdataHeaderV3FromFile", [&] { return OxGetBootdataHeaderV3FromFile(path, header); });
+  CheckedReading("OxGetBootdataHeaderV3FromFile", path, [&] { return OxGetBootdataHeaderV3FromFile(path, header); });
   return HeaderDict(*header);
 }
 
 void UpgradeFx3(OX_FX3_FW_TARGET target, const std::string& path, py::object progress) {
   Progress report(std::move(progress));
   const auto callback = report.Function();
-  Checked("OxUpgradeFX3FW", [&] { return OxUpgradeFX3FW(target, path, callback); });
+  CheckedReading("OxUpgradeFX3FW", path, [&] { return OxUpgradeFX3FW(target, path, callback); });
   report.RaiseIfFailed();
 }
 
@@ -70,7 +70,7 @@ void BindLibrary(py::module_& m) {
   m.def(
       "decode_sensor_config",
       [](const std::string& binary, const std::string& json) {
-        Checked("OxDecodeSensorConfig", [&] { return OxDecodeSensorConfig(binary, json); });
+        CheckedReading("OxDecodeSensorConfig", binary, [&] { return OxDecodeSensorConfig(binary, json); });
       },
       py::arg("binary_path"), py::arg("json_path"));
   m.def("upgrade_fx3_firmware", &UpgradeFx3, py::arg("target"), py::arg("image_path"),

@@ -4,6 +4,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -24,12 +25,16 @@ class SdkError : public std::runtime_error {
   int Result() const { return result_; }
   bool IsCaptureResult() const { return capture_; }
   const std::string& Log() const { return log_; }
+  // The input file the call could not find; empty when it was there (or none was given).
+  const std::string& MissingFile() const { return missingFile_; }
+  void SetMissingFile(const std::string& path) { missingFile_ = path; }
 
  private:
   std::string function_;
   int result_;
   std::string log_;
   bool capture_;
+  std::string missingFile_;
 };
 
 // Runs `call` without the GIL and gives its result; a result `failed` says is a failure raises.
@@ -55,6 +60,19 @@ auto CallSdk(const char* function, Call&& call, Failed&& failed) {
 template <class Call>
 void Checked(const char* function, Call&& call) {
   CallSdk(function, std::forward<Call>(call), [](auto result) { return static_cast<int>(result) != 0; });
+}
+
+// Checked for a call that reads the file at `path`: when it fails and the file is not there, the
+// error is a FileNotFoundError too.
+template <class Call>
+void CheckedReading(const char* function, const std::string& path, Call&& call) {
+  try {
+    Checked(function, std::forward<Call>(call));
+  } catch (SdkError& e) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) e.SetMissingFile(path);
+    throw;
+  }
 }
 
 // Registers orvixsdk.OrvixError and its translation from SdkError.

@@ -98,3 +98,26 @@ def test_failures_carry_what_the_sdk_logged(tmp_path, call, function, text):
     assert failure.value.function == function
     assert failure.value.result != 0
     assert text in failure.value.log and failure.value.log
+
+
+def test_the_failures_python_users_catch_by_their_builtin_kind(tmp_path):
+    for make in (lambda: orvixsdk.Camera(99), lambda: orvixsdk.Camera(serial="NO-SUCH-SERIAL"),
+                 lambda: orvixsdk.find_camera("/dev/no-such-camera")):
+        with pytest.raises(IndexError) as failure:
+            make()
+        assert isinstance(failure.value, orvixsdk.CameraNotFoundError)
+        assert isinstance(failure.value, orvixsdk.OrvixError) and failure.value.result == -1
+    missing = str(tmp_path / "no-such-image.bin")
+    for call in (lambda: orvixsdk.bootdata_header_from_file(missing),
+                 lambda: orvixsdk.decode_sensor_config(missing, str(tmp_path / "out.json"))):
+        with pytest.raises(FileNotFoundError) as failure:
+            call()
+        assert isinstance(failure.value, orvixsdk.OrvixFileNotFoundError)
+        assert failure.value.filename == missing and failure.value.function
+    with orvixsdk.Camera(PAXI) as camera, pytest.raises(FileNotFoundError):
+        camera.upgrade_sensor_firmware(missing)
+    # A file that is there but wrong stays a plain OrvixError.
+    (tmp_path / "short.bin").write_bytes(b"\x03")
+    with pytest.raises(orvixsdk.OrvixError) as failure:
+        orvixsdk.bootdata_header_from_file(str(tmp_path / "short.bin"))
+    assert not isinstance(failure.value, FileNotFoundError)

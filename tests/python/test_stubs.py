@@ -34,7 +34,7 @@ def test_every_public_name_has_a_stub_and_every_stub_a_name():
     public = {name for name in dir(orvixsdk._orvixsdk) if not name.startswith("_")}
     assert public - {"SDK_VERSION"} == set(stubs)
     for name, members in stubs.items():
-        if members is None or name == "OrvixError":
+        if members is None or name.endswith("Error"):
             continue
         cls = getattr(orvixsdk, name)
         if hasattr(cls, "__members__"):  # an enumeration
