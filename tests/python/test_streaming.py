@@ -118,3 +118,14 @@ def test_unplugged_mid_stream(emulated_cameras):
             camera.borrow_image(timeout=100)
         with pytest.raises(orvixsdk.OrvixError):
             camera.set_uvc("brightness", 1)
+
+
+def test_frames_iterates_a_stream_that_ends_with_the_loop():
+    with orvixsdk.Camera(UVC) as camera:
+        shapes = [frame.shape for frame in camera.frames(count=3)]
+        assert len(shapes) == 3 and len(set(shapes)) == 1
+        for taken, frame in enumerate(camera.frames()):  # no count: as long as the loop goes on
+            if taken == 4:
+                break
+        camera.start_streaming()  # the loop's end stopped the stream: it starts again
+        camera.stop_streaming()

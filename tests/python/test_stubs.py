@@ -54,3 +54,11 @@ def test_the_enumerations_are_python_int_enums():
     assert orvixsdk.ImageFormat["NV12"] is orvixsdk.ImageFormat.NV12
     assert [f.name for f in orvixsdk.ImageFormat] == ["NONE", "YUY2", "UYVY", "NV12", "MJPG"]
     assert orvixsdk.ImageFormat(3) is orvixsdk.ImageFormat.NV12 and orvixsdk.ImageFormat.NV12 == 3
+
+
+def test_every_camera_method_says_what_it_does():
+    def said(member):
+        # pybind puts the signature first; a docstring is a line besides it.
+        return [line for line in (member.__doc__ or "").splitlines() if line.strip() and "->" not in line]
+    bare = [name for name, member in inspect.getmembers(orvixsdk.Camera) if not name.startswith("_") and not said(member)]
+    assert bare == []
