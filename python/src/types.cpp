@@ -59,6 +59,8 @@ void BindEnums(py::module_& m) {
   MakeIntEnum<OX_IMAGE_FORMAT>(m, "ImageFormat", "A capture format's pixel format",
                   {{"NONE", OX_FORMAT_NONE}, {"YUY2", OX_FORMAT_YUY2}, {"UYVY", OX_FORMAT_UYVY},
                    {"NV12", OX_FORMAT_NV12}, {"MJPG", OX_FORMAT_MJPG}});
+  MakeIntEnum<OX_PIXEL_LAYOUT>(m, "PixelLayout", "What convert_frame gives: RGB, BGR (OpenCV's order) or BGRA",
+                  {{"RGB", OX_PIXELS_RGB}, {"BGR", OX_PIXELS_BGR}, {"BGRA", OX_PIXELS_BGRA}});
   MakeIntEnum<OX_DEVICE_EVENT>(m, "DeviceEventKind", "A camera arriving or leaving",
                   {{"ARRIVAL", OX_DEVICE_ARRIVAL}, {"REMOVAL", OX_DEVICE_REMOVAL}});
 }
