@@ -1,6 +1,7 @@
 """oxcam's face to a user: where it runs from, its exit statuses, JSON, --serial, capture, tables."""
 import json
 import re
+from pathlib import Path
 
 import pytest
 
@@ -115,3 +116,14 @@ def test_uvc_list_is_one_table_of_ranges_defaults_and_auto_flags(oxcam):
     text = oxcam.run("uvc", "2", "list").stdout
     assert text.splitlines()[0].split() == ["property", "value", "flag", "min", "max", "step", "default"]
     assert re.search(r"^exposure +-?\d+ +(auto|manual) ", text, re.M)
+
+
+def test_formats_list_every_frame_interval_of_the_camera(oxcam, tmp_path):
+    # The sample description's webcam offers 640x480 YUY2 at 30 and at 15 frames per second.
+    oxcam.env["ORVIXSDK_CAMEMU"] = str(Path(__file__).parents[2] / "examples" / "camemu" / "cameras.yaml")
+    webcam = next(c["index"] for c in oxcam.json("list") if c["name"] == "Desk Webcam")
+    formats = oxcam.json("formats", str(webcam))
+    vga = [(f["fps"], f["interval"]) for f in formats if (f["format"], f["width"], f["height"]) == ("YUY2", 640, 480)]
+    assert vga == [(30, pytest.approx(1 / 30)), (15, pytest.approx(1 / 15))]
+    text = oxcam.run("formats", str(webcam)).stdout
+    assert re.search(r"YUY2 +640x480 +15 fps  interval 0\.067 s", text)

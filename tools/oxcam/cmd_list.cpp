@@ -68,10 +68,12 @@ void Formats(const Options& options, int index) {
   nlohmann::json list = nlohmann::json::array();
   std::string text;
   for (const auto& f : formats) {
+    // One line per frame interval the camera offers, as v4l2-ctl --list-formats-ext shows them.
+    const double interval = f.framerate > 0 ? 1.0 / f.framerate : 0;
     list.push_back({{"index", f.mediatypeIdx}, {"format", FormatName(f.format)}, {"width", f.width},
-                    {"height", f.height}, {"fps", f.framerate}});
-    text += fmt::format("{:>3}  {:<5} {:>5}x{:<5} {:>3} fps\n", f.mediatypeIdx, FormatName(f.format), f.width,
-                        f.height, f.framerate);
+                    {"height", f.height}, {"fps", f.framerate}, {"interval", interval}});
+    text += fmt::format("{:>3}  {:<5} {:>5}x{:<5} {:>3} fps  interval {:.3f} s\n", f.mediatypeIdx,
+                        FormatName(f.format), f.width, f.height, f.framerate, interval);
   }
   Print(options, list, text);
 }
@@ -91,7 +93,7 @@ void AddInfoCommand(CLI::App& app, Options& options) {
 }
 
 void AddFormatsCommand(CLI::App& app, Options& options) {
-  auto* cmd = app.add_subcommand("formats", "List a camera's capture formats");
+  auto* cmd = app.add_subcommand("formats", "List a camera's capture formats: format, frame size and every frame interval");
   static int index = 0;
   cmd->add_option("index", index, "Camera index")->required();
   cmd->callback([&options] { Formats(options, index); });
