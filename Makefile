@@ -1,4 +1,4 @@
-# OrvixSDK: make demo | test | build | install | bench | deps
+# OrvixSDK: make demo | test | build | install | uninstall | bench | deps
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 PREFIX ?= /usr/local
@@ -10,7 +10,7 @@ DEMO_TARGETS := orvixsdk orvixsdk_camemu oxcam
 # `make build` and `make test` build everything else too.
 PROGRAM_TARGETS := $(DEMO_TARGETS) orvixsdk_plugin orvixsdk_python optional_programs
 
-.PHONY: all deps configure build programs demo-programs test demo install bench sanitize clean
+.PHONY: all deps configure build programs demo-programs test demo install uninstall bench sanitize clean
 
 all: build
 
@@ -39,6 +39,10 @@ demo: deps demo-programs
 # As root into /usr or /usr/local this also runs ldconfig (cmake/install.cmake).
 install: programs
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+# What `make install` with the same PREFIX put in place.
+uninstall: programs
+	./scripts/uninstall.sh $(BUILD_DIR) $(PREFIX)
 
 # The SDK against the kernel's real UVC driver, in a virtual machine (tests/kernel/run.sh).
 .PHONY: test-kernel

@@ -16,7 +16,7 @@ count=$("$oxcam" --json list | grep -c '"index"')
 for ((i = 0; i < count; i++)); do
   step "$oxcam" info "$i"
   step "$oxcam" formats "$i"
-  step "$oxcam" capture "$i" --count 10 -o "$out/camera$i.png"
+  step "$oxcam" capture "$i" --skip 9 -o "$out/camera$i.png"
 done
 
 side_by_side() {  # left.png right.png result.png
@@ -32,9 +32,9 @@ side_by_side() {  # left.png right.png result.png
 before_after() {  # index, name, control commands one a line
   printf '\n\033[1m%s: before and after\033[0m\n' "$2"
   "$oxcam" shell <<EOF
-capture $1 --count 5 -o $out/$2-before.png
+capture $1 --skip 4 -o $out/$2-before.png
 $3
-capture $1 --count 5 -o $out/$2-after.png
+capture $1 --skip 4 -o $out/$2-after.png
 EOF
   side_by_side "$out/$2-before.png" "$out/$2-after.png" "$out/$2-before-after.png"
   echo "Wrote $out/$2-before-after.png"

@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   netpbm
   pybind11-dev python3-dev python3-numpy python3-matplotlib python3-pytest
+  python3-build python3-setuptools python3-venv python3-wheel
   libimgui-dev libsdl2-dev xvfb xauth
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   gstreamer1.0-plugins-base-apps

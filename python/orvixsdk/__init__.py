@@ -8,7 +8,7 @@ import shutil
 import tempfile
 
 from ._orvixsdk import *  # noqa: F401,F403
-from ._orvixsdk import SDK_VERSION, _shutdown, set_log_file
+from ._orvixsdk import SDK_VERSION, Camera, _shutdown, set_log_file
 
 __version__ = SDK_VERSION
 
@@ -20,6 +20,23 @@ def _follow_a_private_log():
     set_log_file(folder)
     atexit.register(shutil.rmtree, folder, ignore_errors=True)
 
+
+
+def _frames(self, count=None, timeout=1000):
+    """Stream and yield each frame as get_image gives it (a new array each), `count` of them or
+    until the loop ends; `timeout` is the wait for each frame in milliseconds. The stream starts
+    here and stops when the loop ends, however it ends."""
+    self.start_streaming()
+    try:
+        taken = 0
+        while count is None or taken < count:
+            yield self.get_image(timeout=timeout)
+            taken += 1
+    finally:
+        self.stop_streaming()
+
+
+Camera.frames = _frames
 
 _follow_a_private_log()
 # Stops the device watch while the interpreter can still take its calls.

@@ -1,6 +1,6 @@
 # Types of the orvixsdk package, for editors and type checkers.
 import enum
-from typing import Callable, ClassVar, Iterator, Optional, Union
+from typing import Callable, ClassVar, Iterator, Optional, Union, overload
 
 import numpy as np
 import numpy.typing as npt
@@ -13,13 +13,17 @@ class OrvixError(RuntimeError):
     result: int  # its result: -1, or a CaptureResult for the frame functions
     log: str  # the error lines the SDK logged during the call
 
+class CameraNotFoundError(OrvixError, IndexError): ...  # no camera at that index, serial number or path
+
+class OrvixFileNotFoundError(OrvixError, FileNotFoundError): ...  # the file a call was to read is not there
+
 class CaptureResult(enum.IntEnum):
     SUCCESS = 0
     NO_FRAME = -1
     DEVICE_BUSY = -2
     FAILED = -3
 
-class LogLevel(enum.Enum):
+class LogLevel(enum.IntEnum):
     TRACE = 0
     DEBUG = 1
     INFO = 2
@@ -28,24 +32,24 @@ class LogLevel(enum.Enum):
     CRITICAL = 5
     OFF = 6
 
-class InterfaceType(enum.Enum):
+class InterfaceType(enum.IntEnum):
     USB = 0
     MIPI_CSI2 = 1
     ETHERNET = 2
 
-class ProductType(enum.Enum):
+class ProductType(enum.IntEnum):
     UNKNOWN = 0
     GENERIC_UVC = 1
     OCS = 2
     OCI = 3
 
-class UsbSpeed(enum.Enum):
+class UsbSpeed(enum.IntEnum):
     LOW = 0
     FULL = 1
     HIGH = 2
     SUPER = 3
 
-class UvcProperty(enum.Enum):
+class UvcProperty(enum.IntEnum):
     BRIGHTNESS = 0
     CONTRAST = 1
     HUE = 2
@@ -64,7 +68,7 @@ class UvcProperty(enum.Enum):
     IRIS = 15
     FOCUS = 16
 
-class IspProperty(enum.Enum):
+class IspProperty(enum.IntEnum):
     BRIGHTNESS = 0
     CONTRAST = 1
     SATURATION = 2
@@ -91,29 +95,34 @@ class IspProperty(enum.Enum):
     EHDR_MINIMUM = 23
     EHDR_MAXIMUM = 24
 
-class ProfileFlag(enum.Enum):
+class ProfileFlag(enum.IntEnum):
     FLAG_0 = 0
     FLAG_1 = 1
     RESET = 2
 
-class McuType(enum.Enum):
+class McuType(enum.IntEnum):
     TYPE_0 = 0
     TYPE_1 = 1
     OTHER = 2
 
-class Fx3Target(enum.Enum):
+class Fx3Target(enum.IntEnum):
     RAM = 1
     I2C = 2
     SPI = 3
 
-class ImageFormat(enum.Enum):
+class ImageFormat(enum.IntEnum):
     NONE = 0
     YUY2 = 1
     UYVY = 2
     NV12 = 3
     MJPG = 4
 
-class DeviceEventKind(enum.Enum):
+class PixelLayout(enum.IntEnum):
+    RGB = 0
+    BGR = 1
+    BGRA = 2
+
+class DeviceEventKind(enum.IntEnum):
     ARRIVAL = 0
     REMOVAL = 1
 
@@ -164,7 +173,10 @@ Progress = Optional[Callable[[int], object]]
 class Camera:
     UVC_CONTROLS: ClassVar[list[str]]
     ISP_CONTROLS: ClassVar[list[str]]
+    @overload
     def __init__(self, index: int) -> None: ...
+    @overload
+    def __init__(self, *, serial: str) -> None: ...  # USB serial number or device path
     def __enter__(self) -> Camera: ...  # opens
     def __exit__(self, *exc: object) -> None: ...  # closes
     @property
@@ -179,6 +191,8 @@ class Camera:
     def name(self) -> str: ...
     @property
     def path(self) -> str: ...
+    @property
+    def serial_number(self) -> str: ...
     @property
     def is_orvix(self) -> bool: ...
     @property
@@ -204,6 +218,8 @@ class Camera:
     def start_streaming(self) -> None: ...
     def stop_streaming(self) -> None: ...
     def get_image(self, timeout: int = 1000, out: Optional[npt.NDArray[np.uint8]] = None) -> Frame: ...
+    # Starts the stream, yields count frames (None: until the loop ends), stops the stream; ms.
+    def frames(self, count: Optional[int] = None, timeout: int = 1000) -> Iterator[Frame]: ...
     def get_image_with_metadata(self, timeout: int = 1000,
                                 out: Optional[npt.NDArray[np.uint8]] = None) -> tuple[Frame, FrameMetadata]: ...
     def borrow_image(self, timeout: int = 1000, hold_timeout: int = 1000) -> BorrowedFrame: ...
@@ -268,6 +284,8 @@ def hello() -> None: ...
 def set_log_level(level: LogLevel) -> None: ...
 def set_log_file(folder: str) -> None: ...
 def discover() -> list[str]: ...
+def find_camera(serial_or_path: str) -> int: ...
+def convert_frame(frame: npt.ArrayLike, format: Format, layout: PixelLayout = ...) -> npt.NDArray[np.uint8]: ...
 def bootdata_header_from_file(path: str) -> dict: ...
 def decode_sensor_config(binary_path: str, json_path: str) -> None: ...
 def upgrade_fx3_firmware(target: Fx3Target, image_path: str, progress: Progress = None) -> None: ...

@@ -3,6 +3,8 @@
 
 #include <pybind11/pybind11.h>
 
+#include "int_enum.h"
+
 namespace orvixpy {
 
 namespace py = pybind11;
@@ -11,5 +13,6 @@ void BindTypes(py::module_& m);
 void BindLibrary(py::module_& m);
 void BindCamera(py::module_& m);
 void BindDeviceEvents(py::module_& m);
+void BindConversion(py::module_& m);
 
 }  // namespace orvixpy

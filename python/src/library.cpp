@@ -22,24 +22,30 @@ std::vector<std::string> Discover() {
   return names;
 }
 
+// The discovery index of the camera with this USB serial number or device path.
+int FindCamera(const std::string& serialOrPath) {
+  return CallSdk("OxFindCameraDevice", [&] { return OxFindCameraDevice(serialOrPath); },
+                 [](int index) { return index < 0; });
+}
+
 // The record of the version the file's first byte names.
 py::dict HeaderFromFile(const std::string& path) {
   char version = 0;
   std::ifstream(path, std::ios::binary).get(version);
   if (version == 2) {
     std::unique_ptr<OxHeaderV2> header;
-    Checked("OxGetBootdataHeaderV2FromFile", [&] { return OxGetBootdataHeaderV2FromFile(path, header); });
+    CheckedReading("OxGetBootdataHeaderV2FromFile", path, [&] { return OxGetBootdataHeaderV2FromFile(path, header); });
     return HeaderDict(*header);
   }
   std::unique_ptr<OxHeaderV3> header;
-  Checked("OxGetBootdataHeaderV3FromFile", [&] { return OxGetBootdataHeaderV3FromFile(path, header); });
+  CheckedReading("OxGetBootdataHeaderV3FromFile", path, [&] { return OxGetBootdataHeaderV3FromFile(path, header); });
   return HeaderDict(*header);
 }
 
 void UpgradeFx3(OX_FX3_FW_TARGET target, const std::string& path, py::object progress) {
   Progress report(std::move(progress));
   const auto callback = report.Function();
-  Checked("OxUpgradeFX3FW", [&] { return OxUpgradeFX3FW(target, path, callback); });
+  CheckedReading("OxUpgradeFX3FW", path, [&] { return OxUpgradeFX3FW(target, path, callback); });
   report.RaiseIfFailed();
 }
 
@@ -56,12 +62,15 @@ void BindLibrary(py::module_& m) {
       },
       py::arg("folder"), "Log into ozlog.log in `folder` (created when missing) besides the console");
   m.def("discover", &Discover, "The names of the cameras present, in index order");
+  m.def("find_camera", &FindCamera, py::arg("serial_or_path"),
+        "The index of the camera present whose USB serial number or device path this is (indices shift "
+        "as cameras come and go; a serial number stays with its camera)");
   m.def("bootdata_header_from_file", &HeaderFromFile, py::arg("path"),
         "The bootdata header of an image file as a dict");
   m.def(
       "decode_sensor_config",
       [](const std::string& binary, const std::string& json) {
-        Checked("OxDecodeSensorConfig", [&] { return OxDecodeSensorConfig(binary, json); });
+        CheckedReading("OxDecodeSensorConfig", binary, [&] { return OxDecodeSensorConfig(binary, json); });
       },
       py::arg("binary_path"), py::arg("json_path"));
   m.def("upgrade_fx3_firmware", &UpgradeFx3, py::arg("target"), py::arg("image_path"),

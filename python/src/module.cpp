@@ -7,6 +7,7 @@ PYBIND11_MODULE(_orvixsdk, m) {
   orvixpy::BindErrors(m);
   orvixpy::BindTypes(m);
   orvixpy::BindLibrary(m);
+  orvixpy::BindConversion(m);
   orvixpy::BindCamera(m);
   orvixpy::BindDeviceEvents(m);
 }

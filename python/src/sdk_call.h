@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
 
+#include "int_enum.h"
 #include "log_tail.h"
 #include "orvixsdk/orvixsdk.h"
 
@@ -22,15 +24,22 @@ namespace py = pybind11;
 // A failed SDK call: its function, its result and the error lines it logged.
 class SdkError : public std::runtime_error {
  public:
-  SdkError(const std::string& function, int result, const std::string& log);
+  // `capture`: the result is an OX_CAPTURE_RESULT, raised as a CaptureResult member.
+  SdkError(const std::string& function, int result, const std::string& log, bool capture = false);
   const std::string& Function() const { return function_; }
   int Result() const { return result_; }
+  bool IsCaptureResult() const { return capture_; }
   const std::string& Log() const { return log_; }
+  // The input file the call could not find; empty when it was there (or none was given).
+  const std::string& MissingFile() const { return missingFile_; }
+  void SetMissingFile(const std::string& path) { missingFile_ = path; }
 
  private:
   std::string function_;
   int result_;
   std::string log_;
+  bool capture_;
+  std::string missingFile_;
 };
 
 // Runs `call` without the GIL and gives its result; a result `failed` says is a failure raises.
@@ -47,7 +56,7 @@ auto CallSdk(const char* function, Call&& call, Failed&& failed) {
     if constexpr (std::is_arithmetic_v<decltype(result)> || std::is_enum_v<decltype(result)>) {
       code = static_cast<int>(result);
     }
-    throw SdkError(function, code, LogTail::ErrorsSince(mark));
+    throw SdkError(function, code, LogTail::ErrorsSince(mark), std::is_same_v<decltype(result), OX_CAPTURE_RESULT>);
   }
   return result;
 }
@@ -83,7 +92,20 @@ void CheckedWait(const char* function, uint16_t timeoutMs, Wait&& wait) {
     if (result != OX_CAPTURE_NO_FRAME || left <= slice || !waitedOut) break;
     if (PyErr_CheckSignals() != 0) throw py::error_already_set();
   }
-  if (result != OX_CAPTURE_SUCCESS) throw SdkError(function, result, LogTail::ErrorsSince(mark));
+  if (result != OX_CAPTURE_SUCCESS) throw SdkError(function, result, LogTail::ErrorsSince(mark), true);
+}
+
+// Checked for a call that reads the file at `path`: when it fails and the file is not there, the
+// error is a FileNotFoundError too.
+template <class Call>
+void CheckedReading(const char* function, const std::string& path, Call&& call) {
+  try {
+    Checked(function, std::forward<Call>(call));
+  } catch (SdkError& e) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) e.SetMissingFile(path);
+    throw;
+  }
 }
 
 // Registers orvixsdk.OrvixError and its translation from SdkError.

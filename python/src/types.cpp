@@ -4,6 +4,7 @@
 #include <string>
 
 #include "bindings.h"
+#include "int_enum.h"
 #include "orvixsdk/orvixsdk.h"
 
 namespace orvixpy {
@@ -14,98 +15,54 @@ std::string FormatName(OX_IMAGE_FORMAT format) {
 }
 
 void BindEnums(py::module_& m) {
-  py::enum_<OX_CAPTURE_RESULT>(m, "CaptureResult", py::arithmetic())
-      .value("SUCCESS", OX_CAPTURE_SUCCESS)
-      .value("NO_FRAME", OX_CAPTURE_NO_FRAME)
-      .value("DEVICE_BUSY", OX_CAPTURE_DEVICE_BUSY)
-      .value("FAILED", OX_CAPTURE_FAILED);
-  py::enum_<OX_LOG_LEVEL>(m, "LogLevel")
-      .value("TRACE", OX_LOG_TRACE)
-      .value("DEBUG", OX_LOG_DEBUG)
-      .value("INFO", OX_LOG_INFO)
-      .value("WARN", OX_LOG_WARN)
-      .value("ERROR", OX_LOG_ERROR)
-      .value("CRITICAL", OX_LOG_CRITICAL)
-      .value("OFF", OX_LOG_OFF);
-  py::enum_<OX_CAMERA_INTERFACE_TYPE>(m, "InterfaceType")
-      .value("USB", USB)
-      .value("MIPI_CSI2", MIPI_CSI2)
-      .value("ETHERNET", ETHERNET);
-  py::enum_<OX_CAMERA_PRODUCT_TYPE>(m, "ProductType")
-      .value("UNKNOWN", OX_PRODUCT_UNKNOWN)
-      .value("GENERIC_UVC", OX_PRODUCT_GENERIC_UVC)
-      .value("OCS", OX_PRODUCT_OCS)
-      .value("OCI", OX_PRODUCT_OCI);
-  py::enum_<OX_USB_DEVICE_SPEED>(m, "UsbSpeed")
-      .value("LOW", OX_USB_LOW_SPEED)
-      .value("FULL", OX_USB_FULL_SPEED)
-      .value("HIGH", OX_USB_HIGH_SPEED)
-      .value("SUPER", OX_USB_SUPER_SPEED);
-  py::enum_<OX_UVC_IMAGE_PROPERTIES>(m, "UvcProperty")
-      .value("BRIGHTNESS", OX_UVC_BRIGHTNESS)
-      .value("CONTRAST", OX_UVC_CONTRAST)
-      .value("HUE", OX_UVC_HUE)
-      .value("SATURATION", OX_UVC_SATURATION)
-      .value("SHARPNESS", OX_UVC_SHARPNESS)
-      .value("GAMMA", OX_UVC_GAMMA)
-      .value("COLOR_ENABLE", OX_UVC_COLOR_ENABLE)
-      .value("WHITE_BALANCE", OX_UVC_WHITE_BALANCE)
-      .value("BACKLIGHT_COMPENSATION", OX_UVC_BACKLIGHT_COMPENSATION)
-      .value("GAIN", OX_UVC_GAIN)
-      .value("PAN", OX_UVC_PAN)
-      .value("TILT", OX_UVC_TILT)
-      .value("ROLL", OX_UVC_ROLL)
-      .value("ZOOM", OX_UVC_ZOOM)
-      .value("EXPOSURE", OX_UVC_EXPOSURE)
-      .value("IRIS", OX_UVC_IRIS)
-      .value("FOCUS", OX_UVC_FOCUS);
-  py::enum_<OX_ISP_IMAGE_PROPERTIES>(m, "IspProperty")
-      .value("BRIGHTNESS", OX_ISP_BRIGHTNESS)
-      .value("CONTRAST", OX_ISP_CONTRAST)
-      .value("SATURATION", OX_ISP_SATURATION)
-      .value("WHITE_BALANCE_MODE", OX_ISP_WHITE_BALANCE_MODE)
-      .value("WHITE_BALANCE_TEMPERATURE", OX_ISP_WHITE_BALANCE_TEMPERATURE)
-      .value("EXPOSURE_MODE", OX_ISP_EXPOSURE_MODE)
-      .value("EXPOSURE_TIME", OX_ISP_EXPOSURE_TIME)
-      .value("EXPOSURE_MIN_TIME", OX_ISP_EXPOSURE_MIN_TIME)
-      .value("EXPOSURE_MAX_TIME", OX_ISP_EXPOSURE_MAX_TIME)
-      .value("GAIN", OX_ISP_GAIN)
-      .value("GAMMA", OX_ISP_GAMMA)
-      .value("SHARPNESS", OX_ISP_SHARPNESS)
-      .value("BACKLIGHT_COMPENSATION", OX_ISP_BACKLIGHT_COMPENSATION)
-      .value("SPECIAL_EFFECT", OX_ISP_SPECIAL_EFFECT)
-      .value("DENOISE", OX_ISP_DENOISE)
-      .value("FLIP", OX_ISP_FLIP)
-      .value("PAN", OX_ISP_PAN)
-      .value("TILT", OX_ISP_TILT)
-      .value("ZOOM", OX_ISP_ZOOM)
-      .value("FLICK", OX_ISP_FLICK)
-      .value("JPEG_QUALITY", OX_ISP_JPEG_QUALITY)
-      .value("RESERVED_21", OX_ISP_RESERVED_21)
-      .value("EHDR_MODE", OX_ISP_EHDR_MODE)
-      .value("EHDR_MINIMUM", OX_ISP_EHDR_MINIMUM)
-      .value("EHDR_MAXIMUM", OX_ISP_EHDR_MAXIMUM);
-  py::enum_<OX_OSP_PROFILE_FLAG>(m, "ProfileFlag")
-      .value("FLAG_0", OX_OSP_PROFILE_FLAG_0)
-      .value("FLAG_1", OX_OSP_PROFILE_FLAG_1)
-      .value("RESET", OX_OSP_PROFILE_FLAG_RESET);
-  py::enum_<OX_MCU_TYPE>(m, "McuType")
-      .value("TYPE_0", OX_MCU_TYPE_0)
-      .value("TYPE_1", OX_MCU_TYPE_1)
-      .value("OTHER", OX_MCU_TYPE_OTHER);
-  py::enum_<OX_FX3_FW_TARGET>(m, "Fx3Target")
-      .value("RAM", OX_FX3_TARGET_RAM)
-      .value("I2C", OX_FX3_TARGET_I2C)
-      .value("SPI", OX_FX3_TARGET_SPI);
-  py::enum_<OX_IMAGE_FORMAT>(m, "ImageFormat")
-      .value("NONE", OX_FORMAT_NONE)
-      .value("YUY2", OX_FORMAT_YUY2)
-      .value("UYVY", OX_FORMAT_UYVY)
-      .value("NV12", OX_FORMAT_NV12)
-      .value("MJPG", OX_FORMAT_MJPG);
-  py::enum_<OX_DEVICE_EVENT>(m, "DeviceEventKind")
-      .value("ARRIVAL", OX_DEVICE_ARRIVAL)
-      .value("REMOVAL", OX_DEVICE_REMOVAL);
+  MakeIntEnum<OX_CAPTURE_RESULT>(m, "CaptureResult", "What a frame call answered: SUCCESS (0) or why no frame came",
+                  {{"SUCCESS", OX_CAPTURE_SUCCESS}, {"NO_FRAME", OX_CAPTURE_NO_FRAME},
+                   {"DEVICE_BUSY", OX_CAPTURE_DEVICE_BUSY}, {"FAILED", OX_CAPTURE_FAILED}});
+  MakeIntEnum<OX_LOG_LEVEL>(m, "LogLevel", "The SDK log levels, TRACE (0) to OFF (6)",
+                  {{"TRACE", OX_LOG_TRACE}, {"DEBUG", OX_LOG_DEBUG}, {"INFO", OX_LOG_INFO}, {"WARN", OX_LOG_WARN},
+                   {"ERROR", OX_LOG_ERROR}, {"CRITICAL", OX_LOG_CRITICAL}, {"OFF", OX_LOG_OFF}});
+  MakeIntEnum<OX_CAMERA_INTERFACE_TYPE>(m, "InterfaceType", "How a camera is attached",
+                  {{"USB", USB}, {"MIPI_CSI2", MIPI_CSI2}, {"ETHERNET", ETHERNET}});
+  MakeIntEnum<OX_CAMERA_PRODUCT_TYPE>(m, "ProductType", "A camera's family: OCI (PAXI), OCS (PAXS) or a plain UVC camera",
+                  {{"UNKNOWN", OX_PRODUCT_UNKNOWN}, {"GENERIC_UVC", OX_PRODUCT_GENERIC_UVC}, {"OCS", OX_PRODUCT_OCS},
+                   {"OCI", OX_PRODUCT_OCI}});
+  MakeIntEnum<OX_USB_DEVICE_SPEED>(m, "UsbSpeed", "The USB connection speed",
+                  {{"LOW", OX_USB_LOW_SPEED}, {"FULL", OX_USB_FULL_SPEED}, {"HIGH", OX_USB_HIGH_SPEED},
+                   {"SUPER", OX_USB_SUPER_SPEED}});
+  MakeIntEnum<OX_UVC_IMAGE_PROPERTIES>(m, "UvcProperty", "The standard UVC controls",
+                  {{"BRIGHTNESS", OX_UVC_BRIGHTNESS}, {"CONTRAST", OX_UVC_CONTRAST}, {"HUE", OX_UVC_HUE},
+                   {"SATURATION", OX_UVC_SATURATION}, {"SHARPNESS", OX_UVC_SHARPNESS}, {"GAMMA", OX_UVC_GAMMA},
+                   {"COLOR_ENABLE", OX_UVC_COLOR_ENABLE}, {"WHITE_BALANCE", OX_UVC_WHITE_BALANCE},
+                   {"BACKLIGHT_COMPENSATION", OX_UVC_BACKLIGHT_COMPENSATION}, {"GAIN", OX_UVC_GAIN},
+                   {"PAN", OX_UVC_PAN}, {"TILT", OX_UVC_TILT}, {"ROLL", OX_UVC_ROLL}, {"ZOOM", OX_UVC_ZOOM},
+                   {"EXPOSURE", OX_UVC_EXPOSURE}, {"IRIS", OX_UVC_IRIS}, {"FOCUS", OX_UVC_FOCUS}});
+  MakeIntEnum<OX_ISP_IMAGE_PROPERTIES>(m, "IspProperty", "The ISP properties of PAXI and PAXS cameras",
+                  {{"BRIGHTNESS", OX_ISP_BRIGHTNESS}, {"CONTRAST", OX_ISP_CONTRAST},
+                   {"SATURATION", OX_ISP_SATURATION}, {"WHITE_BALANCE_MODE", OX_ISP_WHITE_BALANCE_MODE},
+                   {"WHITE_BALANCE_TEMPERATURE", OX_ISP_WHITE_BALANCE_TEMPERATURE},
+                   {"EXPOSURE_MODE", OX_ISP_EXPOSURE_MODE}, {"EXPOSURE_TIME", OX_ISP_EXPOSURE_TIME},
+                   {"EXPOSURE_MIN_TIME", OX_ISP_EXPOSURE_MIN_TIME}, {"EXPOSURE_MAX_TIME", OX_ISP_EXPOSURE_MAX_TIME},
+                   {"GAIN", OX_ISP_GAIN}, {"GAMMA", OX_ISP_GAMMA}, {"SHARPNESS", OX_ISP_SHARPNESS},
+                   {"BACKLIGHT_COMPENSATION", OX_ISP_BACKLIGHT_COMPENSATION},
+                   {"SPECIAL_EFFECT", OX_ISP_SPECIAL_EFFECT}, {"DENOISE", OX_ISP_DENOISE}, {"FLIP", OX_ISP_FLIP},
+                   {"PAN", OX_ISP_PAN}, {"TILT", OX_ISP_TILT}, {"ZOOM", OX_ISP_ZOOM}, {"FLICK", OX_ISP_FLICK},
+                   {"JPEG_QUALITY", OX_ISP_JPEG_QUALITY}, {"RESERVED_21", OX_ISP_RESERVED_21},
+                   {"EHDR_MODE", OX_ISP_EHDR_MODE}, {"EHDR_MINIMUM", OX_ISP_EHDR_MINIMUM},
+                   {"EHDR_MAXIMUM", OX_ISP_EHDR_MAXIMUM}});
+  MakeIntEnum<OX_OSP_PROFILE_FLAG>(m, "ProfileFlag", "The on-camera profile flag",
+                  {{"FLAG_0", OX_OSP_PROFILE_FLAG_0}, {"FLAG_1", OX_OSP_PROFILE_FLAG_1},
+                   {"RESET", OX_OSP_PROFILE_FLAG_RESET}});
+  MakeIntEnum<OX_MCU_TYPE>(m, "McuType", "The PAXS camera's micro-controller",
+                  {{"TYPE_0", OX_MCU_TYPE_0}, {"TYPE_1", OX_MCU_TYPE_1}, {"OTHER", OX_MCU_TYPE_OTHER}});
+  MakeIntEnum<OX_FX3_FW_TARGET>(m, "Fx3Target", "Where an FX3 download goes: RAM, I2C EEPROM or SPI flash",
+                  {{"RAM", OX_FX3_TARGET_RAM}, {"I2C", OX_FX3_TARGET_I2C}, {"SPI", OX_FX3_TARGET_SPI}});
+  MakeIntEnum<OX_IMAGE_FORMAT>(m, "ImageFormat", "A capture format's pixel format",
+                  {{"NONE", OX_FORMAT_NONE}, {"YUY2", OX_FORMAT_YUY2}, {"UYVY", OX_FORMAT_UYVY},
+                   {"NV12", OX_FORMAT_NV12}, {"MJPG", OX_FORMAT_MJPG}});
+  MakeIntEnum<OX_PIXEL_LAYOUT>(m, "PixelLayout", "What convert_frame gives: RGB, BGR (OpenCV's order) or BGRA",
+                  {{"RGB", OX_PIXELS_RGB}, {"BGR", OX_PIXELS_BGR}, {"BGRA", OX_PIXELS_BGRA}});
+  MakeIntEnum<OX_DEVICE_EVENT>(m, "DeviceEventKind", "A camera arriving or leaving",
+                  {{"ARRIVAL", OX_DEVICE_ARRIVAL}, {"REMOVAL", OX_DEVICE_REMOVAL}});
 }
 
 void BindRecords(py::module_& m) {

@@ -55,6 +55,14 @@ int OxGetDevicePath(std::shared_ptr<OxCamera> camera, std::string& path) {
   return orvix::entry::Information(__func__, camera, [&](const CameraDeviceInfo& info) { path = info.path; });
 }
 
+int OxFindCameraDevice(const std::string& serialOrPath) {
+  return orvix::entry::Guard(__func__, -1, [&] { return CameraManager().FindCameraDevice(serialOrPath); });
+}
+
+int OxGetDeviceSerialNumber(std::shared_ptr<OxCamera> camera, std::string& serial) {
+  return orvix::entry::Information(__func__, camera, [&](const CameraDeviceInfo& info) { serial = info.serialNumber; });
+}
+
 int OxGetDeviceInterfaceType(std::shared_ptr<OxCamera> camera, OX_CAMERA_INTERFACE_TYPE& type) {
   return orvix::entry::Information(__func__, camera, [&](const CameraDeviceInfo& info) { type = info.interfaceType; });
 }

@@ -1,5 +1,6 @@
-// The exported frame functions beyond OxGetImage: metadata and frames read in place.
+// The exported frame functions beyond OxGetImage: metadata, frames read in place, colour pixels.
 #include "camera/entry_patterns.h"
+#include "common/frame_conversion.h"
 #include "orvixsdk/orvixsdk.h"
 
 namespace {
@@ -33,4 +34,10 @@ OX_CAPTURE_RESULT OxBorrowImage(std::shared_ptr<OxCamera> camera, OxBorrowedFram
 
 int OxReturnImage(std::shared_ptr<OxCamera> camera, const OxBorrowedFrame& frame) {
   return OX_FEATURE(OxGenericCamera, ReturnImage(frame.token));
+}
+
+int OxConvertFrame(const uint8_t* frame, int size, const OxFormat& format, OX_PIXEL_LAYOUT layout, uint8_t* out) {
+  return orvix::entry::Guard(__func__, -1, [&] {
+    return size < 0 ? -1 : orvix::ConvertFrame(frame, static_cast<size_t>(size), format, layout, out);
+  });
 }

@@ -10,7 +10,13 @@
 
 OxPlatformCameraManager::OxPlatformCameraManager() {
   const std::string path = orvix::FindConfigFile("OxConfig");
-  if (!path.empty() && orvix::ReadConfigFile(path, config_) != 0) config_.clear();
+  if (path.empty()) {
+    // Said once, in words a user acts on: without the file no camera is of an own family.
+    OX_ERROR("Without OxConfig.conf every camera is listed as a plain UVC camera: set ORVIXSDK_CONFIG_PATH to "
+             "the folder that holds it");
+  } else if (orvix::ReadConfigFile(path, config_) != 0) {
+    config_.clear();
+  }
   list_ = std::make_unique<ClassifiedCameraList>(CurrentBackend().CreateCameraList(), config_);
 }
 
@@ -27,6 +33,18 @@ std::vector<std::string> OxPlatformCameraManager::DiscoverCameraDevices() {
   names.reserve(devices_.size());
   for (const auto& device : devices_) names.push_back(DiscoveryName(device));
   return names;
+}
+
+int OxPlatformCameraManager::FindCameraDevice(const std::string& serialOrPath) {
+  std::lock_guard lock(mutex_);
+  list_->Enumerate(devices_);
+  if (!serialOrPath.empty()) {
+    for (size_t i = 0; i < devices_.size(); ++i) {
+      if (devices_[i].serialNumber == serialOrPath || devices_[i].path == serialOrPath) return static_cast<int>(i);
+    }
+  }
+  OX_ERROR("No camera with the serial number or path: {}", serialOrPath);
+  return -1;
 }
 
 std::shared_ptr<OxCamera> OxPlatformCameraManager::InitialCameraDevice(int index) {

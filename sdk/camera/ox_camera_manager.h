@@ -16,6 +16,9 @@ class OxCameraManager {
   virtual ~OxCameraManager() = default;
   virtual std::shared_ptr<OxCamera> InitialCameraDevice(int index) = 0;
   virtual std::vector<std::string> DiscoverCameraDevices() = 0;
+  // The discovery index of the camera whose USB serial number or device path is `serialOrPath`;
+  // -1 when no camera present has it.
+  virtual int FindCameraDevice(const std::string& serialOrPath) = 0;
 };
 
 // The manager over whichever backend this process runs on.
@@ -24,6 +27,7 @@ class OxPlatformCameraManager : public OxCameraManager {
   OxPlatformCameraManager();
   std::shared_ptr<OxCamera> InitialCameraDevice(int index) override;
   std::vector<std::string> DiscoverCameraDevices() override;
+  int FindCameraDevice(const std::string& serialOrPath) override;
 
  private:
   // The records of the devices present now: those of the last enumeration while the list says

@@ -123,6 +123,16 @@ int OxGenericCamera::GetUVCImageProcessingRange(OX_UVC_IMAGE_PROPERTIES prop, lo
 int OxGenericCamera::SetUVCImageProcessing(OX_UVC_IMAGE_PROPERTIES prop, long value, int flag) {
   if (const auto control = Control()) {
     const auto address = AddressOf(prop);
+    // A manual value the camera's range does not hold is refused here, alike on every backend:
+    // a driver would otherwise clamp or round it where the device itself answers an error.
+    long min = 0, max = 0, step = 0, def = 0, caps = 0;
+    const long range = address.cameraControl ? control->GetCameraControlRange(address.number, min, max, step, def, caps)
+                                             : control->GetProcAmpRange(address.number, min, max, step, def, caps);
+    if (flag == 0 && range >= 0 && (value < min || value > max || (step > 0 && (value - min) % step != 0))) {
+      OX_ERROR("SetUVCImageProcessing: value {} of PropID {} is outside the range {}..{} step {}", value,
+               static_cast<int>(prop), min, max, step);
+      return -1;
+    }
     const long flags = flag != 0 ? kControlFlagsAuto : kControlFlagsManual;
     const long result = address.cameraControl ? control->SetCameraControlProperty(address.number, value, flags)
                                               : control->SetProcAmpProperty(address.number, value, flags);

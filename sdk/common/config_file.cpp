@@ -26,18 +26,23 @@ constexpr const char* kSeparator = "\\";
 constexpr const char* kInstallFolder = "C:\\Program Files\\orvixsdk\\bin";
 
 // Installed programs and the library share the installation folder: nothing to add.
-std::string InstalledDataFolder() { return ""; }
+std::string DataFolderBesideLibrary() { return ""; }
 #else
 constexpr const char* kSeparator = "/";
 constexpr const char* kInstallFolder = ORVIXSDK_INSTALL_DATADIR;
 
 // The installed configuration beside the library, wherever the library was installed: a prefix
-// chosen at install time differs from the one the build was configured for.
-std::string InstalledDataFolder() {
-  const std::string library = ModulePathOf(reinterpret_cast<const void*>(&InstalledDataFolder));
+// chosen at install time differs from the one the build was configured for. The library of a
+// build tree, wherever its program was started, reads the configuration of its source tree.
+std::string DataFolderBesideLibrary() {
+  const std::string library = ModulePathOf(reinterpret_cast<const void*>(&DataFolderBesideLibrary));
   const size_t slash = library.find_last_of('/');
   if (slash == std::string::npos) return "";
-  return library.substr(0, slash) + "/" + ORVIXSDK_LIB_TO_DATADIR;
+  const std::string folder = library.substr(0, slash);
+  const BuildTreeFolders tree = BuildTree();
+  std::error_code ec;
+  if (!tree.library.empty() && fs::equivalent(folder, tree.library, ec)) return tree.config;
+  return folder + "/" + ORVIXSDK_LIB_TO_DATADIR;
 }
 #endif
 
@@ -48,7 +53,7 @@ std::vector<std::string> Candidates(const std::string& file) {
   list.push_back("config" + relative);
   list.push_back(ExecutableFolder() + relative);
   list.push_back(file);
-  if (const std::string installed = InstalledDataFolder(); !installed.empty()) list.push_back(installed + relative);
+  if (const std::string beside = DataFolderBesideLibrary(); !beside.empty()) list.push_back(beside + relative);
   list.push_back(kInstallFolder + relative);
   return list;
 }

@@ -21,4 +21,13 @@ void* LoadModule(const std::string& path, std::string& problem);
 void* ModuleSymbol(void* module, const char* name);
 void UnloadModule(void* module);
 
+// Where the shared library was built and the configuration its build tree uses: a library still
+// in its build folder reads the source tree's configuration, as an installed one reads the
+// configuration installed beside it. Both empty for the static core. Compiled per target.
+struct BuildTreeFolders {
+  std::string library;
+  std::string config;
+};
+BuildTreeFolders BuildTree();
+
 }  // namespace orvix

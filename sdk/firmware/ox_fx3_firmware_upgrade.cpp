@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <iostream>
 #include <mutex>
 #include <vector>
 
@@ -65,11 +64,11 @@ std::unique_ptr<Fx3BootDevice> OxFX3FirmwareUpgrade::FindDevice(OX_FX3_FW_TARGET
       return nullptr;
     }
     const int count = bus->DeviceCount();
-    std::cout << "usbDevice->DeviceCount(): " << count << std::endl;
+    OX_INFO("usbDevice->DeviceCount(): {}", count);
     for (int i = 0; i < count; ++i) {
       auto device = bus->Open(i);
       if (!device) {
-        std::cout << "usbDevice->Open(" << i << "): " << std::endl;
+        OX_INFO("usbDevice->Open({}): ", i);
         continue;
       }
       if (device->VendorId() != kCypressVendorId) {

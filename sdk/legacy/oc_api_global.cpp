@@ -98,7 +98,6 @@ int OcGetOrvixSDKVersion(char* version9) {
                              std::to_string(kSdkVersion[2]) + "." + std::to_string(kSdkVersion[3]);
     std::snprintf(version9, kSdkVersionBytes, "%s", text.c_str());
   } catch (const std::exception& e) {
-    std::printf("%s\n", e.what());
     OZ_ERROR("GetOrvixSDKVersion... FAIL\n%s", e.what());
   }
   return 0;

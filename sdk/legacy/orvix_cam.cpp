@@ -1,5 +1,4 @@
 #include <climits>
-#include <cstdio>
 #include <cwchar>
 #include <exception>
 
@@ -99,8 +98,8 @@ int OrvixCam::Open(int index) try {
   }
 
   if (s.camera->Open() != 0) {
-    std::printf("info: Function: %s, %s failed, Error code: 0x%.2x \n", "InitVideoDevice", "Activating video device",
-                0xFFFFFFFFu);
+    OZ_ERROR("info: Function: %s, %s failed, Error code: 0x%.2x", "InitVideoDevice", "Activating video device",
+             0xFFFFFFFFu);
     OZ_ERROR("ActivateObject Error!");
     s.camera.reset();
     return -1;
@@ -224,7 +223,6 @@ int OrvixCam::GetRawImageCapture(unsigned char* buffer, int* size, unsigned shor
   if (!s.requestPending) {
     const int started = s.camera->StartStreaming();
     if (started != 0) {
-      std::printf("ReadSample Fail!\n");
       OZ_ERROR("ReadSample Fail!");
       return started;
     }

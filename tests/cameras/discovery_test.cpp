@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "camera/ox_camera_manager.h"
+#include "common/config_file.h"
 #include "emulated_cameras.h"
 #include "log_capture.h"
 #include "platform/device_record.h"
@@ -100,6 +101,49 @@ TEST_F(Discovery, EveryCallAnswersAsAFreshEnumeration) {
   expectFresh("PAXI back after its re-enumeration");
   camemu::World::SetCurrent(camemu::World::Load("uvc,paxi"));
   expectFresh("another set of cameras");
+}
+
+TEST_F(Discovery, FindsACameraBySerialNumberOrPathWhereverItsIndexMoves) {
+  std::vector<std::string> serials;
+  std::vector<std::string> paths;
+  for (int i = 0; i < 3; ++i) {
+    std::string serial, path;
+    ASSERT_EQ(OxGetDeviceSerialNumber(Camera(i, false), serial), 0);
+    ASSERT_EQ(OxGetDevicePath(Camera(i, false), path), 0);
+    EXPECT_EQ(OxFindCameraDevice(path), i);
+    if (!serial.empty()) {
+      EXPECT_EQ(OxFindCameraDevice(serial), i);
+    }
+    serials.push_back(serial);
+    paths.push_back(path);
+  }
+  EXPECT_EQ(serials[kPaxi].substr(serials[kPaxi].size() - 5), "A1B2C");  // the discovery name's suffix
+  Device(kPaxi).SetUnplugged(true);
+  EXPECT_EQ(OxFindCameraDevice(serials[kPaxs]), 0);
+  for (const std::string& absent : {serials[kPaxi], std::string("A1B2C"), std::string()}) {
+    LogCapture log;
+    EXPECT_EQ(OxFindCameraDevice(absent), -1);
+    EXPECT_TRUE(log.Contains("No camera with the serial number or path: " + absent));
+  }
+  std::string serial = "stale";
+  EXPECT_EQ(OxGetDeviceSerialNumber(nullptr, serial), -1);
+}
+
+TEST_F(Discovery, WithoutTheConfigurationEveryCameraIsPlainAndTheLogSaysWhy) {
+  const std::string folder = testing::TempDir() + "no-config";  // holds no OxConfig.conf
+  ::setenv("ORVIXSDK_CONFIG_PATH", folder.c_str(), 1);
+  if (!orvix::FindConfigFile("OxConfig").empty()) GTEST_SKIP() << "an installed OxConfig.conf is in the search path";
+  LogCapture log;
+  OxPlatformCameraManager manager;
+  ::setenv("ORVIXSDK_CONFIG_PATH", ORVIXSDK_SOURCE_DIR "/config", 1);
+  EXPECT_TRUE(log.Contains("Without OxConfig.conf every camera is listed as a plain UVC camera: set "
+                           "ORVIXSDK_CONFIG_PATH to the folder that holds it"));
+  manager.DiscoverCameraDevices();
+  auto camera = manager.InitialCameraDevice(kPaxi);
+  ASSERT_TRUE(camera);
+  OX_CAMERA_PRODUCT_TYPE type{};
+  ASSERT_EQ(OxGetDeviceProductType(camera, type), 0);
+  EXPECT_EQ(type, OX_PRODUCT_GENERIC_UVC);
 }
 
 TEST(DiscoveryRules, NamingAndProductRule) {

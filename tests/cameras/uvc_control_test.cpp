@@ -7,6 +7,7 @@
 #include "platform/platform_camera_list.h"
 #include "emulated_cameras.h"
 #include "log_capture.h"
+#include "uvc_range_cases.h"
 
 namespace {
 
@@ -45,6 +46,22 @@ TEST_F(UvcControls, ValuesAndFlagsReachTheDevice) {
   EXPECT_NE(DeviceValue(u::kCameraTerminalId, u::kCtAeMode, 1), u::kAeManual);
   ASSERT_EQ(OxGetUVCImageProcessing(camera, OX_UVC_EXPOSURE, value, flag), 0);
   EXPECT_EQ(flag, 1);
+}
+
+TEST_F(UvcControls, ValuesOutsideTheReportedRangeAreRefused) {
+  for (int index : {kPaxi, kPaxs, kUvc}) EXPECT_EQ(uvc_range::CheckRefusals(Camera(index)), "") << index;
+  // The cases of the report that found them: brightness 1000, exposure 5 (32 s), hue -45.
+  auto camera = Camera(kUvc);
+  for (const auto& [prop, value] : {std::pair{OX_UVC_BRIGHTNESS, 1000L}, std::pair{OX_UVC_EXPOSURE, 5L}}) {
+    LogCapture log;
+    EXPECT_EQ(OxSetUVCImageProcessing(camera, prop, value, 0), -1);
+    EXPECT_TRUE(log.Contains("SetUVCImageProcessing: value " + std::to_string(value) + " of PropID " +
+                             std::to_string(prop) + " is outside the range "));
+  }
+  long min = 0, max = 0, step = 0, def = 0;
+  ASSERT_EQ(OxGetUVCImageProcessingRange(camera, OX_UVC_BRIGHTNESS, min, max, step, def), 0);
+  EXPECT_EQ(OxSetUVCImageProcessing(camera, OX_UVC_BRIGHTNESS, min, 0), 0);  // the ends are values
+  EXPECT_EQ(OxSetUVCImageProcessing(camera, OX_UVC_EXPOSURE, 5, 1), 0);      // automatic mode ignores the value
 }
 
 TEST_F(UvcControls, MissingControlsAndClosedCamerasFail) {

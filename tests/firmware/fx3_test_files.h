@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "camemu/world.h"
+#include "log_capture.h"
 #include "orvixsdk/orvixsdk.h"
 #include "temp_file.h"
 
@@ -28,11 +29,11 @@ inline Bytes ReadBytes(const std::string& path) {
   return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
-// OxUpgradeFX3FW, with what it wrote to standard output (the device search's lines) in `out`.
-inline int UpgradeFx3(int target, const std::string& path, const std::function<void(int)>& progress, std::string& out) {
-  testing::internal::CaptureStdout();
+// OxUpgradeFX3FW, with what it logged (the device search's lines among it) in `log`.
+inline int UpgradeFx3(int target, const std::string& path, const std::function<void(int)>& progress, std::string& log) {
+  const LogCapture capture;
   const int result = OxUpgradeFX3FW(static_cast<OX_FX3_FW_TARGET>(target), path, progress);
-  out = testing::internal::GetCapturedStdout();
+  log = capture.Text();
   return result;
 }
 

@@ -24,19 +24,19 @@ class Fx3Upgrade : public FamilyTest {
     OxClose(camera);
     if (wait) camemu::device_clock::Advance(camemu::DeviceTiming{}.reenumerate);
   }
-  // The result, the progress values and the stdout lines of one upgrade.
+  // The result, the progress values and the log lines of one upgrade.
   int Upgrade(int target, const std::string& path, std::vector<int>* progress = nullptr) {
     std::function<void(int)> callback;
     if (progress) callback = [progress](int v) { progress->push_back(v); };
-    return UpgradeFx3(target, path, callback, stdout_);
+    return UpgradeFx3(target, path, callback, searchLog_);
   }
   size_t SearchAttempts() const {
     size_t n = 0;
-    for (size_t at = 0; (at = stdout_.find("usbDevice->DeviceCount(): ", at)) != std::string::npos; ++at) ++n;
+    for (size_t at = 0; (at = searchLog_.find("usbDevice->DeviceCount(): ", at)) != std::string::npos; ++at) ++n;
     return n;
   }
 
-  std::string stdout_;
+  std::string searchLog_;
 };
 
 TEST_F(Fx3Upgrade, FlashProgrammerThenSpiThenTheNewFirmware) {
@@ -47,7 +47,7 @@ TEST_F(Fx3Upgrade, FlashProgrammerThenSpiThenTheNewFirmware) {
   std::vector<int> progress;
   ASSERT_EQ(Upgrade(OX_FX3_TARGET_RAM, kFlashProgrammerImage, &progress), 0);
   EXPECT_EQ(SearchAttempts(), 1u);
-  EXPECT_NE(stdout_.find("usbDevice->DeviceCount(): 1\n"), std::string::npos);
+  EXPECT_NE(searchLog_.find("usbDevice->DeviceCount(): 1\n"), std::string::npos);
   EXPECT_TRUE(log_.Contains("Found FX3 USB BootLoader"));
   EXPECT_TRUE(log_.Contains("Downloading firmware image into internal RAM"));
   EXPECT_TRUE(log_.Contains("Programming to RAM completed"));
@@ -85,7 +85,7 @@ TEST_F(Fx3Upgrade, SearchOutcomes) {
   // Nothing on the bus: ten attempts, each after a second of looking at the bus.
   EXPECT_EQ(Upgrade(OX_FX3_TARGET_RAM, kFlashProgrammerImage), -1);
   EXPECT_EQ(SearchAttempts(), 10u);
-  EXPECT_NE(stdout_.find("usbDevice->DeviceCount(): 0\n"), std::string::npos);
+  EXPECT_NE(searchLog_.find("usbDevice->DeviceCount(): 0\n"), std::string::npos);
   EXPECT_EQ(clock_.Elapsed(), std::chrono::seconds(10));
   EXPECT_TRUE(log_.Contains("FX3 USB BootLoader Device not found"));
 
@@ -121,7 +121,7 @@ TEST_F(Fx3Upgrade, SearchWaitsForTheBootLoaderToEnumerate) {
   EXPECT_TRUE(BootDeviceIds().empty());
   ASSERT_EQ(Upgrade(OX_FX3_TARGET_RAM, kFlashProgrammerImage), 0);
   EXPECT_EQ(SearchAttempts(), 2u);
-  EXPECT_NE(stdout_.find("usbDevice->DeviceCount(): 0\n"), std::string::npos);
+  EXPECT_NE(searchLog_.find("usbDevice->DeviceCount(): 0\n"), std::string::npos);
   EXPECT_EQ(clock_.Elapsed(), std::chrono::milliseconds(100 + 110));
   // The flash programmer comes up once it has enumerated in turn.
   EXPECT_EQ(BootDeviceIds(), std::vector<uint16_t>{0x4720});
@@ -176,7 +176,7 @@ TEST_F(Fx3Upgrade, BadFilesAreRefusedBeforeTheSearch) {
   for (const auto& c : cases) {
     EXPECT_EQ(Upgrade(OX_FX3_TARGET_RAM, c.path), c.result) << c.path;
     EXPECT_TRUE(log_.Contains(c.message)) << c.message;
-    EXPECT_EQ(stdout_.find("usbDevice->"), std::string::npos) << c.path;  // no search, no transfer
+    EXPECT_EQ(searchLog_.find("usbDevice->"), std::string::npos) << c.path;  // no search, no transfer
   }
   EXPECT_EQ(BootDeviceIds(), std::vector<uint16_t>{0x00F3});
 }

@@ -240,7 +240,7 @@ class Fx3Refusal : public FamilyTest {
   }
   std::string File(const Bytes& bytes) { return folder_.Write("fx3.img", bytes); }
   int Upgrade(int target, const std::string& path, const std::function<void(int)>& progress = {}) {
-    return UpgradeFx3(target, path, progress, stdout_);
+    return UpgradeFx3(target, path, progress, searchLog_);
   }
   // The boot loader's RAM, both of its memories.
   Bytes BootLoaderRam() {
@@ -255,12 +255,12 @@ class Fx3Refusal : public FamilyTest {
     EXPECT_EQ(Upgrade(target, File(c.file), [&](int p) { progress.push_back(p); }), code) << c.name;
     EXPECT_TRUE(log.Contains(c.message)) << c.name;
     EXPECT_TRUE(progress.empty()) << c.name;
-    EXPECT_EQ(stdout_.find("usbDevice->"), std::string::npos) << c.name;  // no search, no transfer
+    EXPECT_EQ(searchLog_.find("usbDevice->"), std::string::npos) << c.name;  // no search, no transfer
   }
 
   Bytes programmer_;
   ImageFolder folder_;
-  std::string stdout_;
+  std::string searchLog_;
 };
 
 TEST_F(Fx3Refusal, RamImagesOutsideTheFx3Ram) {

@@ -28,6 +28,12 @@ class LogCapture {
     });
   }
   bool Empty() const { return sink_->last_formatted().empty(); }
+  // Every line caught, each ending in a line feed.
+  std::string Text() const {
+    std::string text;
+    for (const auto& line : sink_->last_formatted()) text += line;
+    return text;
+  }
 
  private:
   std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_;

@@ -49,4 +49,21 @@ if nm -D --defined-only "$libdir/liborvixsdk.so" | c++filt | awk '{print $3}' | 
   echo "unexpected exports above" >&2
   exit 1
 fi
+# Without its configuration the installed oxcam says so, once, and lists every camera as UVC.
+if [[ ! -e /usr/local/share/orvixsdk/OxConfig.conf ]]; then
+  mv "$work/prefix/share/orvixsdk/OxConfig.conf" "$work/OxConfig.conf.kept"
+  bare=$(cd "$work" && env -u ORVIXSDK_CONFIG_PATH ORVIXSDK_CAMEMU=paxi,uvc "$work/prefix/bin/oxcam" list 2>&1)
+  echo "$bare"
+  test "$(grep -c "Without OxConfig.conf every camera is listed as a plain UVC camera" <<< "$bare")" = 1
+  grep -q "PAXI AR0822 Camera  *UVC " <<< "$bare"
+  mv "$work/OxConfig.conf.kept" "$work/prefix/share/orvixsdk/OxConfig.conf"
+fi
+
+# The uninstall removes every file the install made, and the folders it made.
+"$source/scripts/uninstall.sh" "$build" "$work/prefix" > /dev/null
+if [[ -e "$work/prefix" ]] && [[ -n "$(find "$work/prefix" -mindepth 1)" ]]; then
+  find "$work/prefix" -mindepth 1 >&2
+  echo "left behind by the uninstall" >&2
+  exit 1
+fi
 echo "install check passed"

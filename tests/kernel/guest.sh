@@ -74,7 +74,7 @@ index=$("$oxcam" list 2>/dev/null | awk '/PAXI AR0822 Camera/ {print $1; exit}')
 if want oxcam; then
   format=$("$oxcam" formats "${index:-0}" 2>/dev/null | awk '$2 == "YUY2" && $3 == "640x480" {print $1; exit}')
   run "oxcam capture of the PAXI camera to capture.png" \
-    "$oxcam" capture "${index:-0}" --format "${format:-0}" --count 5 -o "$out/capture.png"
+    "$oxcam" capture "${index:-0}" --format "${format:-0}" --skip 4 -o "$out/capture.png"
   if [[ -s "$out/capture.png" ]]; then
     # PNG signature, then the IHDR width and height.
     header=$(od -An -tx1 -N24 "$out/capture.png" | tr -d ' \n')

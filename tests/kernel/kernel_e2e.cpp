@@ -27,6 +27,7 @@
 #include "camemu/device_config.h"
 #include "check_report.h"
 #include "orvixsdk/orvixsdk.h"
+#include "uvc_range_cases.h"
 
 namespace {
 
@@ -332,6 +333,7 @@ int main(int argc, char** argv) {
     if (r) continue;
     report(tag + "stream 30 frames of 640x480 YUY2", Stream(camera, 30));
     report(tag + "UVC brightness and exposure", UvcControls(camera));
+    report(tag + "UVC values outside the reported ranges refused", uvc_range::CheckRefusals(camera));
     if (e.product != OX_PRODUCT_GENERIC_UVC) {
       report(tag + "bridge firmware version", FirmwareVersion(camera, config));
       report(tag + "sensor unique ID", SensorUniqueId(camera, config));

@@ -9,10 +9,11 @@ trap 'rm -rf "$work"' EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# Applications get neither the emulator nor its libraries with the SDK.
+# Applications get neither the emulator nor its libraries with the SDK (libjpeg-turbo, which the
+# emulator encodes with, the library links for itself: OxConvertFrame decodes MJPG frames).
 deps=$(ldd "$build/sdk/liborvixsdk.so")
 echo "$deps"
-if grep -E "yaml|turbojpeg|camemu" <<< "$deps"; then fail "liborvixsdk.so links the above"; fi
+if grep -E "yaml|camemu" <<< "$deps"; then fail "liborvixsdk.so links the above"; fi
 
 cmake --install "$build" --prefix "$work/prefix" > /dev/null
 lib="$work/prefix/lib"

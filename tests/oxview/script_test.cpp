@@ -94,7 +94,8 @@ class OxviewScript : public ::testing::Test {
     std::ofstream(dir_ / "script.txt") << script;
     const std::string command =
         std::string("ORVIXSDK_CAMEMU=paxi,paxs,uvc ORVIXSDK_CONFIG_PATH='") + ORVIXSDK_SOURCE_DIR +
-        "/config' SDL_RENDER_DRIVER=software LSAN_OPTIONS=suppressions='" + ORVIXSDK_SOURCE_DIR +
+        "/config' SDL_RENDER_DRIVER=software " + (display ? "" : "timeout 30 env -u DISPLAY -u WAYLAND_DISPLAY ") +
+        "LSAN_OPTIONS=suppressions='" + ORVIXSDK_SOURCE_DIR +
         "/tests/oxview/lsan.supp' " +
         (display ? std::string(XVFB_RUN) + " -a -f '" + (dir_ / "Xauthority").string() +
                        "' -s '-screen 0 1400x860x24' "
@@ -170,6 +171,11 @@ TEST_F(OxviewScript, ScriptsThatCannotRunFailWithTheReason) {
       {"uvc brightness ten\n", "line 1: uvc takes NAME VALUE [auto]", false},
       {"select 9\nquit\n", "cannot open camera 9", true},
       {"select 0\nformat 99\n", "the camera has no format 99", true},
+      // Commands the camera refuses: the plain camera has no ISP, brightness ends at 64.
+      {"select 2\nisp flip 1\nquit\n", "setting ISP property 15 to 1 failed", true},
+      {"select 2\nuvc brightness 1000\nquit\n", "setting UVC control 0 to 1000 failed", true},
+      // No display at all: said at once, not drawn into memory until killed.
+      {"select 0\nquit\n", "no display to open a window on", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);

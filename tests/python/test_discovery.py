@@ -31,8 +31,21 @@ def test_device_information(index, product, orvix):
             assert camera.usb_firmware_version().count(".") == 3
 
 
+def test_a_camera_is_found_by_serial_number_or_path():
+    paxs = orvixsdk.Camera(PAXS)
+    assert paxs.serial_number.endswith(orvixsdk.discover()[PAXS][-5:])
+    for key in (paxs.serial_number, paxs.path):
+        assert orvixsdk.find_camera(key) == PAXS
+        assert orvixsdk.Camera(serial=key).name == paxs.name
+    with pytest.raises(orvixsdk.OrvixError) as error:
+        orvixsdk.Camera(serial="NO-SUCH-SERIAL")
+    assert error.value.function == "OxFindCameraDevice" and error.value.result == -1
+    assert "No camera with the serial number or path: NO-SUCH-SERIAL" in error.value.log
+
+
 def test_the_camera_is_open_inside_its_with_block_only():
     camera = orvixsdk.Camera(UVC)
+    assert repr(camera) == "Camera(2: Generic USB Camera)"
     assert not camera.is_open
     with camera as same:
         assert same is camera and camera.is_open

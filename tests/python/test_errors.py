@@ -61,7 +61,7 @@ def test_out_arrays_the_sdk_cannot_write_into_are_refused():
         small = np.zeros(100, dtype=np.uint8)
         with pytest.raises(orvixsdk.OrvixError) as failure:
             camera.get_image(out=small)
-        assert failure.value.result == orvixsdk.CaptureResult.FAILED
+        assert failure.value.result is orvixsdk.CaptureResult.FAILED  # a member, not a bare int
         assert not small.any()
         camera.stop_streaming()
 
@@ -69,8 +69,11 @@ def test_out_arrays_the_sdk_cannot_write_into_are_refused():
 def test_wrong_argument_types_raise_type_error():
     with pytest.raises(TypeError):
         orvixsdk.Camera("0")
-    with pytest.raises(TypeError):
-        orvixsdk.set_log_level(3)
+    for level in (99, "3", True):  # an enumeration takes its members and their ints only
+        with pytest.raises(TypeError):
+            orvixsdk.set_log_level(level)
+    orvixsdk.set_log_level(orvixsdk.LogLevel.INFO)
+    orvixsdk.set_log_level(int(orvixsdk.LogLevel.INFO))
     with orvixsdk.Camera(UVC) as camera:
         with pytest.raises(TypeError):
             camera.set_format(0)
@@ -131,3 +134,26 @@ def test_an_i2c_write_longer_than_the_sdks_length_is_refused():
     with orvixsdk.Camera(PAXI) as camera:
         with pytest.raises(ValueError):
             camera.i2c_write(0x54, 2, 0x100, bytes(65536))  # dataLen is 16 bits
+
+
+def test_the_failures_python_users_catch_by_their_builtin_kind(tmp_path):
+    for make in (lambda: orvixsdk.Camera(99), lambda: orvixsdk.Camera(serial="NO-SUCH-SERIAL"),
+                 lambda: orvixsdk.find_camera("/dev/no-such-camera")):
+        with pytest.raises(IndexError) as failure:
+            make()
+        assert isinstance(failure.value, orvixsdk.CameraNotFoundError)
+        assert isinstance(failure.value, orvixsdk.OrvixError) and failure.value.result == -1
+    missing = str(tmp_path / "no-such-image.bin")
+    for call in (lambda: orvixsdk.bootdata_header_from_file(missing),
+                 lambda: orvixsdk.decode_sensor_config(missing, str(tmp_path / "out.json"))):
+        with pytest.raises(FileNotFoundError) as failure:
+            call()
+        assert isinstance(failure.value, orvixsdk.OrvixFileNotFoundError)
+        assert failure.value.filename == missing and failure.value.function
+    with orvixsdk.Camera(PAXI) as camera, pytest.raises(FileNotFoundError):
+        camera.upgrade_sensor_firmware(missing)
+    # A file that is there but wrong stays a plain OrvixError.
+    (tmp_path / "short.bin").write_bytes(b"\x03")
+    with pytest.raises(orvixsdk.OrvixError) as failure:
+        orvixsdk.bootdata_header_from_file(str(tmp_path / "short.bin"))
+    assert not isinstance(failure.value, FileNotFoundError)

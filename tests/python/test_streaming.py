@@ -118,3 +118,32 @@ def test_unplugged_mid_stream(emulated_cameras):
             camera.borrow_image(timeout=100)
         with pytest.raises(orvixsdk.OrvixError):
             camera.set_uvc("brightness", 1)
+
+
+def test_frames_iterates_a_stream_that_ends_with_the_loop():
+    with orvixsdk.Camera(UVC) as camera:
+        shapes = [frame.shape for frame in camera.frames(count=3)]
+        assert len(shapes) == 3 and len(set(shapes)) == 1
+        for taken, frame in enumerate(camera.frames()):  # no count: as long as the loop goes on
+            if taken == 4:
+                break
+        camera.start_streaming()  # the loop's end stopped the stream: it starts again
+        camera.stop_streaming()
+
+
+@pytest.mark.parametrize("kind", [orvixsdk.ImageFormat.YUY2, orvixsdk.ImageFormat.NV12, orvixsdk.ImageFormat.MJPG])
+def test_frames_convert_to_colour_arrays_in_rgb_and_opencvs_bgr(kind):
+    with orvixsdk.Camera(UVC) as camera:
+        fmt = next(f for f in camera.formats() if f.format == kind)
+        camera.set_format(fmt)
+        frame = next(camera.frames(count=1))
+    rgb = orvixsdk.convert_frame(frame, fmt)
+    bgr = orvixsdk.convert_frame(frame, fmt, orvixsdk.PixelLayout.BGR)
+    bgra = orvixsdk.convert_frame(frame, fmt, orvixsdk.PixelLayout.BGRA)
+    assert rgb.shape == bgr.shape == (fmt.height, fmt.width, 3) and bgra.shape == (fmt.height, fmt.width, 4)
+    assert rgb.dtype == np.uint8
+    assert (rgb[..., ::-1] == bgr).all() and (bgra[..., :3] == bgr).all()
+    red = rgb[fmt.height * 5 // 8, (2 * 5 + 1) * fmt.width // 16]  # the test pattern's sixth bar
+    assert red[0] > 230 and red[1] < 25 and red[2] < 25
+    with pytest.raises(orvixsdk.OrvixError):
+        orvixsdk.convert_frame(np.zeros(10, dtype=np.uint8), fmt)

@@ -34,7 +34,7 @@ def test_every_public_name_has_a_stub_and_every_stub_a_name():
     public = {name for name in dir(orvixsdk._orvixsdk) if not name.startswith("_")}
     assert public - {"SDK_VERSION"} == set(stubs)
     for name, members in stubs.items():
-        if members is None or name == "OrvixError":
+        if members is None or name.endswith("Error"):
             continue
         cls = getattr(orvixsdk, name)
         if hasattr(cls, "__members__"):  # an enumeration
@@ -44,3 +44,21 @@ def test_every_public_name_has_a_stub_and_every_stub_a_name():
                                                                                     "__exit__", "__next__"}
         assert members - actual == set(), name
         assert {m for m in actual if not m.startswith("_")} - members == set(), name
+
+
+def test_the_enumerations_are_python_int_enums():
+    import enum
+    for name in ("CaptureResult", "LogLevel", "InterfaceType", "ProductType", "UsbSpeed", "UvcProperty",
+                 "IspProperty", "ProfileFlag", "McuType", "Fx3Target", "ImageFormat", "DeviceEventKind"):
+        assert issubclass(getattr(orvixsdk, name), enum.IntEnum), name
+    assert orvixsdk.ImageFormat["NV12"] is orvixsdk.ImageFormat.NV12
+    assert [f.name for f in orvixsdk.ImageFormat] == ["NONE", "YUY2", "UYVY", "NV12", "MJPG"]
+    assert orvixsdk.ImageFormat(3) is orvixsdk.ImageFormat.NV12 and orvixsdk.ImageFormat.NV12 == 3
+
+
+def test_every_camera_method_says_what_it_does():
+    def said(member):
+        # pybind puts the signature first; a docstring is a line besides it.
+        return [line for line in (member.__doc__ or "").splitlines() if line.strip() and "->" not in line]
+    bare = [name for name, member in inspect.getmembers(orvixsdk.Camera) if not name.startswith("_") and not said(member)]
+    assert bare == []

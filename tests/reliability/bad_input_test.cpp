@@ -195,7 +195,8 @@ const std::vector<BadInput>& Rows() {
       {"OxSetISPImageProcessing(exposure INT_MIN)",
        [](Subject& s) { return OxSetISPImageProcessing(s.paxi, OX_ISP_EXPOSURE_TIME, INT_MIN); }, -1, "range"},
       {"OxSetUVCImageProcessing(uvc brightness LONG_MAX)",
-       [](Subject& s) { return OxSetUVCImageProcessing(s.uvc, OX_UVC_BRIGHTNESS, LONG_MAX, 0); }, -1, nullptr},
+       [](Subject& s) { return OxSetUVCImageProcessing(s.uvc, OX_UVC_BRIGHTNESS, LONG_MAX, 0); }, -1,
+       "SetUVCImageProcessing: value 9223372036854775807 of PropID 0 is outside the range -64..64 step 1"},
 
       // Frame buffers: a capacity below the frame is refused whole; 0 or less means "large enough".
       {"OxGetImage(capacity one byte short)",

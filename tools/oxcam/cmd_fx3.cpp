@@ -6,6 +6,7 @@
 
 #include "command.h"
 #include "progress_bar.h"
+#include "upgrade_interrupt.h"
 
 namespace oxcam {
 namespace {
@@ -26,11 +27,21 @@ void Download(const Options& options, const Fx3Args& args) {
       {"ram", OX_FX3_TARGET_RAM}, {"i2c", OX_FX3_TARGET_I2C}, {"spi", OX_FX3_TARGET_SPI}};
   std::error_code error;
   const auto size = std::filesystem::file_size(args.file, error);
+  // A RAM download is gone at the next power cycle; a half-written EEPROM or flash boots the
+  // camera into its FX3 boot loader, which takes the image again.
+  UpgradeInterrupt interrupt(
+      args.target == "ram"
+          ? std::string("Power-cycle the camera and download again.")
+          : fmt::format("At its next power cycle the camera starts in its FX3 boot loader: download the flash "
+                        "programmer to RAM, then run 'oxcam fx3 download --target {} {}' again.",
+                        args.target, args.file));
   ProgressBar bar(fmt::format("FX3 {}", args.target), error ? 0 : static_cast<size_t>(size));
   const int result = OxUpgradeFX3FW(kTargets.at(args.target), args.file, [&bar](int percent) { bar.Update(percent); });
   if (result != 0) throw CommandError(fmt::format("FX3 download to {} failed ({})", args.target, result));
+  bar.Finish();
   Print(options, {{"target", args.target}, {"file", args.file}, {"result", result}},
         fmt::format("downloaded {} to {}\n", args.file, args.target));
+  if (interrupt.Requested()) throw Interrupted("interrupted after the download ended: the image is in place");
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ void AddHeaderCommand(CLI::App& app, Options& options) {
     } else if (index->count() > 0) {
       FromCamera(options, args.index);
     } else {
-      throw CommandError("header needs a camera index or --file PATH");
+      throw UsageError("header needs a camera index or --file PATH");
     }
   });
 }

@@ -2,6 +2,7 @@
 #include <fmt/format.h>
 
 #include "command.h"
+#include "property_table.h"
 
 namespace oxcam {
 namespace {
@@ -21,51 +22,25 @@ OX_ISP_IMAGE_PROPERTIES Property(const std::string& name) {
   }
   std::string known;
   for (const auto& entry : kProperties) known += std::string(known.empty() ? "" : ", ") + entry.first;
-  throw CommandError("unknown ISP property '" + name + "'; known: " + known);
+  throw UsageError("unknown ISP property '" + name + "'; known: " + known);
 }
 
 // Value and range of one property; a part the camera cannot tell stays null.
 nlohmann::json Describe(const std::shared_ptr<OxCamera>& camera, const char* name, OX_ISP_IMAGE_PROPERTIES prop) {
-  nlohmann::json entry = {{"property", name}, {"value", nullptr}, {"auto", nullptr}, {"min", nullptr},
-                          {"max", nullptr},   {"step", nullptr},  {"default", nullptr}};
-  int value = 0, flag = 0;
-  if (OxGetISPImageProcessing(camera, prop, value, flag) == 0) {
-    entry["value"] = value;
-    entry["auto"] = flag == 1;
-  }
-  int min = 0, max = 0, step = 0, def = 0;
-  if (OxGetISPImageProcessingRange(camera, prop, min, max, step, def) == 0) {
-    entry["min"] = min;
-    entry["max"] = max;
-    entry["step"] = step;
-    entry["default"] = def;
-  }
-  return entry;
-}
-
-std::string Cell(const nlohmann::json& value) {
-  if (value.is_null()) return "-";
-  if (value.is_boolean()) return value.get<bool>() ? "auto" : "manual";
-  return value.dump();
+  return DescribeProperty<int>(
+      name, [&](int& value, int& flag) { return OxGetISPImageProcessing(camera, prop, value, flag); },
+      [&](int& min, int& max, int& step, int& def) { return OxGetISPImageProcessingRange(camera, prop, min, max, step, def); });
 }
 
 void List(const Options& options, const std::shared_ptr<OxCamera>& camera) {
   nlohmann::json list = nlohmann::json::array();
-  std::string text = fmt::format("{:<26} {:>8} {:<6} {:>8} {:>8} {:>5} {:>8}\n", "property", "value", "flag", "min",
-                                 "max", "step", "default");
-  for (const auto& [name, prop] : kProperties) {
-    auto entry = Describe(camera, name, prop);
-    text += fmt::format("{:<26} {:>8} {:<6} {:>8} {:>8} {:>5} {:>8}\n", name, Cell(entry["value"]),
-                        Cell(entry["auto"]), Cell(entry["min"]), Cell(entry["max"]), Cell(entry["step"]),
-                        Cell(entry["default"]));
-    list.push_back(std::move(entry));
-  }
-  Print(options, list, text);
+  for (const auto& [name, prop] : kProperties) list.push_back(Describe(camera, name, prop));
+  Print(options, list, PropertyTable(list));
 }
 
 void Run(const Options& options, const IspArgs& args, bool propertyGiven, bool valueGiven) {
   const bool needsProperty = args.action == "get" || args.action == "set" || args.action == "range";
-  if (needsProperty && !propertyGiven) throw CommandError(args.action + " needs a PROP");
+  if (needsProperty && !propertyGiven) throw UsageError(args.action + " needs a PROP");
   const auto prop = needsProperty ? Property(args.property) : OX_ISP_BRIGHTNESS;
   auto camera = Camera(args.index, true);
   if (OxIsOrvixCamera(camera) != 0) throw CommandError("camera " + std::to_string(args.index) + " has no ISP controls");
@@ -86,7 +61,7 @@ void Run(const Options& options, const IspArgs& args, bool propertyGiven, bool v
           fmt::format("{}: {}..{} step {} default {}\n", args.property, entry["min"].dump(), entry["max"].dump(),
                       entry["step"].dump(), entry["default"].dump()));
   } else {
-    if (!valueGiven) throw CommandError("set needs a VALUE");
+    if (!valueGiven) throw UsageError("set needs a VALUE");
     Check(OxSetISPImageProcessing(camera, prop, args.value), "setting " + args.property);
     Print(options, {{"property", args.property}, {"value", args.value}}, fmt::format("{} set\n", args.property));
   }

@@ -31,7 +31,7 @@ void Flag(const Options& options, const std::shared_ptr<OxCamera>& camera, const
 }
 
 void Run(const Options& options, const OspArgs& args, bool valueGiven) {
-  if (valueGiven && args.action != "flag") throw CommandError("only 'flag' takes a VALUE");
+  if (valueGiven && args.action != "flag") throw UsageError("only 'flag' takes a VALUE");
   auto camera = Camera(args.index, true);
   if (args.action == "show") {
     Show(camera);

@@ -6,6 +6,7 @@
 
 #include "command.h"
 #include "progress_bar.h"
+#include "upgrade_interrupt.h"
 
 namespace oxcam {
 namespace {
@@ -36,10 +37,16 @@ void UpgradeCommand(const Options& options, int index, const std::string& path) 
   auto camera = Camera(index, true);
   std::error_code error;
   const auto size = std::filesystem::file_size(path, error);
+  bool interrupted = false;
   {
+    UpgradeInterrupt interrupt(fmt::format(
+        "The camera still answers through its bridge: run 'oxcam sensor-fw {} upgrade {}' again to recover it.", index,
+        path));
     ProgressBar bar("Upgrading sensor firmware", error ? 0 : static_cast<size_t>(size));
-    Check(OxUpgradeSensorFW(camera, path, [&bar](int percent) { bar.Update(percent); }),
-          "upgrading the sensor firmware from " + path);
+    const int result = OxUpgradeSensorFW(camera, path, [&bar](int percent) { bar.Update(percent); });
+    if (result >= 0) bar.Finish();
+    interrupted = interrupt.Requested();
+    Check(result, "upgrading the sensor firmware from " + path);
   }
   nlohmann::json json = {{"upgraded", true}};
   std::string text = "Sensor firmware upgraded\n";
@@ -55,6 +62,7 @@ void UpgradeCommand(const Options& options, int index, const std::string& path) 
     text += fmt::format("MCU firmware version:    {}\n", version);
   }
   Print(options, json, text);
+  if (interrupted) throw Interrupted("interrupted after the upgrade ended: the camera has the new firmware");
 }
 
 }  // namespace
@@ -73,7 +81,7 @@ void AddSensorFwCommand(CLI::App& app, Options& options) {
     } else if (args.action == "clean") {
       CleanCommand(options, args.index);
     } else if (args.file.empty()) {
-      throw CommandError("sensor-fw upgrade needs an image file");
+      throw UsageError("sensor-fw upgrade needs an image file");
     } else {
       UpgradeCommand(options, args.index, args.file);
     }

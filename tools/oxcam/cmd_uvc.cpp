@@ -1,7 +1,8 @@
-// oxcam uvc N get|set|range PROP [VALUE] [--auto]
+// oxcam uvc N get|set|range PROP [VALUE] [--auto] | list
 #include <fmt/format.h>
 
 #include "command.h"
+#include "property_table.h"
 
 namespace oxcam {
 namespace {
@@ -24,10 +25,30 @@ OX_UVC_IMAGE_PROPERTIES Property(const std::string& name) {
   }
   std::string known;
   for (const auto& entry : kProperties) known += std::string(known.empty() ? "" : ", ") + entry.first;
-  throw CommandError("unknown property '" + name + "'; known: " + known);
+  throw UsageError("unknown property '" + name + "'; known: " + known);
 }
 
-void Run(const Options& options, const UvcArgs& args, bool valueGiven) {
+nlohmann::json Describe(const std::shared_ptr<OxCamera>& camera, const char* name, OX_UVC_IMAGE_PROPERTIES prop) {
+  return DescribeProperty<long>(
+      name, [&](long& value, int& flag) { return OxGetUVCImageProcessing(camera, prop, value, flag); },
+      [&](long& min, long& max, long& step, long& def) {
+        return OxGetUVCImageProcessingRange(camera, prop, min, max, step, def);
+      });
+}
+
+// Every standard control of the camera; those it lacks show "-" throughout.
+void List(const Options& options, const std::shared_ptr<OxCamera>& camera) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const auto& [name, prop] : kProperties) list.push_back(Describe(camera, name, prop));
+  Print(options, list, PropertyTable(list));
+}
+
+void Run(const Options& options, const UvcArgs& args, bool propertyGiven, bool valueGiven) {
+  if (args.action == "list") {
+    List(options, Camera(args.index, true));
+    return;
+  }
+  if (!propertyGiven) throw UsageError(args.action + " needs a PROP");
   const auto prop = Property(args.property);
   auto camera = Camera(args.index, true);
   if (args.action == "get") {
@@ -42,7 +63,7 @@ void Run(const Options& options, const UvcArgs& args, bool valueGiven) {
     Print(options, {{"property", args.property}, {"min", min}, {"max", max}, {"step", step}, {"default", def}},
           fmt::format("{}: {}..{} step {} default {}\n", args.property, min, max, step, def));
   } else {
-    if (!valueGiven && !args.automatic) throw CommandError("set needs a VALUE or --auto");
+    if (!valueGiven && !args.automatic) throw UsageError("set needs a VALUE or --auto");
     Check(OxSetUVCImageProcessing(camera, prop, args.value, args.automatic ? 1 : 0), "setting " + args.property);
     Print(options, {{"property", args.property}, {"value", args.value}, {"auto", args.automatic}},
           fmt::format("{} set\n", args.property));
@@ -54,13 +75,15 @@ void Run(const Options& options, const UvcArgs& args, bool valueGiven) {
 void AddUvcCommand(CLI::App& app, Options& options) {
   static UvcArgs args;
   args = {};  // a shell registers the commands again for each line
-  auto* cmd = app.add_subcommand("uvc", "Read or change a standard UVC control");
+  auto* cmd = app.add_subcommand("uvc", "Read or change a standard UVC control, or list them all");
   cmd->add_option("index", args.index, "Camera index")->required();
-  cmd->add_option("action", args.action, "get, set or range")->required()->check(CLI::IsMember({"get", "set", "range"}));
-  cmd->add_option("property", args.property, "brightness, contrast, ..., exposure, focus")->required();
+  cmd->add_option("action", args.action, "get, set, range or list")
+      ->required()
+      ->check(CLI::IsMember({"get", "set", "range", "list"}));
+  auto* property = cmd->add_option("property", args.property, "brightness, contrast, ..., exposure, focus");
   auto* value = cmd->add_option("value", args.value, "Value to set");
   cmd->add_flag("--auto", args.automatic, "Put the control in automatic mode");
-  cmd->callback([&options, value] { Run(options, args, value->count() > 0); });
+  cmd->callback([&options, property, value] { Run(options, args, property->count() > 0, value->count() > 0); });
 }
 
 }  // namespace oxcam

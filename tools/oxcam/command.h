@@ -13,9 +13,25 @@
 
 namespace oxcam {
 
-// A failure the user should read; main prints it and exits with status 1.
+// Exit statuses.
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitFailure = 1;  // the camera, a device or a file failed
+inline constexpr int kExitUsage = 2;    // the command line is wrong
+
+// A failure the user should read; main prints it and exits with kExitFailure.
 struct CommandError : std::runtime_error {
   using std::runtime_error::runtime_error;
+};
+
+// A command line that asks for something wrong; main prints it and exits with kExitUsage.
+struct UsageError : CommandError {
+  using CommandError::CommandError;
+};
+
+// Ctrl-C came while a write ran to its end; main prints it and exits with 130, as a program
+// stopped by SIGINT does.
+struct Interrupted : CommandError {
+  using CommandError::CommandError;
 };
 
 struct Options {

@@ -2,55 +2,19 @@
 
 #include <libyuv.h>
 #include <png.h>
-#include <turbojpeg.h>
 
+#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 
 namespace oxcam {
-namespace {
 
-size_t FrameBytes(const OxFormat& f) {
-  const size_t pixels = static_cast<size_t>(f.width) * f.height;
-  return f.format == OX_FORMAT_NV12 ? pixels * 3 / 2 : pixels * 2;
-}
-
-}  // namespace
-
-FrameConverter::FrameConverter() : jpeg_(nullptr) {}
-
-FrameConverter::~FrameConverter() {
-  if (jpeg_) tjDestroy(jpeg_);
-}
-
-void FrameConverter::ToBgra(const uint8_t* frame, size_t size, const OxFormat& f, uint8_t* bgra) {
-  const int w = f.width, h = f.height;
-  if (f.format == OX_FORMAT_MJPG) {
-    if (!jpeg_ && !(jpeg_ = tjInitDecompress())) throw ImageError("cannot start the JPEG decoder");
-    int width = 0, height = 0, subsampling = 0, colorspace = 0;
-    if (tjDecompressHeader3(jpeg_, frame, static_cast<unsigned long>(size), &width, &height, &subsampling,
-                            &colorspace) != 0 ||
-        width != w || height != h) {
-      throw ImageError("the MJPG frame is not a JPEG of the format's size");
-    }
-    if (tjDecompress2(jpeg_, frame, static_cast<unsigned long>(size), bgra, w, 0, h, TJPF_BGRA, 0) != 0) {
-      throw ImageError(std::string("cannot decode the MJPG frame: ") + tjGetErrorStr2(jpeg_));
-    }
-    return;
-  }
+void Convert(const uint8_t* frame, size_t size, const OxFormat& f, OX_PIXEL_LAYOUT layout, uint8_t* out) {
   if (f.format == OX_FORMAT_NONE) throw ImageError("this format cannot be converted; save it with a .raw name");
-  if (size < FrameBytes(f)) throw ImageError("the frame is shorter than its format");
-  int converted = -1;
-  switch (f.format) {  // libyuv's ARGB is B, G, R, A in memory
-    case OX_FORMAT_YUY2: converted = libyuv::YUY2ToARGB(frame, w * 2, bgra, w * 4, w, h); break;
-    case OX_FORMAT_UYVY: converted = libyuv::UYVYToARGB(frame, w * 2, bgra, w * 4, w, h); break;
-    case OX_FORMAT_NV12:
-      converted = libyuv::NV12ToARGB(frame, w, frame + static_cast<size_t>(w) * h, w, bgra, w * 4, w, h);
-      break;
-    default: break;
+  if (size > static_cast<size_t>(INT_MAX) || OxConvertFrame(frame, static_cast<int>(size), f, layout, out) != 0) {
+    throw ImageError("the frame cannot be converted (the SDK's log says why)");
   }
-  if (converted != 0) throw ImageError("colour conversion failed");
 }
 
 std::vector<uint8_t> BgraToRgb(const uint8_t* bgra, int width, int height) {
@@ -60,9 +24,9 @@ std::vector<uint8_t> BgraToRgb(const uint8_t* bgra, int width, int height) {
 }
 
 std::vector<uint8_t> ToRgb(const uint8_t* frame, size_t size, const OxFormat& f) {
-  std::vector<uint8_t> bgra(static_cast<size_t>(f.width) * f.height * 4);
-  FrameConverter().ToBgra(frame, size, f, bgra.data());
-  return BgraToRgb(bgra.data(), f.width, f.height);
+  std::vector<uint8_t> rgb(static_cast<size_t>(f.width) * f.height * 3);
+  Convert(frame, size, f, OX_PIXELS_RGB, rgb.data());
+  return rgb;
 }
 
 void WritePng(const std::string& path, const std::vector<uint8_t>& rgb, int width, int height) {

@@ -16,22 +16,9 @@ struct ImageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Converts frames to 32-bit pixels (B, G, R, A bytes) into the caller's memory; it keeps its
-// JPEG decoder from frame to frame, so a stream of frames allocates nothing.
-class FrameConverter {
- public:
-  FrameConverter();
-  ~FrameConverter();
-  FrameConverter(const FrameConverter&) = delete;
-  FrameConverter& operator=(const FrameConverter&) = delete;
-
-  // `bgra` holds width * height * 4 bytes. Throws ImageError when the frame is too short for
-  // the format or cannot be decoded.
-  void ToBgra(const uint8_t* frame, size_t size, const OxFormat& format, uint8_t* bgra);
-
- private:
-  void* jpeg_;  // the decoder's handle, made on the first MJPG frame
-};
+// OxConvertFrame into `out` (the SDK keeps its JPEG decoder from frame to frame, so a stream of
+// frames allocates nothing); throws ImageError when the frame cannot be converted.
+void Convert(const uint8_t* frame, size_t size, const OxFormat& format, OX_PIXEL_LAYOUT layout, uint8_t* out);
 
 // Converts a frame of `format` to packed RGB (R, G, B per pixel); throws ImageError as above.
 std::vector<uint8_t> ToRgb(const uint8_t* frame, size_t size, const OxFormat& format);

@@ -1,8 +1,19 @@
 // oxcam: the command-line face of OrvixSDK.
+//
+// Exit status: 0 success, 1 a device or I/O failure, 2 a usage error (unknown command, bad or
+// missing argument), 130 a firmware write that a Ctrl-C came into (it ran to its end).
+#include <ext/stdio_filebuf.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "command.h"
+#include "command_line.h"
+#include "upgrade_interrupt.h"
 
 namespace {
 
@@ -10,10 +21,15 @@ namespace {
 void Configure(CLI::App& app, oxcam::Options& options) {
   app.require_subcommand(1);
   app.fallthrough();  // global options may follow the sub-command
+  app.set_version_flag("--version", std::string("oxcam ") + ORVIXSDK_VERSION);
   app.add_flag("--json", options.json, "Print results as JSON");
   app.add_option_function<int>(
       "--log-level", [](int level) { OxSetLogLevel(static_cast<OX_LOG_LEVEL>(level)); },
       "SDK log level: 0 trace .. 6 off (default 4: errors only)");
+  // Taken out of the command line before the parse (PrepareCommandLine); here for the help.
+  app.add_option_function<std::string>(
+      oxcam::kSerialOption, [](const std::string&) {},
+      "Choose the camera by its USB serial number or device path, in place of the index");
 
   oxcam::AddListCommand(app, options);
   oxcam::AddInfoCommand(app, options);
@@ -31,18 +47,37 @@ void Configure(CLI::App& app, oxcam::Options& options) {
   oxcam::AddWatchCommand(app, options);
 }
 
-// Parses and runs one command line; its exit status.
-template <typename Parse>
-int Run(CLI::App& app, Parse&& parse) {
+// The SDK logs to its console on standard output. oxcam's results alone go there, so that what
+// a script reads (JSON above all) is never broken by a log line: the SDK's console and oxcam's
+// messages go to standard error.
+void KeepStandardOutputForResults() {
+  std::fflush(stdout);
+  const int results = ::dup(1);
+  if (results < 0 || ::dup2(2, 1) < 0) return;  // both stay on the one stream, as without this
+  // Never destroyed: std::cout flushes through it as the process ends.
+  std::cout.rdbuf(new __gnu_cxx::stdio_filebuf<char>(results, std::ios::out));
+}
+
+// Parses and runs one command line (`args` as typed, without the program name); its exit status.
+int Run(CLI::App& app, std::vector<std::string> args) {
   try {
-    parse();
+    oxcam::PrepareCommandLine(app, args);
+    std::reverse(args.begin(), args.end());  // CLI11 takes the words last first
+    app.parse(args);
   } catch (const CLI::ParseError& e) {
-    return app.exit(e);
+    const int status = app.exit(e);  // help and --version end well
+    return status == 0 ? oxcam::kExitSuccess : oxcam::kExitUsage;
+  } catch (const oxcam::UsageError& e) {
+    std::cerr << "oxcam: " << e.what() << "\n";
+    return oxcam::kExitUsage;
+  } catch (const oxcam::Interrupted& e) {
+    std::cerr << "oxcam: " << e.what() << "\n";
+    return oxcam::kExitInterrupted;
   } catch (const std::runtime_error& e) {  // CommandError, ImageError
     std::cerr << "oxcam: " << e.what() << "\n";
-    return 1;
+    return oxcam::kExitFailure;
   }
-  return 0;
+  return oxcam::kExitSuccess;
 }
 
 // Commands from standard input, one a line, all in this process: an emulated camera keeps what
@@ -57,7 +92,7 @@ int Shell() {
     CLI::App app{"oxcam"};
     oxcam::Options options;
     Configure(app, options);
-    if (const int status = Run(app, [&] { app.parse(line, false); }); status != 0) return status;
+    if (const int status = Run(app, CLI::detail::split_up(line.substr(first))); status != 0) return status;
   }
   return 0;
 }
@@ -65,6 +100,7 @@ int Shell() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  KeepStandardOutputForResults();
   CLI::App app{"oxcam - discover, stream from and control OrvixSDK cameras"};
   oxcam::Options options;
   Configure(app, options);
@@ -72,6 +108,6 @@ int main(int argc, char** argv) {
   app.add_subcommand("shell", "Run commands read one a line from standard input, in one process")
       ->callback([&shellStatus] { shellStatus = Shell(); });
   OxSetLogLevel(OX_LOG_ERROR);  // keep the SDK's console quiet unless asked
-  if (const int status = Run(app, [&] { app.parse(argc, argv); }); status != 0) return status;
+  if (const int status = Run(app, std::vector<std::string>(argv + 1, argv + argc)); status != 0) return status;
   return shellStatus;
 }

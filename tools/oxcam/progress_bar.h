@@ -1,5 +1,7 @@
 // Progress of a long operation on stderr: on a terminal one line redrawn in place with a bar,
-// the percentage and the rate; otherwise a plain line for each new percentage.
+// the percentage and the rate; otherwise a plain line for each new percentage. A camera still
+// works for a while after the last byte (it settles, stamps its header): 100 % says so, and
+// Finish tells how long it took.
 #pragma once
 
 #include <chrono>
@@ -18,6 +20,8 @@ class ProgressBar {
   ProgressBar& operator=(const ProgressBar&) = delete;
 
   void Update(int percent);  // 0..100; repeated or smaller values change nothing
+  // The operation ended well: after 100 % the camera took this long to settle, shown as such.
+  void Finish();
 
  private:
   std::string label_;
@@ -26,6 +30,7 @@ class ProgressBar {
   bool terminal_;
   int shown_ = -1;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point written_;  // when 100 % was reached
 };
 
 }  // namespace oxcam

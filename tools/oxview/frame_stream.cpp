@@ -66,7 +66,6 @@ void FrameStream::Run() {
     running_ = false;
     return;
   }
-  oxcam::FrameConverter converter;
   int failuresInRow = 0;
   bool conversionReported = false;
   while (!stop_) {
@@ -88,7 +87,7 @@ void FrameStream::Run() {
     }
     failuresInRow = 0;
     try {
-      converter.ToBgra(raw_.data(), static_cast<size_t>(size), format_, back_.data());
+      oxcam::Convert(raw_.data(), static_cast<size_t>(size), format_, OX_PIXELS_BGRA, back_.data());
     } catch (const oxcam::ImageError& e) {
       if (!conversionReported) log_.Add(std::string("no preview: ") + e.what());
       conversionReported = true;

@@ -6,6 +6,7 @@
 #include <imgui.h>
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -85,6 +86,15 @@ int Run(const Options& options) {
 
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::cerr << "oxview: cannot start SDL: " << SDL_GetError() << "\n";
+    return 1;
+  }
+  // Without a display SDL falls back to drawing into memory: a window no one sees, drawn until
+  // the process is killed. Only a driver asked for by name (SDL_VIDEODRIVER) may be one of those.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if ((driver == "offscreen" || driver == "dummy") && !std::getenv("SDL_VIDEODRIVER")) {
+    std::cerr << "oxview: no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+                 "start it on a desktop, or run a script under a virtual one: xvfb-run oxview --script FILE\n";
+    SDL_Quit();
     return 1;
   }
   SDL_Window* window = SDL_CreateWindow("oxview", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,

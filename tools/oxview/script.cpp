@@ -86,6 +86,7 @@ bool Script::Begin(const Command& command, App& app, LogPane& log) {
   const auto& w = command.words;
   Session& session = app.GetSession();
   framesAtStart_ = app.FramesShown();
+  refusedAtStart_ = session.refusedChanges;
   if (w[0] == "select") {
     session.Open(std::stoi(w[1]));
   } else if (w[0] == "format") {
@@ -126,6 +127,9 @@ Script::State Script::Progress(const Command& command, App& app) {
   if (w[0] == "wait-frames") return doneWhen(app.FramesShown() - framesAtStart_ >= std::stoull(w[1]));
   if (w[0] == "format") return doneWhen(app.FramesShown() > framesAtStart_);
   if (w[0] == "screenshot") return doneWhen(screenshot_.empty());  // taken after the frame was drawn
+  if (w[0] == "uvc" || w[0] == "isp") {
+    return session.refusedChanges > refusedAtStart_ ? State::kFailed : State::kDone;  // the log says what
+  }
   return State::kDone;
 }
 

@@ -48,6 +48,7 @@ class Script {
   bool started_ = false;
   std::chrono::steady_clock::time_point startedAt_;
   uint64_t framesAtStart_ = 0;
+  unsigned refusedAtStart_ = 0;
   std::string screenshot_;
 };
 

@@ -252,6 +252,7 @@ void Session::SetUvc(OX_UVC_IMAGE_PROPERTIES id, long value, bool automatic) {
   Run([this, id, value, automatic](const std::shared_ptr<OxCamera>& camera) {
     const int result = OxSetUVCImageProcessing(camera, id, value, automatic ? 1 : 0);
     ReadControls(camera);
+    if (result != 0) ++refusedChanges;
     return result == 0 ? std::string() : fmt::format("setting UVC control {} to {} failed", static_cast<int>(id), value);
   });
 }
@@ -260,6 +261,7 @@ void Session::SetIsp(OX_ISP_IMAGE_PROPERTIES id, int value) {
   Run([this, id, value](const std::shared_ptr<OxCamera>& camera) {
     const int result = OxSetISPImageProcessing(camera, id, value);
     ReadControls(camera);  // one property can move others (a mode and its values)
+    if (result != 0) ++refusedChanges;
     return result == 0 ? std::string() : fmt::format("setting ISP property {} to {} failed", static_cast<int>(id), value);
   });
 }

@@ -88,6 +88,8 @@ class Session {
   bool Idle() const { return worker_.Idle(); }
   // Set from the SDK's thread when a camera arrives or leaves.
   std::atomic<bool> camerasChanged{true};
+  // Control changes the camera refused, counted by the worker.
+  std::atomic<unsigned> refusedChanges{0};
 
  private:
   void ReadControls(const std::shared_ptr<OxCamera>& camera);  // worker

@@ -204,6 +204,11 @@ ORVIXSDK_API std::shared_ptr<OxCamera> OxInitialCameraDevice(int index);    // e
 ORVIXSDK_API int OxIsOrvixCamera(std::shared_ptr<OxCamera> camera);         // 0 own family, -1 otherwise
 ORVIXSDK_API int OxGetDeviceName(std::shared_ptr<OxCamera> camera, std::string& name);
 ORVIXSDK_API int OxGetDevicePath(std::shared_ptr<OxCamera> camera, std::string& path);
+// The index for OxInitialCameraDevice of the camera present now whose USB serial number or device
+// path (OxGetDevicePath) is exactly `serialOrPath`; -1 when there is none. Indices follow the
+// order of the bus and shift as cameras come and go; a serial number stays with its camera.
+ORVIXSDK_API int OxFindCameraDevice(const std::string& serialOrPath);
+ORVIXSDK_API int OxGetDeviceSerialNumber(std::shared_ptr<OxCamera> camera, std::string& serial);  // may be empty
 ORVIXSDK_API int OxGetDeviceInterfaceType(std::shared_ptr<OxCamera> camera, OX_CAMERA_INTERFACE_TYPE& type);
 ORVIXSDK_API int OxGetDeviceProductType(std::shared_ptr<OxCamera> camera, OX_CAMERA_PRODUCT_TYPE& type);
 
@@ -308,6 +313,20 @@ struct OxFrameMetadata {
   uint32_t droppedFrames = 0;      // frames lost since the previous frame handed out
   bool hasDeviceTimestamp = false;
 };
+// Pixel layouts a frame converts to: 3 bytes a pixel in R, G, B or B, G, R order (OpenCV's), or
+// 4 in B, G, R, A order.
+enum OX_PIXEL_LAYOUT : int32_t {
+  OX_PIXELS_RGB = 0,
+  OX_PIXELS_BGR = 1,
+  OX_PIXELS_BGRA = 2,
+};
+// Converts a frame of `format` as OxGetImage gave it (`size` bytes of YUY2, UYVY, NV12 or MJPG)
+// into `out`, which holds width * height * 3 bytes (4 for BGRA). 0, or -1 (logged) for a frame
+// shorter than its format, an MJPG frame that is not a JPEG of the format's size, or a format
+// that has no conversion. Safe on several threads; nothing is allocated per frame.
+ORVIXSDK_API int OxConvertFrame(const uint8_t* frame, int size, const OxFormat& format, OX_PIXEL_LAYOUT layout,
+                                uint8_t* out);
+
 // OxGetImage that also describes the frame; `metadata` is filled on success only.
 ORVIXSDK_API OX_CAPTURE_RESULT OxGetImageWithMetadata(std::shared_ptr<OxCamera> camera, uint8_t* buffer, int* size,
                                                       uint16_t timeout, OxFrameMetadata& metadata);
