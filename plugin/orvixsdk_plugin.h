@@ -1,12 +1,15 @@
 // The plugin: the "orvixsdk" method channel in front of the SDK.
 #pragma once
 
+#include <map>
 #include <memory>
 
 #include "flutter/encodable_value.h"
 #include "flutter/method_channel.h"
 #include "flutter/plugin_registrar.h"
 #include "handler_support.h"
+#include "platform_thread.h"
+#include "serial_worker.h"
 
 namespace orvixsdk {
 
@@ -21,10 +24,17 @@ class OrvixSDKPluginImpl : public flutter::Plugin {
  private:
   // Shared with the upgrade workers, which may outlive the plugin.
   std::shared_ptr<Channel> channel;
+  // Where answers and events go from the workers. Declared before the workers: they go first.
+  std::unique_ptr<PlatformThread> platform;
+  // Calls that may block for longer than a frame run off the platform thread.
+  SerialWorker deviceWorker;
+  std::map<int, std::unique_ptr<SerialWorker>> cameraWorkers;  // by handle, touched on the platform thread
 
   using Handler = void (OrvixSDKPluginImpl::*)(const MethodCall& call, MethodResult result);
+  enum Runs { kPlatform, kDevices, kCamera };
   struct Route {
     const char* method;
+    Runs runs;
     Handler handler;
   };
   static const Route kRoutes[];
@@ -34,6 +44,8 @@ class OrvixSDKPluginImpl : public flutter::Plugin {
   }
 
   void HandleMethodCall(const MethodCall& call, MethodResult result);
+  // Runs the route's handler where the route says; answers reach the engine on the platform thread.
+  void Dispatch(const Route& route, const MethodCall& call, MethodResult result);
 
   // Greeting, logging, discovery, lifecycle and streaming.
   void handleGetPlatformVersion(MethodResult result);

@@ -5,7 +5,7 @@ packages=(
   g++ cmake ninja-build pkg-config make clang-14 clang libclang-rt-14-dev
   libspdlog-dev libfmt-dev rapidjson-dev nlohmann-json3-dev libyaml-cpp-dev libyaml-dev
   libusb-1.0-0-dev libudev-dev libturbojpeg0-dev libpng-dev libyuv-dev libcli11-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libglib2.0-dev
   netpbm
   pybind11-dev python3-dev python3-numpy python3-matplotlib python3-pytest
   libimgui-dev libsdl2-dev xvfb xauth

@@ -1,16 +1,29 @@
-// The engine's plugin registrar, as Flutter's desktop embedding exposes it in C.
-#pragma once
+/* Our stand-in for the engine's public flutter_plugin_registrar.h (the part of it we use), declared
+ * as the engine documents it. */
+#ifndef ORVIXSDK_STANDIN_FLUTTER_PLUGIN_REGISTRAR_H_
+#define ORVIXSDK_STANDIN_FLUTTER_PLUGIN_REGISTRAR_H_
 
-#include "flutter/flutter_messenger.h"
+#include <stddef.h>
+#include <stdint.h>
 
+#include "flutter_export.h"
+#include "flutter_messenger.h"
+
+#if defined(__cplusplus)
 extern "C" {
+#endif
 
 typedef struct FlutterDesktopPluginRegistrar* FlutterDesktopPluginRegistrarRef;
 
-typedef void (*FlutterDesktopOnPluginRegistrarDestroyed)(FlutterDesktopPluginRegistrarRef registrar);
+typedef void (*FlutterDesktopOnPluginRegistrarDestroyed)(FlutterDesktopPluginRegistrarRef);
 
-FlutterDesktopMessengerRef FlutterDesktopPluginRegistrarGetMessenger(FlutterDesktopPluginRegistrarRef registrar);
-void FlutterDesktopPluginRegistrarSetDestructionHandler(FlutterDesktopPluginRegistrarRef registrar,
-                                                        FlutterDesktopOnPluginRegistrarDestroyed callback);
+FLUTTER_EXPORT FlutterDesktopMessengerRef FlutterDesktopPluginRegistrarGetMessenger(
+    FlutterDesktopPluginRegistrarRef registrar);
+FLUTTER_EXPORT void FlutterDesktopPluginRegistrarSetDestructionHandler(
+    FlutterDesktopPluginRegistrarRef registrar, FlutterDesktopOnPluginRegistrarDestroyed callback);
 
-}  // extern "C"
+#if defined(__cplusplus)
+}
+#endif
+
+#endif

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <future>
+#include <iostream>
 #include <map>
 #include <stdexcept>
 
@@ -38,25 +39,21 @@ TestEngine::TestEngine() : registrar_(std::make_unique<Registrar>()) {
   auto* messenger = new FlutterDesktopMessenger();
   messenger->engine = this;
   registrar_->messenger = messenger;
-  platform_ = std::thread([this] { PlatformLoop(); });
+  loop_ = std::make_unique<EngineLoop>();
 }
 
 TestEngine::~TestEngine() {
   RunOnPlatformThread([this] {
     if (registrar_->on_destroyed) registrar_->on_destroyed(registrar_.get());
   });
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  changed_.notify_all();
-  platform_.join();
+  // Senders hold the messenger's lock while they use the engine: after this, none does.
   auto* messenger = registrar_->messenger;
   {
     std::lock_guard sending(messenger->lock);
     std::lock_guard state(messenger->state);
     messenger->engine = nullptr;
   }
+  loop_.reset();
   FlutterDesktopMessengerRelease(messenger);
 }
 
@@ -76,26 +73,20 @@ void* TestEngine::Symbol(const std::string& name) const {
   return library_ ? orvix::ModuleSymbol(library_, name.c_str()) : nullptr;
 }
 
-void TestEngine::Post(std::function<void()> task) {
+bool TestEngine::OnPlatformThread(const char* function, const char* channel) {
+  if (std::this_thread::get_id() == loop_->thread_id()) return true;
+  std::string violation = std::string(function) + " on " + (channel ? channel : "(no channel)");
+  std::cerr << "[test engine] off the platform thread: " << violation << "\n";
   {
     std::lock_guard lock(mutex_);
-    tasks_.push_back(std::move(task));
+    violations_.push_back(std::move(violation));
   }
-  changed_.notify_all();
+  return false;
 }
 
-void TestEngine::PlatformLoop() {
-  for (;;) {
-    std::function<void()> task;
-    {
-      std::unique_lock lock(mutex_);
-      changed_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
-      if (tasks_.empty()) return;
-      task = std::move(tasks_.front());
-      tasks_.pop_front();
-    }
-    task();
-  }
+std::vector<std::string> TestEngine::Violations() const {
+  std::lock_guard lock(mutex_);
+  return violations_;
 }
 
 void TestEngine::RunOnPlatformThread(const std::function<void()>& task) {
@@ -176,23 +167,17 @@ int TestEngine::RepliesTo(int id) const {
 // The C API as the engine exports it to plugins.
 extern "C" {
 
-#if defined(_WIN32)
-#  define FLUTTER_ENGINE_API __declspec(dllexport)
-#else
-#  define FLUTTER_ENGINE_API __attribute__((visibility("default")))
-#endif
-
-FLUTTER_ENGINE_API FlutterDesktopMessengerRef FlutterDesktopPluginRegistrarGetMessenger(
+FLUTTER_EXPORT FlutterDesktopMessengerRef FlutterDesktopPluginRegistrarGetMessenger(
     FlutterDesktopPluginRegistrarRef registrar) {
   return registrar->messenger;
 }
 
-FLUTTER_ENGINE_API void FlutterDesktopPluginRegistrarSetDestructionHandler(
+FLUTTER_EXPORT void FlutterDesktopPluginRegistrarSetDestructionHandler(
     FlutterDesktopPluginRegistrarRef registrar, FlutterDesktopOnPluginRegistrarDestroyed callback) {
   registrar->on_destroyed = callback;
 }
 
-FLUTTER_ENGINE_API bool FlutterDesktopMessengerSendWithReply(FlutterDesktopMessengerRef messenger,
+FLUTTER_EXPORT bool FlutterDesktopMessengerSendWithReply(FlutterDesktopMessengerRef messenger,
                                                              const char* channel, const uint8_t* message,
                                                              const size_t message_size,
                                                              const FlutterDesktopBinaryReply reply,
@@ -203,18 +188,20 @@ FLUTTER_ENGINE_API bool FlutterDesktopMessengerSendWithReply(FlutterDesktopMesse
     engine = messenger->engine;
   }
   if (!engine) return false;
+  engine->OnPlatformThread("FlutterDesktopMessengerSend", channel);
   engine->Record({0, channel, std::vector<uint8_t>(message, message + message_size)});
-  // No Dart handler answers here: the reply is empty, as for a channel nobody listens on.
-  if (reply) reply(nullptr, 0, user_data);
+  // No Dart handler answers here: the reply is empty, as for a channel nobody listens on, and
+  // comes later, on the platform thread, as the engine's replies do.
+  if (reply) engine->Post([reply, user_data] { reply(nullptr, 0, user_data); });
   return true;
 }
 
-FLUTTER_ENGINE_API bool FlutterDesktopMessengerSend(FlutterDesktopMessengerRef messenger, const char* channel,
+FLUTTER_EXPORT bool FlutterDesktopMessengerSend(FlutterDesktopMessengerRef messenger, const char* channel,
                                                     const uint8_t* message, const size_t message_size) {
   return FlutterDesktopMessengerSendWithReply(messenger, channel, message, message_size, nullptr, nullptr);
 }
 
-FLUTTER_ENGINE_API void FlutterDesktopMessengerSendResponse(FlutterDesktopMessengerRef messenger,
+FLUTTER_EXPORT void FlutterDesktopMessengerSendResponse(FlutterDesktopMessengerRef messenger,
                                                             const FlutterDesktopMessageResponseHandle* handle,
                                                             const uint8_t* data, size_t data_length) {
   TestEngine* engine;
@@ -223,12 +210,14 @@ FLUTTER_ENGINE_API void FlutterDesktopMessengerSendResponse(FlutterDesktopMessen
     engine = messenger->engine;
   }
   if (!engine || !handle) return;
+  engine->OnPlatformThread("FlutterDesktopMessengerSendResponse", nullptr);
   engine->Record({handle->id, {}, data ? std::vector<uint8_t>(data, data + data_length) : std::vector<uint8_t>()});
 }
 
-FLUTTER_ENGINE_API void FlutterDesktopMessengerSetCallback(FlutterDesktopMessengerRef messenger, const char* channel,
+FLUTTER_EXPORT void FlutterDesktopMessengerSetCallback(FlutterDesktopMessengerRef messenger, const char* channel,
                                                            FlutterDesktopMessageCallback callback, void* user_data) {
   std::lock_guard state(messenger->state);
+  if (messenger->engine) messenger->engine->OnPlatformThread("FlutterDesktopMessengerSetCallback", channel);
   if (callback) {
     messenger->callbacks[channel] = {callback, user_data};
   } else {
@@ -236,26 +225,26 @@ FLUTTER_ENGINE_API void FlutterDesktopMessengerSetCallback(FlutterDesktopMesseng
   }
 }
 
-FLUTTER_ENGINE_API FlutterDesktopMessengerRef FlutterDesktopMessengerAddRef(FlutterDesktopMessengerRef messenger) {
+FLUTTER_EXPORT FlutterDesktopMessengerRef FlutterDesktopMessengerAddRef(FlutterDesktopMessengerRef messenger) {
   messenger->references.fetch_add(1);
   return messenger;
 }
 
-FLUTTER_ENGINE_API void FlutterDesktopMessengerRelease(FlutterDesktopMessengerRef messenger) {
+FLUTTER_EXPORT void FlutterDesktopMessengerRelease(FlutterDesktopMessengerRef messenger) {
   if (messenger->references.fetch_sub(1) == 1) delete messenger;
 }
 
-FLUTTER_ENGINE_API bool FlutterDesktopMessengerIsAvailable(FlutterDesktopMessengerRef messenger) {
+FLUTTER_EXPORT bool FlutterDesktopMessengerIsAvailable(FlutterDesktopMessengerRef messenger) {
   std::lock_guard state(messenger->state);
   return messenger->engine != nullptr;
 }
 
-FLUTTER_ENGINE_API FlutterDesktopMessengerRef FlutterDesktopMessengerLock(FlutterDesktopMessengerRef messenger) {
+FLUTTER_EXPORT FlutterDesktopMessengerRef FlutterDesktopMessengerLock(FlutterDesktopMessengerRef messenger) {
   messenger->lock.lock();
   return messenger;
 }
 
-FLUTTER_ENGINE_API void FlutterDesktopMessengerUnlock(FlutterDesktopMessengerRef messenger) {
+FLUTTER_EXPORT void FlutterDesktopMessengerUnlock(FlutterDesktopMessengerRef messenger) {
   messenger->lock.unlock();
 }
 

@@ -1,12 +1,16 @@
 // A headless engine for tests: it implements the engine side of the desktop C API with a platform
 // thread of its own, loads a plugin library, delivers messages as Dart would and records, in
-// order, every reply and every message the plugin sends.
+// order, every reply and every message the plugin sends. It keeps the real engine's rules: messages
+// are delivered in order on the platform thread, replies to the plugin's own messages come later
+// on that thread, and the plugin may send, answer and set handlers only there; whatever reaches
+// the C API from another thread is recorded as a violation (tests expect none).
 #pragma once
+
+#include <flutter_plugin_registrar.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -15,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "flutter/flutter_plugin_registrar.h"
+#include "testing/engine_loop.h"
 
 namespace flutter_testing {
 
@@ -53,25 +57,26 @@ class TestEngine {
 
   std::vector<Outgoing> Sent() const;
   int RepliesTo(int id) const;
+  // What reached the C API off the platform thread: "function on channel", in order.
+  std::vector<std::string> Violations() const;
 
   // Engine side of the C API (called by the exported C functions).
   void Record(Outgoing outgoing);
+  // False, and a recorded violation, when not called on the platform thread.
+  bool OnPlatformThread(const char* function, const char* channel);
+  void Post(std::function<void()> task) { loop_->Post(std::move(task)); }
   struct Registrar;
 
  private:
-  void PlatformLoop();
-  void Post(std::function<void()> task);
-
   mutable std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<std::function<void()>> tasks_;
-  bool stopping_ = false;
   std::vector<Outgoing> sent_;
+  std::vector<std::string> violations_;
   int next_id_ = 1;
 
   std::unique_ptr<Registrar> registrar_;
   void* library_ = nullptr;
-  std::thread platform_;
+  std::unique_ptr<EngineLoop> loop_;
 };
 
 }  // namespace flutter_testing
