@@ -10,7 +10,18 @@ packages=(
   pybind11-dev python3-dev python3-numpy python3-matplotlib python3-pytest
   libimgui-dev libsdl2-dev xvfb xauth
   qemu-system-x86 busybox-static cpio kmod xz-utils v4l-utils
+  nodejs
 )
+# npm comes with some builds of nodejs (NodeSource's) and as a package of its own with Debian's.
+command -v npm >/dev/null || packages+=(npm)
+# The Dart package's checks (tests/dart) run a Dart grammar on node: the npm packages that
+# package-lock.json pins, checked against its hashes, into tests/dart/node_modules, without
+# running any install script of theirs.
+dart_checks=$(cd "$(dirname "$0")/../tests/dart" && pwd)
+install_dart_checks() {
+  [[ $dart_checks/node_modules/.package-lock.json -nt $dart_checks/package-lock.json ]] && return 0
+  npm ci --prefix "$dart_checks" --ignore-scripts --no-audit --no-fund --loglevel=error
+}
 # `deps.sh windows` (make windows): the cross-compiler, Wine, and Debian's source packages for the
 # dependencies the Windows build compiles itself (windows-deps.sh).
 src_list=/etc/apt/sources.list.d/orvixsdk-deb-src.sources
@@ -27,6 +38,7 @@ for p in "${packages[@]}"; do
   [[ "$status" == "install ok installed" ]] || missing+=("$p")
 done
 if ((${#missing[@]} == 0 && need_sources == 0)); then
+  install_dart_checks
   exit 0
 fi
 sudo_cmd=()
@@ -47,3 +59,4 @@ if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
   "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
+install_dart_checks
