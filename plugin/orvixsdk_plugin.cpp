@@ -80,11 +80,14 @@ const Impl::Route Impl::kRoutes[] = {
     {"sensorRegisterWrite", kCamera, &Impl::handleSensorRegisterWrite},
     {"ap1302I2CRead", kCamera, &Impl::handleAP1302I2CRead},
     {"ap1302I2CWrite", kCamera, &Impl::handleAP1302I2CWrite},
+    {"createPreviewTexture", kCamera, &Impl::handleCreatePreviewTexture},
+    {"disposePreviewTexture", kCamera, &Impl::handleDisposePreviewTexture},
 };
 
 void OrvixSDKPluginImpl::RegisterWithRegistrar(flutter::PluginRegistrar* registrar) {
   auto plugin = std::make_unique<OrvixSDKPluginImpl>();
   plugin->platform = std::make_unique<PlatformThread>();
+  plugin->textures = registrar->texture_registrar();
   // The channel keeps its messenger alive, so that a worker may still hold it after the engine
   // destroyed the registrar; sending then does nothing.
   struct ChannelLink {
@@ -105,7 +108,7 @@ void OrvixSDKPluginImpl::RegisterWithRegistrar(flutter::PluginRegistrar* registr
 OrvixSDKPluginImpl::~OrvixSDKPluginImpl() { channel->SetMethodCallHandler(nullptr); }
 
 void OrvixSDKPluginImpl::HandleMethodCall(const MethodCall& call, MethodResult result) {
-  static_assert(std::size(kRoutes) == 66, "one route per method");
+  static_assert(std::size(kRoutes) == 68, "one route per method");
   try {
     const std::string& name = call.method_name();
     for (const auto& route : kRoutes) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <map>
+#include <mutex>
 #include <memory>
 
 #include "flutter/encodable_value.h"
@@ -9,6 +10,7 @@
 #include "flutter/plugin_registrar.h"
 #include "handler_support.h"
 #include "platform_thread.h"
+#include "preview_texture.h"
 #include "serial_worker.h"
 
 namespace orvixsdk {
@@ -26,6 +28,13 @@ class OrvixSDKPluginImpl : public flutter::Plugin {
   std::shared_ptr<Channel> channel;
   // Where answers and events go from the workers. Declared before the workers: they go first.
   std::unique_ptr<PlatformThread> platform;
+  // Live previews by camera, made and ended on the camera's worker; declared before the workers,
+  // which use them.
+  FlutterDesktopTextureRegistrarRef textures = nullptr;
+  std::mutex previewsMutex;
+  std::map<const OxCamera*, std::unique_ptr<PreviewTexture>> previews;
+  // Ends the camera's preview, if it has one; true if it had.
+  bool endPreview(const OxCamera* camera);
   // Calls that may block for longer than a frame run off the platform thread.
   SerialWorker deviceWorker;
   std::map<int, std::unique_ptr<SerialWorker>> cameraWorkers;  // by handle, touched on the platform thread
@@ -66,6 +75,8 @@ class OrvixSDKPluginImpl : public flutter::Plugin {
   void handleGetDevicePath(const MethodCall& call, MethodResult result);
   void handleStartStreaming(const MethodCall& call, MethodResult result);
   void handleStopStreaming(const MethodCall& call, MethodResult result);
+  void handleCreatePreviewTexture(const MethodCall& call, MethodResult result);
+  void handleDisposePreviewTexture(const MethodCall& call, MethodResult result);
 
   // Image-processing controls, device information and counters.
   void handleSetUVCImageProcessing(const MethodCall& call, MethodResult result);

@@ -26,8 +26,13 @@ struct FlutterDesktopMessenger {
   std::vector<std::unique_ptr<_FlutterPlatformMessageResponseHandle>> handles;
 };
 
+struct FlutterDesktopTextureRegistrar {
+  TestEngine* engine = nullptr;
+};
+
 struct FlutterDesktopPluginRegistrar {
   FlutterDesktopMessengerRef messenger = nullptr;
+  FlutterDesktopTextureRegistrar textures;
   FlutterDesktopOnPluginRegistrarDestroyed on_destroyed = nullptr;
 };
 
@@ -39,7 +44,9 @@ TestEngine::TestEngine() : registrar_(std::make_unique<Registrar>()) {
   auto* messenger = new FlutterDesktopMessenger();
   messenger->engine = this;
   registrar_->messenger = messenger;
+  registrar_->textures.engine = this;
   loop_ = std::make_unique<EngineLoop>();
+  raster_ = std::thread([this] { Raster(); });
 }
 
 TestEngine::~TestEngine() {
@@ -54,6 +61,12 @@ TestEngine::~TestEngine() {
     messenger->engine = nullptr;
   }
   loop_.reset();
+  {
+    std::lock_guard lock(mutex_);
+    raster_stopping_ = true;
+  }
+  raster_wake_.notify_all();
+  raster_.join();
   FlutterDesktopMessengerRelease(messenger);
 }
 
@@ -82,6 +95,95 @@ bool TestEngine::OnPlatformThread(const char* function, const char* channel) {
     violations_.push_back(std::move(violation));
   }
   return false;
+}
+
+int64_t TestEngine::RegisterTexture(FlutterDesktopPixelBufferTextureCallback callback, void* user_data) {
+  if (!callback) return -1;
+  std::lock_guard lock(mutex_);
+  const int64_t id = next_texture_++;
+  textures_[id] = TextureEntry{callback, user_data, false, {}};
+  return id;
+}
+
+void TestEngine::UnregisterTexture(int64_t id, void (*callback)(void*), void* user_data) {
+  {
+    std::lock_guard lock(mutex_);
+    raster_tasks_.push_back([this, id, callback, user_data] {
+      {
+        std::lock_guard lock(mutex_);
+        auto found = textures_.find(id);
+        if (found != textures_.end()) found->second.seen.unregistered = true;
+      }
+      if (callback) callback(user_data);
+    });
+  }
+  raster_wake_.notify_all();
+}
+
+bool TestEngine::MarkTextureFrame(int64_t id) {
+  {
+    std::lock_guard lock(mutex_);
+    auto found = textures_.find(id);
+    if (found == textures_.end() || found->second.seen.unregistered) return false;
+    found->second.marked = true;
+  }
+  raster_wake_.notify_all();
+  return true;
+}
+
+TextureFrames TestEngine::Texture(int64_t id) const {
+  std::lock_guard lock(mutex_);
+  auto found = textures_.find(id);
+  return found == textures_.end() ? TextureFrames{} : found->second.seen;
+}
+
+size_t TestEngine::RegisteredTextures() const {
+  std::lock_guard lock(mutex_);
+  return static_cast<size_t>(std::count_if(textures_.begin(), textures_.end(),
+                                           [](const auto& entry) { return !entry.second.seen.unregistered; }));
+}
+
+// Takes each marked texture's pixels as the engine's raster thread would, allocating nothing.
+void TestEngine::Raster() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    raster_wake_.wait(lock, [this] {
+      return raster_stopping_ || !raster_tasks_.empty() ||
+             std::any_of(textures_.begin(), textures_.end(), [](const auto& entry) { return entry.second.marked; });
+    });
+    if (!raster_tasks_.empty()) {
+      auto tasks = std::move(raster_tasks_);
+      raster_tasks_.clear();
+      lock.unlock();
+      for (auto& task : tasks) task();
+      lock.lock();
+      continue;
+    }
+    if (raster_stopping_) return;
+    for (auto& [id, texture] : textures_) {
+      if (!texture.marked) continue;
+      texture.marked = false;
+      if (texture.seen.unregistered) continue;
+      const auto callback = texture.callback;
+      void* user_data = texture.user_data;
+      lock.unlock();
+      const FlutterDesktopPixelBuffer* pixels = callback(0, 0, user_data);
+      TextureFrames seen;
+      if (pixels && pixels->buffer) {
+        seen.width = pixels->width;
+        seen.height = pixels->height;
+        std::copy(pixels->buffer, pixels->buffer + 4, seen.first_pixel);
+      }
+      if (pixels && pixels->release_callback) pixels->release_callback(pixels->release_context);
+      lock.lock();
+      if (pixels && pixels->buffer) {
+        texture.seen.frames++;
+        texture.seen.width = seen.width;
+        texture.seen.height = seen.height;
+        std::copy(seen.first_pixel, seen.first_pixel + 4, texture.seen.first_pixel);
+      }
+    }
+  }
 }
 
 std::vector<std::string> TestEngine::Violations() const {
@@ -170,6 +272,29 @@ extern "C" {
 FLUTTER_EXPORT FlutterDesktopMessengerRef FlutterDesktopPluginRegistrarGetMessenger(
     FlutterDesktopPluginRegistrarRef registrar) {
   return registrar->messenger;
+}
+
+FLUTTER_EXPORT FlutterDesktopTextureRegistrarRef FlutterDesktopRegistrarGetTextureRegistrar(
+    FlutterDesktopPluginRegistrarRef registrar) {
+  return &registrar->textures;
+}
+
+FLUTTER_EXPORT int64_t FlutterDesktopTextureRegistrarRegisterExternalTexture(
+    FlutterDesktopTextureRegistrarRef textures, const FlutterDesktopTextureInfo* info) {
+  if (!info || info->type != kFlutterDesktopPixelBufferTexture) return -1;
+  return textures->engine->RegisterTexture(info->pixel_buffer_config.callback, info->pixel_buffer_config.user_data);
+}
+
+FLUTTER_EXPORT void FlutterDesktopTextureRegistrarUnregisterExternalTexture(FlutterDesktopTextureRegistrarRef textures,
+                                                                            int64_t texture_id,
+                                                                            void (*callback)(void* user_data),
+                                                                            void* user_data) {
+  textures->engine->UnregisterTexture(texture_id, callback, user_data);
+}
+
+FLUTTER_EXPORT bool FlutterDesktopTextureRegistrarMarkExternalTextureFrameAvailable(
+    FlutterDesktopTextureRegistrarRef textures, int64_t texture_id) {
+  return textures->engine->MarkTextureFrame(texture_id);
 }
 
 FLUTTER_EXPORT void FlutterDesktopPluginRegistrarSetDestructionHandler(

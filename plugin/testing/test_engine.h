@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -22,6 +23,15 @@
 #include "testing/engine_loop.h"
 
 namespace flutter_testing {
+
+// What the engine's raster thread saw of one texture.
+struct TextureFrames {
+  int64_t frames = 0;  // pixel buffers taken
+  size_t width = 0;
+  size_t height = 0;
+  uint8_t first_pixel[4] = {};  // RGBA of the last buffer's top-left pixel
+  bool unregistered = false;
+};
 
 // Something the plugin sent: a reply to message `reply_to`, or a message of its own (reply_to 0).
 struct Outgoing {
@@ -59,12 +69,19 @@ class TestEngine {
   int RepliesTo(int id) const;
   // What reached the C API off the platform thread: "function on channel", in order.
   std::vector<std::string> Violations() const;
+  // Textures by id, as registered; the raster thread takes a texture's pixels once for each run of
+  // frames marked available (a frame marked while the last is not taken yet is merged).
+  TextureFrames Texture(int64_t id) const;
+  size_t RegisteredTextures() const;
 
   // Engine side of the C API (called by the exported C functions).
   void Record(Outgoing outgoing);
   // False, and a recorded violation, when not called on the platform thread.
   bool OnPlatformThread(const char* function, const char* channel);
   void Post(std::function<void()> task) { loop_->Post(std::move(task)); }
+  int64_t RegisterTexture(FlutterDesktopPixelBufferTextureCallback callback, void* user_data);
+  void UnregisterTexture(int64_t id, void (*callback)(void*), void* user_data);
+  bool MarkTextureFrame(int64_t id);
   struct Registrar;
 
  private:
@@ -77,6 +94,21 @@ class TestEngine {
   std::unique_ptr<Registrar> registrar_;
   void* library_ = nullptr;
   std::unique_ptr<EngineLoop> loop_;
+
+  // The raster thread: renders marked textures, then runs what unregistrations left to do.
+  void Raster();
+  struct TextureEntry {
+    FlutterDesktopPixelBufferTextureCallback callback;
+    void* user_data;
+    bool marked = false;
+    TextureFrames seen;
+  };
+  std::map<int64_t, TextureEntry> textures_;  // under mutex_, entries stay after unregistration
+  std::vector<std::function<void()>> raster_tasks_;
+  int64_t next_texture_ = 1;
+  bool raster_stopping_ = false;
+  std::condition_variable raster_wake_;
+  std::thread raster_;
 };
 
 }  // namespace flutter_testing

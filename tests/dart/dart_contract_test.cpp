@@ -40,7 +40,7 @@ TEST_F(DartContract, EveryCallOfTheDartPackageIsTakenByItsHandler) {
   std::ifstream in(DART_CONTRACT_PATH);
   ASSERT_TRUE(in) << DART_CONTRACT_PATH << " is written by the dart_contract test";
   auto calls = nlohmann::json::parse(in);
-  ASSERT_EQ(calls.size(), 66u);
+  ASSERT_EQ(calls.size(), 68u);
   std::stable_partition(calls.begin(), calls.end(), [](const auto& call) { return !Disturbs(call.at("method")); });
   const auto folder = std::filesystem::temp_directory_path() / ("orvixsdk-dart-contract-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);

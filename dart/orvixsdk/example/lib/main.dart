@@ -1,8 +1,6 @@
 // Cameras, a live preview, a few controls and a firmware upgrade, on the orvixsdk package.
 import 'dart:async';
-import 'dart:isolate';
 import 'dart:typed_data';
-import 'dart:ui' as ui;
 
 import 'package:flutter/material.dart';
 import 'package:orvixsdk/orvixsdk.dart';
@@ -86,9 +84,10 @@ class _CameraPageState extends State<CameraPage> {
   OrvixCamera? _camera;
   List<CameraFormat> _formats = <CameraFormat>[];
   CameraFormat? _format;
+  int? _texture;
   FrameReader? _reader;
   StreamSubscription<Object?>? _frames;
-  ui.Image? _preview;
+  String _luma = '';
   String _message = '';
   double _brightness = 0;
   bool _isOrvix = false;
@@ -122,10 +121,14 @@ class _CameraPageState extends State<CameraPage> {
     await _stopPreview();
     await camera.setFormat(format.index);
     await camera.startStreaming(format);
-    final FrameReader reader = await FrameReader.start(camera, format, handler: toRgba);
-    _frames = reader.frames.listen((Object? frame) => _show(frame! as TransferableTypedData, format));
+    // The preview: the plugin converts each frame natively and hands it to the engine.
+    final int texture = await camera.createPreviewTexture(format);
+    // Frames through dart:ffi as well, for what a preview does not give: here, the mean luma.
+    final FrameReader reader = await FrameReader.start(camera, format, handler: meanLuma);
+    _frames = reader.frames.listen((Object? mean) => setState(() => _luma = 'mean luma ${mean! as int}'));
     setState(() {
       _format = format;
+      _texture = texture;
       _reader = reader;
     });
   }
@@ -135,18 +138,8 @@ class _CameraPageState extends State<CameraPage> {
     await _frames?.cancel();
     _reader = null;
     _frames = null;
-    if (_format != null) await _camera?.stopStreaming();
-  }
-
-  void _show(TransferableTypedData frame, CameraFormat format) {
-    final Uint8List rgba = frame.materialize().asUint8List();
-    ui.decodeImageFromPixels(rgba, format.width, format.height, ui.PixelFormat.rgba8888, (ui.Image image) {
-      if (!mounted) return;
-      setState(() {
-        _preview?.dispose();
-        _preview = image;
-      });
-    });
+    _texture = null;
+    if (_format != null) await _camera?.stopStreaming();  // ends the preview texture too
   }
 
   Future<void> _setBrightness(double value) async {
@@ -177,7 +170,6 @@ class _CameraPageState extends State<CameraPage> {
       await _camera?.close();
       await _camera?.release();
     });
-    _preview?.dispose();
     super.dispose();
   }
 
@@ -189,9 +181,10 @@ class _CameraPageState extends State<CameraPage> {
             aspectRatio: _format == null ? 16 / 9 : _format!.width / _format!.height,
             child: ColoredBox(
               color: Colors.black,
-              child: _preview == null ? const Center(child: CircularProgressIndicator()) : RawImage(image: _preview),
+              child: _texture == null ? const Center(child: CircularProgressIndicator()) : Texture(textureId: _texture!),
             ),
           ),
+          Text(_luma),
           DropdownButton<CameraFormat>(
             value: _format,
             isExpanded: true,
@@ -223,43 +216,17 @@ class _CameraPageState extends State<CameraPage> {
       );
 }
 
-// Preview conversion, on the frame reader's isolate: one RGBA buffer for the whole stream there,
-// then one copy per frame to the UI isolate. (MJPG frames need a JPEG decoder and are not shown.)
-Uint8List _rgba = Uint8List(0);
-
-Object? toRgba(Uint8List frame, CameraFormat format) {
-  final int pixels = format.width * format.height;
-  if (_rgba.length != pixels * 4) _rgba = Uint8List(pixels * 4);
-  switch (format.format) {
-    case ImageFormat.yuy2:
-    case ImageFormat.uyvy:
-      final bool yFirst = format.format == ImageFormat.yuy2;
-      for (int pair = 0; pair < pixels ~/ 2; pair++) {
-        final int at = pair * 4;
-        final int u = frame[yFirst ? at + 1 : at] - 128;
-        final int v = frame[yFirst ? at + 3 : at + 2] - 128;
-        _putPixel(pair * 2, frame[yFirst ? at : at + 1], u, v);
-        _putPixel(pair * 2 + 1, frame[yFirst ? at + 2 : at + 3], u, v);
-      }
-    case ImageFormat.nv12:
-      for (int row = 0; row < format.height; row++) {
-        for (int column = 0; column < format.width; column++) {
-          final int chroma = pixels + (row ~/ 2) * format.width + (column & ~1);
-          _putPixel(row * format.width + column, frame[row * format.width + column], frame[chroma] - 128,
-              frame[chroma + 1] - 128);
-        }
-      }
-    case ImageFormat.mjpg:
-    case ImageFormat.none:
-      return null;
+// On the frame reader's isolate, in place in the reused native buffer: the mean of every 16th luma
+// byte of a YUY2, UYVY or NV12 frame (for MJPG, of its bytes).
+Object? meanLuma(Uint8List frame, CameraFormat format) {
+  final int step = format.format == ImageFormat.nv12 || format.format == ImageFormat.mjpg ? 16 : 32;
+  final int first = format.format == ImageFormat.uyvy ? 1 : 0;
+  final int end = format.format == ImageFormat.nv12 ? format.width * format.height : frame.length;
+  int sum = 0;
+  int count = 0;
+  for (int at = first; at < end && at < frame.length; at += step) {
+    sum += frame[at];
+    count++;
   }
-  return TransferableTypedData.fromList(<TypedData>[_rgba]);
-}
-
-void _putPixel(int pixel, int y, int u, int v) {
-  final int c = 298 * (y - 16);
-  _rgba[pixel * 4] = ((c + 409 * v + 128) >> 8).clamp(0, 255);
-  _rgba[pixel * 4 + 1] = ((c - 100 * u - 208 * v + 128) >> 8).clamp(0, 255);
-  _rgba[pixel * 4 + 2] = ((c + 516 * u + 128) >> 8).clamp(0, 255);
-  _rgba[pixel * 4 + 3] = 255;
+  return count == 0 ? 0 : sum ~/ count;
 }

@@ -40,6 +40,15 @@ class OrvixCamera {
       invoke<int>('startStreaming', <Object?>[handle, format.format.value, format.width, format.height]);
   Future<int> stopStreaming() => invoke<int>('stopStreaming', handle);
 
+  /// A live preview for a `Texture` widget: the plugin converts each frame of the stream to RGBA
+  /// off the platform thread and hands it to the engine. [format] is the one streaming. Ends with
+  /// [disposePreviewTexture], [stopStreaming], [close] or [release]; a new one replaces it.
+  Future<int> createPreviewTexture(CameraFormat format) =>
+      invoke<int>('createPreviewTexture', <Object?>[handle, format.index]);
+
+  /// Ends the preview; false when there was none.
+  Future<bool> disposePreviewTexture() => invoke<bool>('disposePreviewTexture', handle);
+
   // Standard UVC controls.
 
   Future<int> setUvc(UvcProperty property, int value, int flag) =>
