@@ -4,7 +4,6 @@
 #include <turbojpeg.h>
 
 #include <chrono>
-#include <future>
 #include <stdexcept>
 
 namespace orvixsdk {
@@ -28,15 +27,16 @@ PreviewTexture::PreviewTexture(FlutterDesktopTextureRegistrarRef registrar, std:
     throw std::runtime_error("Format cannot be previewed");
   }
   frame_.resize(pixels * 3);  // what every format of a frame needs, as the frame exports size it
-  for (auto& buffer : pixels_) buffer.assign(pixels * 4, 0);
-  shown_.width = format.width;
-  shown_.height = format.height;
-  shown_.release_callback = ReleasePixels;
-  shown_.release_context = this;
+  pixels_ = std::make_shared<Pixels>();
+  for (auto& buffer : pixels_->buffers) buffer.assign(pixels * 4, 0);
+  pixels_->shown.width = format.width;
+  pixels_->shown.height = format.height;
+  pixels_->shown.release_callback = ReleasePixels;
+  pixels_->shown.release_context = pixels_.get();
   FlutterDesktopTextureInfo info{};
   info.type = kFlutterDesktopPixelBufferTexture;
   info.pixel_buffer_config.callback = TakePixels;
-  info.pixel_buffer_config.user_data = this;
+  info.pixel_buffer_config.user_data = pixels_.get();
   id_ = FlutterDesktopTextureRegistrarRegisterExternalTexture(registrar_, &info);
   if (id_ < 0) {
     if (jpeg_) tjDestroy(jpeg_);
@@ -45,31 +45,33 @@ PreviewTexture::PreviewTexture(FlutterDesktopTextureRegistrarRef registrar, std:
   thread_ = std::thread(&PreviewTexture::Run, this);
 }
 
+// Waiting for the engine's confirmation could wait for ever: the Windows engine confirms on its
+// platform thread, which may be waiting for this camera's worker. The pixels go with the
+// confirmation instead.
 PreviewTexture::~PreviewTexture() {
   stopping_ = true;
   thread_.join();
-  std::promise<void> unregistered;
   FlutterDesktopTextureRegistrarUnregisterExternalTexture(
-      registrar_, id_, [](void* done) { static_cast<std::promise<void>*>(done)->set_value(); }, &unregistered);
-  unregistered.get_future().wait();
+      registrar_, id_, [](void* pixels) { delete static_cast<std::shared_ptr<Pixels>*>(pixels); },
+      new std::shared_ptr<Pixels>(std::move(pixels_)));
   if (jpeg_) tjDestroy(jpeg_);
 }
 
-const FlutterDesktopPixelBuffer* PreviewTexture::TakePixels(size_t, size_t, void* self) {
-  auto* texture = static_cast<PreviewTexture*>(self);
-  std::lock_guard lock(texture->mutex_);
-  texture->taken_ = true;
-  texture->shown_.buffer = texture->pixels_[texture->front_].data();
-  return &texture->shown_;
+const FlutterDesktopPixelBuffer* PreviewTexture::TakePixels(size_t, size_t, void* data) {
+  auto* pixels = static_cast<Pixels*>(data);
+  std::lock_guard lock(pixels->mutex);
+  pixels->taken = true;
+  pixels->shown.buffer = pixels->buffers[pixels->front].data();
+  return &pixels->shown;
 }
 
-void PreviewTexture::ReleasePixels(void* self) {
-  auto* texture = static_cast<PreviewTexture*>(self);
-  std::lock_guard lock(texture->mutex_);
-  texture->taken_ = false;
-  if (texture->pending_) {
-    texture->front_ ^= 1;
-    texture->pending_ = false;
+void PreviewTexture::ReleasePixels(void* data) {
+  auto* pixels = static_cast<Pixels*>(data);
+  std::lock_guard lock(pixels->mutex);
+  pixels->taken = false;
+  if (pixels->pending) {
+    pixels->front ^= 1;
+    pixels->pending = false;
   }
 }
 
@@ -82,19 +84,20 @@ void PreviewTexture::Run() {
       if (status != OX_CAPTURE_NO_FRAME) std::this_thread::sleep_for(std::chrono::milliseconds(kFrameWaitMs));
       continue;
     }
+    Pixels& pixels = *pixels_;
     int back;
     {
-      std::lock_guard lock(mutex_);
-      if (pending_) continue;  // the engine has not taken the last frame yet: this one is dropped
-      back = front_ ^ 1;
+      std::lock_guard lock(pixels.mutex);
+      if (pixels.pending) continue;  // the engine has not taken the last frame yet: this one is dropped
+      back = pixels.front ^ 1;
     }
-    if (!Convert(frame_.data(), size, pixels_[back].data())) continue;
+    if (!Convert(frame_.data(), size, pixels.buffers[back].data())) continue;
     {
-      std::lock_guard lock(mutex_);
-      if (taken_) {
-        pending_ = true;
+      std::lock_guard lock(pixels.mutex);
+      if (pixels.taken) {
+        pixels.pending = true;
       } else {
-        front_ = back;
+        pixels.front = back;
       }
     }
     FlutterDesktopTextureRegistrarMarkExternalTextureFrameAvailable(registrar_, id_);

@@ -22,7 +22,8 @@ class PreviewTexture {
   // Registers the texture for frames in `format`; throws std::runtime_error when the format cannot
   // be shown or the engine refuses the texture.
   PreviewTexture(FlutterDesktopTextureRegistrarRef registrar, std::shared_ptr<OxCamera> camera, const OxFormat& format);
-  // Stops the thread and unregisters the texture; returns once the engine reads it no more.
+  // Stops the thread and unregisters the texture. It does not wait for the engine: what the
+  // engine reads lives on until the engine confirms the unregistration.
   ~PreviewTexture();
   PreviewTexture(const PreviewTexture&) = delete;
   PreviewTexture& operator=(const PreviewTexture&) = delete;
@@ -30,8 +31,17 @@ class PreviewTexture {
   int64_t id() const { return id_; }
 
  private:
-  static const FlutterDesktopPixelBuffer* TakePixels(size_t width, size_t height, void* self);
-  static void ReleasePixels(void* self);
+  // What the engine's raster thread reads: the two pixel buffers and which one is in front.
+  struct Pixels {
+    std::vector<uint8_t> buffers[2];
+    std::mutex mutex;  // guards the four below
+    int front = 0;
+    bool taken = false;    // the engine reads the front buffer
+    bool pending = false;  // the back buffer holds a newer frame, to swap in when the engine is done
+    FlutterDesktopPixelBuffer shown{};
+  };
+  static const FlutterDesktopPixelBuffer* TakePixels(size_t width, size_t height, void* pixels);
+  static void ReleasePixels(void* pixels);
   void Run();
   bool Convert(const uint8_t* frame, int size, uint8_t* rgba);
 
@@ -39,15 +49,8 @@ class PreviewTexture {
   std::shared_ptr<OxCamera> camera_;
   OxFormat format_;
   std::vector<uint8_t> frame_;
-  std::vector<uint8_t> pixels_[2];
+  std::shared_ptr<Pixels> pixels_;
   void* jpeg_ = nullptr;  // the turbojpeg decoder, for MJPG
-
-  std::mutex mutex_;  // guards the four below
-  int front_ = 0;
-  bool taken_ = false;    // the engine reads the front buffer
-  bool pending_ = false;  // the back buffer holds a newer frame, to swap in when the engine is done
-  FlutterDesktopPixelBuffer shown_{};
-
   int64_t id_ = -1;
   std::atomic<bool> stopping_{false};
   std::thread thread_;

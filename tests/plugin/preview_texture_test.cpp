@@ -42,6 +42,13 @@ class Previews : public PluginEngine {
   }
 };
 
+// Whether the engine saw texture `id` unregistered, within a second: unregistering is the
+// engine's work, done after the plugin asked for it.
+bool Ended(const flutter_testing::TestEngine& engine, int64_t id) {
+  for (int i = 0; i < 100 && !engine.Texture(id).unregistered; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return engine.Texture(id).unregistered;
+}
+
 int64_t TextureId(const Reply& reply) {
   EXPECT_EQ(reply.kind, "success") << reply.code << " " << reply.message;
   const auto* id = std::get_if<int64_t>(&reply.value);
@@ -71,25 +78,25 @@ TEST_F(Previews, A1080pStreamReachesTheEngineAtTheCameraRateAllocatingNothingPer
   EXPECT_EQ(after.height, 1080u);
   EXPECT_EQ(after.first_pixel[3], 255);  // RGBA, opaque
   ExpectSuccess(Call("stopStreaming", I(camera)), I(0));
-  EXPECT_TRUE(engine_->Texture(texture).unregistered);  // the stream's end ended the texture
+  EXPECT_TRUE(Ended(*engine_, texture));  // the stream's end ended the texture
 }
 
 TEST_F(Previews, ATextureEndsWithItsCameraAndIsRefusedWhereItCannotBe) {
   const int camera = Streaming();
   const int64_t first = TextureId(Call("createPreviewTexture", List({I(camera), I(kYuy2_1080p)})));
   const int64_t second = TextureId(Call("createPreviewTexture", List({I(camera), I(kYuy2_1080p)})));
-  EXPECT_TRUE(engine_->Texture(first).unregistered);  // a camera's new preview replaces the old
+  EXPECT_TRUE(Ended(*engine_, first));  // a camera's new preview replaces the old
   EXPECT_EQ(engine_->RegisteredTextures(), 1u);
   ExpectSuccess(Call("disposePreviewTexture", I(camera)), EncodableValue(true));
   ExpectSuccess(Call("disposePreviewTexture", I(camera)), EncodableValue(false));
-  EXPECT_TRUE(engine_->Texture(second).unregistered);
+  EXPECT_TRUE(Ended(*engine_, second));
 
   for (const char* end : {"closeCamera", "releaseCameraHandle"}) {
     const int other = Streaming();
     const int64_t texture = TextureId(Call("createPreviewTexture", List({I(other), I(kYuy2_1080p)})));
     EXPECT_FALSE(engine_->Texture(texture).unregistered);
     EXPECT_EQ(Call(end, I(other)).kind, "success");
-    EXPECT_TRUE(engine_->Texture(texture).unregistered) << end;
+    EXPECT_TRUE(Ended(*engine_, texture)) << end;
   }
   EXPECT_EQ(engine_->RegisteredTextures(), 0u);
 
