@@ -6,6 +6,8 @@
 #include <new>
 #include <thread>
 
+#include "camemu/inspector.h"
+#include "camemu/world.h"
 #include "plugin_engine.h"
 
 namespace {
@@ -103,6 +105,24 @@ TEST_F(Previews, ATextureEndsWithItsCameraAndIsRefusedWhereItCannotBe) {
   ExpectError(Call("createPreviewTexture", List({I(camera), I(99)})), "ORVIXSDK_ERROR", "Failed to create preview texture");
   ExpectError(Call("createPreviewTexture", List({I(4242), I(0)})), "INVALID_HANDLE", "Camera handle not found");
   ExpectError(Call("createPreviewTexture", List({I(camera)})), "ORVIXSDK_ERROR", "Failed to create preview texture");
+}
+
+// An unplugged camera's texture keeps its last frame, and ends when Dart ends it.
+TEST_F(Previews, AnUnpluggedCamerasTextureEndsCleanly) {
+  const int camera = Streaming();
+  const int64_t texture = TextureId(Call("createPreviewTexture", List({I(camera), I(kYuy2_1080p)})));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  auto& device = camemu::World::Current()->Cameras().at(kPaxi)->Inspect();
+  device.SetUnplugged(true);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the frames in flight are shown
+  const int64_t shown = engine_->Texture(texture).frames;
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_GT(shown, 0);
+  EXPECT_EQ(engine_->Texture(texture).frames, shown);
+  EXPECT_FALSE(engine_->Texture(texture).unregistered);
+  ExpectSuccess(Call("disposePreviewTexture", I(camera)), EncodableValue(true));
+  EXPECT_TRUE(Ended(*engine_, texture));
+  device.SetUnplugged(false);
 }
 
 // An engine that ends with a preview running ends the plugin and the preview with it, cleanly.
