@@ -163,14 +163,9 @@ void OrvixSDKPluginImpl::handleSetFormat(const MethodCall& call, MethodResult re
     const int index = IntAt(list, 1);
     auto camera = ResolveCamera(handle, *result);
     if (!camera) return;
-    std::vector<OxFormat> formats;
-    const int status = OxGetFormatList(camera, formats);
-    if (status != 0) {
-      result->Error("ORVIXSDK_ERROR", "Failed to get format list", EncodableValue(status));
-      return;
+    if (const auto format = FormatAt(camera, index, *result, "Failed to get format list")) {
+      AnswerPassThrough(*result, OxSetFormat(camera, *format));
     }
-    if (index < 0 || static_cast<size_t>(index) >= formats.size()) throw std::out_of_range("Format index out of range");
-    AnswerPassThrough(*result, OxSetFormat(camera, formats[static_cast<size_t>(index)]));
   });
 }
 

@@ -24,15 +24,10 @@ void OrvixSDKPluginImpl::handleCreatePreviewTexture(const MethodCall& call, Meth
     const int index = IntAt(list, 1);
     auto camera = ResolveCamera(handle, *result);
     if (!camera) return;
-    std::vector<OxFormat> formats;
-    const int status = OxGetFormatList(camera, formats);
-    if (status != 0) {
-      result->Error("ORVIXSDK_ERROR", failure, EncodableValue(status));
-      return;
-    }
-    if (index < 0 || static_cast<size_t>(index) >= formats.size()) throw std::out_of_range("Format index out of range");
+    const auto format = FormatAt(camera, index, *result, failure);
+    if (!format) return;
     endPreview(camera.get());  // one preview a camera: a new one replaces it
-    auto preview = std::make_unique<PreviewTexture>(textures, camera, formats[static_cast<size_t>(index)]);
+    auto preview = std::make_unique<PreviewTexture>(textures, camera, *format);
     const int64_t id = preview->id();
     {
       std::lock_guard lock(previewsMutex);
