@@ -203,16 +203,19 @@ TEST(EngineThreadRules, TasksOfAGonePlatformThreadAreDropped) {
   engine.RunOnPlatformThread([&] { platform = std::make_unique<orvixsdk::PlatformThread>(); });
   const auto runner = platform->runner();
   std::atomic<int> ran{0};
-  std::thread::id where;
+  std::promise<std::thread::id> where;
   runner.Post([&] {
-    where = std::this_thread::get_id();
     ++ran;
+    where.set_value(std::this_thread::get_id());
   });
+  // The runner's queue and the engine's own tasks are apart (a window's messages on Windows):
+  // wait for the task itself.
+  EXPECT_NE(where.get_future().get(), std::this_thread::get_id());
   engine.RunOnPlatformThread([&] { platform.reset(); });
   runner.Post([&] { ++ran; });
   engine.RunOnPlatformThread([] {});
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(ran.load(), 1);
-  EXPECT_NE(where, std::this_thread::get_id());
 }
 
 }  // namespace
