@@ -126,6 +126,15 @@ windows:
 	  -DORVIXSDK_BUILD_BENCH=OFF
 	cmake --build $(WINDOWS_BUILD_DIR) -j $(JOBS)
 
+# What the Dart package (dart/orvixsdk) takes in from the Windows build: the plugin DLL, its MSVC
+# import library and the DLLs it loads. WINDOWS_BUILD_TYPE=Release for DLLs to ship.
+FLUTTER_PREBUILT_DIR ?= dart/orvixsdk/windows/prebuilt
+.PHONY: flutter-prebuilt
+flutter-prebuilt: windows
+	mkdir -p $(FLUTTER_PREBUILT_DIR)
+	cd $(WINDOWS_BUILD_DIR)/bin && cp orvixsdk_plugin.dll orvixsdk_plugin.lib orvixsdk.dll orvixsdk_camemu.dll camemu.dll \
+	  libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll $(abspath $(FLUTTER_PREBUILT_DIR))/
+
 # The portable suites and oxcam under Wine (scripts/windows-test.sh).
 test-windows: windows
 	./scripts/windows-test.sh $(WINDOWS_BUILD_DIR)

@@ -28,6 +28,18 @@ std::shared_ptr<OxCamera> ResolveCamera(int handle, Result& result) {
   return camera;
 }
 
+std::optional<OxFormat> FormatAt(const std::shared_ptr<OxCamera>& camera, int index, Result& result,
+                                 const char* listFailure) {
+  std::vector<OxFormat> formats;
+  const int status = OxGetFormatList(camera, formats);
+  if (status != 0) {
+    result.Error("ORVIXSDK_ERROR", listFailure, EncodableValue(status));
+    return std::nullopt;
+  }
+  if (index < 0 || static_cast<size_t>(index) >= formats.size()) throw std::out_of_range("Format index out of range");
+  return formats[static_cast<size_t>(index)];
+}
+
 void AnswerPassThrough(Result& result, int status) {
   result.Success(EncodableValue(static_cast<int32_t>(status)));
 }

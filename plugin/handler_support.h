@@ -76,6 +76,12 @@ T NarrowKey(const EncodableMap& map, const char* key) {
 // The registered camera, or empty after answering "INVALID_HANDLE".
 std::shared_ptr<OxCamera> ResolveCamera(int handle, Result& result);
 
+// The camera's format at `index` of its current list, or none after answering a failing list
+// with "ORVIXSDK_ERROR", `listFailure` and its result. An index outside the list throws
+// std::out_of_range.
+std::optional<OxFormat> FormatAt(const std::shared_ptr<OxCamera>& camera, int index, Result& result,
+                                 const char* listFailure);
+
 // Pass-through: the SDK's integer, whatever it is.
 void AnswerPassThrough(Result& result, int status);
 // Boolean: true for 0.

@@ -103,8 +103,10 @@ void OrvixSDKPluginImpl::handleOpenCamera(const MethodCall& call, MethodResult r
 }
 
 void OrvixSDKPluginImpl::handleCloseCamera(const MethodCall& call, MethodResult result) {
-  WithCamera(call, result, "Failed to close camera", kInvalidArgument,
-             [&](const auto& camera) { AnswerPassThrough(*result, OxClose(camera)); });
+  WithCamera(call, result, "Failed to close camera", kInvalidArgument, [&](const auto& camera) {
+    endPreview(camera.get());
+    AnswerPassThrough(*result, OxClose(camera));
+  });
 }
 
 void OrvixSDKPluginImpl::handleIsOrvixCamera(const MethodCall& call, MethodResult result) {
@@ -138,6 +140,7 @@ void OrvixSDKPluginImpl::handleGetDevicePath(const MethodCall& call, MethodResul
 void OrvixSDKPluginImpl::handleReleaseCameraHandle(const MethodCall& call, MethodResult result) {
   Guarded(result, "Failed to release camera handle", kInvalidArgument, [&] {
     const int handle = extractArgument<int>(call.arguments(), kHandleMessage);
+    if (auto camera = CameraHandleManager::getInstance().getCamera(handle)) endPreview(camera.get());
     result->Success(EncodableValue(CameraHandleManager::getInstance().removeCamera(handle)));
   });
 }
@@ -160,14 +163,9 @@ void OrvixSDKPluginImpl::handleSetFormat(const MethodCall& call, MethodResult re
     const int index = IntAt(list, 1);
     auto camera = ResolveCamera(handle, *result);
     if (!camera) return;
-    std::vector<OxFormat> formats;
-    const int status = OxGetFormatList(camera, formats);
-    if (status != 0) {
-      result->Error("ORVIXSDK_ERROR", "Failed to get format list", EncodableValue(status));
-      return;
+    if (const auto format = FormatAt(camera, index, *result, "Failed to get format list")) {
+      AnswerPassThrough(*result, OxSetFormat(camera, *format));
     }
-    if (index < 0 || static_cast<size_t>(index) >= formats.size()) throw std::out_of_range("Format index out of range");
-    AnswerPassThrough(*result, OxSetFormat(camera, formats[static_cast<size_t>(index)]));
   });
 }
 
@@ -186,8 +184,10 @@ void OrvixSDKPluginImpl::handleStartStreaming(const MethodCall& call, MethodResu
 }
 
 void OrvixSDKPluginImpl::handleStopStreaming(const MethodCall& call, MethodResult result) {
-  WithCamera(call, result, "Failed to stop streaming", kFailure,
-             [&](const auto& camera) { AnswerPassThrough(*result, OxStopStreaming(camera)); });
+  WithCamera(call, result, "Failed to stop streaming", kFailure, [&](const auto& camera) {
+    endPreview(camera.get());
+    AnswerPassThrough(*result, OxStopStreaming(camera));
+  });
 }
 
 }  // namespace orvixsdk

@@ -1,12 +1,17 @@
 // The plugin: the "orvixsdk" method channel in front of the SDK.
 #pragma once
 
+#include <map>
+#include <mutex>
 #include <memory>
 
 #include "flutter/encodable_value.h"
 #include "flutter/method_channel.h"
 #include "flutter/plugin_registrar.h"
 #include "handler_support.h"
+#include "platform_thread.h"
+#include "preview_texture.h"
+#include "serial_worker.h"
 
 namespace orvixsdk {
 
@@ -21,10 +26,24 @@ class OrvixSDKPluginImpl : public flutter::Plugin {
  private:
   // Shared with the upgrade workers, which may outlive the plugin.
   std::shared_ptr<Channel> channel;
+  // Where answers and events go from the workers. Declared before the workers: they go first.
+  std::unique_ptr<PlatformThread> platform;
+  // Live previews by camera, made and ended on the camera's worker; declared before the workers,
+  // which use them.
+  FlutterDesktopTextureRegistrarRef textures = nullptr;
+  std::mutex previewsMutex;
+  std::map<const OxCamera*, std::unique_ptr<PreviewTexture>> previews;
+  // Ends the camera's preview, if it has one; true if it had.
+  bool endPreview(const OxCamera* camera);
+  // Calls that may block for longer than a frame run off the platform thread.
+  SerialWorker deviceWorker;
+  std::map<int, std::unique_ptr<SerialWorker>> cameraWorkers;  // by handle, touched on the platform thread
 
   using Handler = void (OrvixSDKPluginImpl::*)(const MethodCall& call, MethodResult result);
+  enum Runs { kPlatform, kDevices, kCamera };
   struct Route {
     const char* method;
+    Runs runs;
     Handler handler;
   };
   static const Route kRoutes[];
@@ -34,6 +53,8 @@ class OrvixSDKPluginImpl : public flutter::Plugin {
   }
 
   void HandleMethodCall(const MethodCall& call, MethodResult result);
+  // Runs the route's handler where the route says; answers reach the engine on the platform thread.
+  void Dispatch(const Route& route, const MethodCall& call, MethodResult result);
 
   // Greeting, logging, discovery, lifecycle and streaming.
   void handleGetPlatformVersion(MethodResult result);
@@ -54,6 +75,8 @@ class OrvixSDKPluginImpl : public flutter::Plugin {
   void handleGetDevicePath(const MethodCall& call, MethodResult result);
   void handleStartStreaming(const MethodCall& call, MethodResult result);
   void handleStopStreaming(const MethodCall& call, MethodResult result);
+  void handleCreatePreviewTexture(const MethodCall& call, MethodResult result);
+  void handleDisposePreviewTexture(const MethodCall& call, MethodResult result);
 
   // Image-processing controls, device information and counters.
   void handleSetUVCImageProcessing(const MethodCall& call, MethodResult result);

@@ -5,7 +5,7 @@
 #include "camera_handle_manager.h"
 #include "image_buffer_pool.h"
 #include "orvixsdk_plugin.h"
-#include "orvixsdk_plugin/orvixsdk_plugin_c_api.h"
+#include "orvixsdk/orvixsdk_plugin_c_api.h"
 
 namespace {
 

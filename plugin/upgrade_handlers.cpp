@@ -50,7 +50,7 @@ void OrvixSDKPluginImpl::handleUpgradeFX3FW(const MethodCall& call, MethodResult
     const auto target = static_cast<OX_FX3_FW_TARGET>(IntAt(list, 0));
     const std::string path = StringAt(list, 1);
     return std::unique_ptr<UpgradeJob>(new UpgradeJob{
-        &kFX3Upgrade, channel,
+        &kFX3Upgrade, channel, platform->runner(),
         [target, path](std::function<void(int)> progress) { return OxUpgradeFX3FW(target, path, std::move(progress)); },
         std::move(result)});
   });
@@ -64,7 +64,7 @@ void OrvixSDKPluginImpl::handleUpgradeSensorFW(const MethodCall& call, MethodRes
     auto camera = ResolveCamera(handle, *result);
     if (!camera) return nullptr;
     return std::unique_ptr<UpgradeJob>(new UpgradeJob{
-        &kSensorUpgrade, channel,
+        &kSensorUpgrade, channel, platform->runner(),
         [camera, path](std::function<void(int)> progress) {
           return OxUpgradeSensorFW(camera, path, std::move(progress));
         },

@@ -21,13 +21,14 @@ void AnswerUpgradeException(const UpgradeKind& kind, Result& result, std::except
 
 void RunUpgradeJob(UpgradeJob& job) {
   const UpgradeKind& kind = *job.kind;
-  auto progress = [&kind, channel = job.channel](int percent) {
+  auto progress = [&kind, channel = job.channel, platform = job.platform](int percent) {
     if (channel) {
-      channel->InvokeMethod("onProgressUpdate",
-                            std::make_unique<EncodableValue>(EncodableMap{
-                                {EncodableValue("type"), EncodableValue(kind.progressType)},
-                                {EncodableValue("progress"), EncodableValue(percent)},
-                            }));
+      platform.Post([channel, type = kind.progressType, percent] {
+        channel->InvokeMethod("onProgressUpdate", std::make_unique<EncodableValue>(EncodableMap{
+                                                      {EncodableValue("type"), EncodableValue(type)},
+                                                      {EncodableValue("progress"), EncodableValue(percent)},
+                                                  }));
+      });
     }
     PluginLog()->debug("{}{}%", kind.progressPrefix, percent);
   };

@@ -8,6 +8,7 @@
 
 #include "flutter/method_channel.h"
 #include "handler_support.h"
+#include "platform_thread.h"
 
 namespace orvixsdk {
 
@@ -24,6 +25,8 @@ struct UpgradeJob {
   const UpgradeKind* kind;
   // Null: no progress events.
   std::shared_ptr<flutter::MethodChannel<EncodableValue>> channel;
+  // Progress events are sent from there; the result answers there by itself (PlatformResult).
+  PlatformTaskRunner platform;
   // The SDK call, with the device and the path bound in.
   std::function<int(std::function<void(int)>)> upgrade;
   MethodResult result;

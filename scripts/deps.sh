@@ -2,10 +2,10 @@
 # Installs the Debian packages the build and the tests need, skipping what is present.
 set -euo pipefail
 packages=(
-  g++ cmake ninja-build pkg-config make clang-14 clang libclang-rt-14-dev
+  g++ cmake ninja-build pkg-config make clang-14 clang libclang-rt-14-dev lld llvm
   libspdlog-dev libfmt-dev rapidjson-dev nlohmann-json3-dev libyaml-cpp-dev libyaml-dev
   libusb-1.0-0-dev libudev-dev libturbojpeg0-dev libpng-dev libyuv-dev libcli11-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libglib2.0-dev
   netpbm
   pybind11-dev python3-dev python3-numpy python3-matplotlib python3-pytest
   python3-build python3-setuptools python3-venv python3-wheel
@@ -13,7 +13,18 @@ packages=(
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   gstreamer1.0-plugins-base-apps
   qemu-system-x86 busybox-static cpio kmod xz-utils v4l-utils uvcdynctrl dpkg-dev
+  nodejs
 )
+# npm comes with some builds of nodejs (NodeSource's) and as a package of its own with Debian's.
+command -v npm >/dev/null || packages+=(npm)
+# The Dart package's checks (tests/dart) run a Dart grammar on node: the npm packages that
+# package-lock.json pins, checked against its hashes, into tests/dart/node_modules, without
+# running any install script of theirs.
+dart_checks=$(cd "$(dirname "$0")/../tests/dart" && pwd)
+install_dart_checks() {
+  [[ $dart_checks/node_modules/.package-lock.json -nt $dart_checks/package-lock.json ]] && return 0
+  npm ci --prefix "$dart_checks" --ignore-scripts --no-audit --no-fund --loglevel=error
+}
 # Debian's source packages: libusb's for the kernel test's fxload (build-fxload.sh) and, with
 # `deps.sh windows` (make windows), the cross-compiler, Wine and the dependencies the Windows build
 # compiles itself (windows-deps.sh).
@@ -31,6 +42,7 @@ for p in "${packages[@]}"; do
   [[ "$status" == "install ok installed" ]] || missing+=("$p")
 done
 if ((${#missing[@]} == 0 && need_sources == 0)); then
+  install_dart_checks
   exit 0
 fi
 sudo_cmd=()
@@ -51,3 +63,4 @@ if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
   "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
+install_dart_checks

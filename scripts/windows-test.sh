@@ -28,6 +28,9 @@ for expected in "PAXI AR0822 Camera-A1B2C +PAXI" "PAXS AR0234 Camera-D4E5F +PAXS
     status=1
   fi
 done
+# A Flutter-shaped app: the package's windows/ folder taken in as the tooling's generated CMake
+# does, the registrant registering the prebuilt plugin, a stream, a preview and an upgrade.
+"$root/tests/flutter_app/run.sh" "$build" || status=1
 # The DLL exports what the Linux library exports, when a Linux build sits beside this one.
 linux_lib=${LINUX_LIBRARY:-$root/build/sdk/liborvixsdk.so}
 if [[ -f $linux_lib ]]; then

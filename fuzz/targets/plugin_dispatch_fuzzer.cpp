@@ -44,6 +44,10 @@ class Channel {
       std::fprintf(stderr, "message %d got %d replies\n", id, engine_.RepliesTo(id));
       std::abort();
     }
+    if (!engine_.Violations().empty()) {
+      std::fprintf(stderr, "message %d: the plugin used the engine off its platform thread\n", id);
+      std::abort();
+    }
     return *reply;
   }
 

@@ -5,7 +5,8 @@
 namespace flutter {
 
 PluginRegistrar::PluginRegistrar(FlutterDesktopPluginRegistrarRef registrar)
-    : messenger_(std::make_shared<BinaryMessengerImpl>(FlutterDesktopPluginRegistrarGetMessenger(registrar))) {}
+    : messenger_(std::make_shared<BinaryMessengerImpl>(FlutterDesktopPluginRegistrarGetMessenger(registrar))),
+      textures_(FlutterDesktopRegistrarGetTextureRegistrar(registrar)) {}
 
 // Plugins go first: they may still use the messenger while they are destroyed.
 PluginRegistrar::~PluginRegistrar() { plugins_.clear(); }

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "flutter/binary_messenger.h"
-#include "flutter/flutter_plugin_registrar.h"
+#include <flutter_plugin_registrar.h>
 
 namespace flutter {
 
@@ -26,11 +26,14 @@ class PluginRegistrar {
   BinaryMessenger* messenger() { return messenger_.get(); }
   // For objects that may outlive the registrar, such as a channel used from a worker thread.
   std::shared_ptr<BinaryMessenger> shared_messenger() { return messenger_; }
+  // The engine's texture registrar, for textures the plugin feeds (any thread may use it).
+  FlutterDesktopTextureRegistrarRef texture_registrar() const { return textures_; }
   // The registrar owns the plugin until the engine destroys the registrar.
   void AddPlugin(std::unique_ptr<Plugin> plugin);
 
  private:
   std::shared_ptr<BinaryMessenger> messenger_;
+  FlutterDesktopTextureRegistrarRef textures_;
   std::set<std::unique_ptr<Plugin>> plugins_;
 };
 

@@ -43,15 +43,16 @@ void WriteFixed(T value, ByteBufferStreamWriter* stream) {
   stream->WriteBytes(reinterpret_cast<const uint8_t*>(&value), sizeof(T));
 }
 
-// Elements and, for wider types, the alignment before them. An empty list is its size alone, with
-// no padding, as Flutter's C++ wrapper writes it.
+// Elements and, for wider types, the alignment before them. The alignment comes even before an
+// empty list: Dart's WriteBuffer writes it and the engine's reader skips it, so a value after an
+// empty list is read from where Dart put it.
 template <class T>
 std::vector<T> ReadTypedList(const StandardCodecSerializer& codec, ByteBufferStreamReader* stream) {
   const size_t count = codec.ReadSize(stream);
-  if (count == 0) return {};
   if constexpr (sizeof(T) > 1) stream->ReadAlignment(sizeof(T));
   if (count > stream->Remaining() / sizeof(T)) throw CodecError("typed list runs past the end");
   std::vector<T> values(count);
+  if (count == 0) return values;
   stream->ReadBytes(reinterpret_cast<uint8_t*>(values.data()), count * sizeof(T));
   return values;
 }
@@ -59,7 +60,6 @@ std::vector<T> ReadTypedList(const StandardCodecSerializer& codec, ByteBufferStr
 template <class T>
 void WriteTypedList(const StandardCodecSerializer& codec, const std::vector<T>& values, ByteBufferStreamWriter* stream) {
   codec.WriteSize(values.size(), stream);
-  if (values.empty()) return;
   if constexpr (sizeof(T) > 1) stream->WriteAlignment(sizeof(T));
   stream->WriteBytes(reinterpret_cast<const uint8_t*>(values.data()), values.size() * sizeof(T));
 }

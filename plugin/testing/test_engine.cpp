@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <future>
+#include <iostream>
 #include <map>
 #include <stdexcept>
 
@@ -25,8 +26,13 @@ struct FlutterDesktopMessenger {
   std::vector<std::unique_ptr<_FlutterPlatformMessageResponseHandle>> handles;
 };
 
+struct FlutterDesktopTextureRegistrar {
+  TestEngine* engine = nullptr;
+};
+
 struct FlutterDesktopPluginRegistrar {
   FlutterDesktopMessengerRef messenger = nullptr;
+  FlutterDesktopTextureRegistrar textures;
   FlutterDesktopOnPluginRegistrarDestroyed on_destroyed = nullptr;
 };
 
@@ -38,25 +44,29 @@ TestEngine::TestEngine() : registrar_(std::make_unique<Registrar>()) {
   auto* messenger = new FlutterDesktopMessenger();
   messenger->engine = this;
   registrar_->messenger = messenger;
-  platform_ = std::thread([this] { PlatformLoop(); });
+  registrar_->textures.engine = this;
+  loop_ = std::make_unique<EngineLoop>();
+  raster_ = std::thread([this] { Raster(); });
 }
 
 TestEngine::~TestEngine() {
   RunOnPlatformThread([this] {
     if (registrar_->on_destroyed) registrar_->on_destroyed(registrar_.get());
   });
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  changed_.notify_all();
-  platform_.join();
+  // Senders hold the messenger's lock while they use the engine: after this, none does.
   auto* messenger = registrar_->messenger;
   {
     std::lock_guard sending(messenger->lock);
     std::lock_guard state(messenger->state);
     messenger->engine = nullptr;
   }
+  loop_.reset();
+  {
+    std::lock_guard lock(mutex_);
+    raster_stopping_ = true;
+  }
+  raster_wake_.notify_all();
+  raster_.join();
   FlutterDesktopMessengerRelease(messenger);
 }
 
@@ -76,26 +86,109 @@ void* TestEngine::Symbol(const std::string& name) const {
   return library_ ? orvix::ModuleSymbol(library_, name.c_str()) : nullptr;
 }
 
-void TestEngine::Post(std::function<void()> task) {
+bool TestEngine::OnPlatformThread(const char* function, const char* channel) {
+  if (std::this_thread::get_id() == loop_->thread_id()) return true;
+  std::string violation = std::string(function) + " on " + (channel ? channel : "(no channel)");
+  std::cerr << "[test engine] off the platform thread: " << violation << "\n";
   {
     std::lock_guard lock(mutex_);
-    tasks_.push_back(std::move(task));
+    violations_.push_back(std::move(violation));
   }
-  changed_.notify_all();
+  return false;
 }
 
-void TestEngine::PlatformLoop() {
-  for (;;) {
-    std::function<void()> task;
-    {
-      std::unique_lock lock(mutex_);
-      changed_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
-      if (tasks_.empty()) return;
-      task = std::move(tasks_.front());
-      tasks_.pop_front();
-    }
-    task();
+int64_t TestEngine::RegisterTexture(FlutterDesktopPixelBufferTextureCallback callback, void* user_data) {
+  if (!callback) return -1;
+  std::lock_guard lock(mutex_);
+  const int64_t id = next_texture_++;
+  textures_[id] = TextureEntry{callback, user_data, false, {}};
+  return id;
+}
+
+void TestEngine::UnregisterTexture(int64_t id, void (*callback)(void*), void* user_data) {
+  {
+    std::lock_guard lock(mutex_);
+    raster_tasks_.push_back([this, id, callback, user_data] {
+      {
+        std::lock_guard lock(mutex_);
+        auto found = textures_.find(id);
+        if (found != textures_.end()) found->second.seen.unregistered = true;
+      }
+      if (callback) callback(user_data);
+    });
   }
+  raster_wake_.notify_all();
+}
+
+bool TestEngine::MarkTextureFrame(int64_t id) {
+  {
+    std::lock_guard lock(mutex_);
+    auto found = textures_.find(id);
+    if (found == textures_.end() || found->second.seen.unregistered) return false;
+    found->second.marked = true;
+  }
+  raster_wake_.notify_all();
+  return true;
+}
+
+TextureFrames TestEngine::Texture(int64_t id) const {
+  std::lock_guard lock(mutex_);
+  auto found = textures_.find(id);
+  return found == textures_.end() ? TextureFrames{} : found->second.seen;
+}
+
+size_t TestEngine::RegisteredTextures() const {
+  std::lock_guard lock(mutex_);
+  return static_cast<size_t>(std::count_if(textures_.begin(), textures_.end(),
+                                           [](const auto& entry) { return !entry.second.seen.unregistered; }));
+}
+
+// Takes each marked texture's pixels as the engine's raster thread would, allocating nothing.
+void TestEngine::Raster() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    raster_wake_.wait(lock, [this] {
+      return raster_stopping_ || !raster_tasks_.empty() ||
+             std::any_of(textures_.begin(), textures_.end(), [](const auto& entry) { return entry.second.marked; });
+    });
+    if (!raster_tasks_.empty()) {
+      auto tasks = std::move(raster_tasks_);
+      raster_tasks_.clear();
+      lock.unlock();
+      for (auto& task : tasks) task();
+      lock.lock();
+      continue;
+    }
+    if (raster_stopping_) return;
+    for (auto& [id, texture] : textures_) {
+      if (!texture.marked) continue;
+      texture.marked = false;
+      if (texture.seen.unregistered) continue;
+      const auto callback = texture.callback;
+      void* user_data = texture.user_data;
+      lock.unlock();
+      const FlutterDesktopPixelBuffer* pixels = callback(0, 0, user_data);
+      TextureFrames seen;
+      if (pixels && pixels->buffer) {
+        seen.width = pixels->width;
+        seen.height = pixels->height;
+        std::copy(pixels->buffer, pixels->buffer + 4, seen.first_pixel);
+      }
+      if (pixels && pixels->release_callback) pixels->release_callback(pixels->release_context);
+      lock.lock();
+      if (pixels && pixels->buffer) {
+        texture.seen.frames++;
+        texture.seen.width = seen.width;
+        texture.seen.height = seen.height;
+        std::copy(seen.first_pixel, seen.first_pixel + 4, texture.seen.first_pixel);
+      }
+    }
+  }
+}
+
+std::vector<std::string> TestEngine::Violations() const {
+  std::lock_guard lock(mutex_);
+  return violations_;
 }
 
 void TestEngine::RunOnPlatformThread(const std::function<void()>& task) {
@@ -176,23 +269,40 @@ int TestEngine::RepliesTo(int id) const {
 // The C API as the engine exports it to plugins.
 extern "C" {
 
-#if defined(_WIN32)
-#  define FLUTTER_ENGINE_API __declspec(dllexport)
-#else
-#  define FLUTTER_ENGINE_API __attribute__((visibility("default")))
-#endif
-
-FLUTTER_ENGINE_API FlutterDesktopMessengerRef FlutterDesktopPluginRegistrarGetMessenger(
+FLUTTER_EXPORT FlutterDesktopMessengerRef FlutterDesktopPluginRegistrarGetMessenger(
     FlutterDesktopPluginRegistrarRef registrar) {
   return registrar->messenger;
 }
 
-FLUTTER_ENGINE_API void FlutterDesktopPluginRegistrarSetDestructionHandler(
+FLUTTER_EXPORT FlutterDesktopTextureRegistrarRef FlutterDesktopRegistrarGetTextureRegistrar(
+    FlutterDesktopPluginRegistrarRef registrar) {
+  return &registrar->textures;
+}
+
+FLUTTER_EXPORT int64_t FlutterDesktopTextureRegistrarRegisterExternalTexture(
+    FlutterDesktopTextureRegistrarRef textures, const FlutterDesktopTextureInfo* info) {
+  if (!info || info->type != kFlutterDesktopPixelBufferTexture) return -1;
+  return textures->engine->RegisterTexture(info->pixel_buffer_config.callback, info->pixel_buffer_config.user_data);
+}
+
+FLUTTER_EXPORT void FlutterDesktopTextureRegistrarUnregisterExternalTexture(FlutterDesktopTextureRegistrarRef textures,
+                                                                            int64_t texture_id,
+                                                                            void (*callback)(void* user_data),
+                                                                            void* user_data) {
+  textures->engine->UnregisterTexture(texture_id, callback, user_data);
+}
+
+FLUTTER_EXPORT bool FlutterDesktopTextureRegistrarMarkExternalTextureFrameAvailable(
+    FlutterDesktopTextureRegistrarRef textures, int64_t texture_id) {
+  return textures->engine->MarkTextureFrame(texture_id);
+}
+
+FLUTTER_EXPORT void FlutterDesktopPluginRegistrarSetDestructionHandler(
     FlutterDesktopPluginRegistrarRef registrar, FlutterDesktopOnPluginRegistrarDestroyed callback) {
   registrar->on_destroyed = callback;
 }
 
-FLUTTER_ENGINE_API bool FlutterDesktopMessengerSendWithReply(FlutterDesktopMessengerRef messenger,
+FLUTTER_EXPORT bool FlutterDesktopMessengerSendWithReply(FlutterDesktopMessengerRef messenger,
                                                              const char* channel, const uint8_t* message,
                                                              const size_t message_size,
                                                              const FlutterDesktopBinaryReply reply,
@@ -203,18 +313,20 @@ FLUTTER_ENGINE_API bool FlutterDesktopMessengerSendWithReply(FlutterDesktopMesse
     engine = messenger->engine;
   }
   if (!engine) return false;
+  engine->OnPlatformThread("FlutterDesktopMessengerSend", channel);
   engine->Record({0, channel, std::vector<uint8_t>(message, message + message_size)});
-  // No Dart handler answers here: the reply is empty, as for a channel nobody listens on.
-  if (reply) reply(nullptr, 0, user_data);
+  // No Dart handler answers here: the reply is empty, as for a channel nobody listens on, and
+  // comes later, on the platform thread, as the engine's replies do.
+  if (reply) engine->Post([reply, user_data] { reply(nullptr, 0, user_data); });
   return true;
 }
 
-FLUTTER_ENGINE_API bool FlutterDesktopMessengerSend(FlutterDesktopMessengerRef messenger, const char* channel,
+FLUTTER_EXPORT bool FlutterDesktopMessengerSend(FlutterDesktopMessengerRef messenger, const char* channel,
                                                     const uint8_t* message, const size_t message_size) {
   return FlutterDesktopMessengerSendWithReply(messenger, channel, message, message_size, nullptr, nullptr);
 }
 
-FLUTTER_ENGINE_API void FlutterDesktopMessengerSendResponse(FlutterDesktopMessengerRef messenger,
+FLUTTER_EXPORT void FlutterDesktopMessengerSendResponse(FlutterDesktopMessengerRef messenger,
                                                             const FlutterDesktopMessageResponseHandle* handle,
                                                             const uint8_t* data, size_t data_length) {
   TestEngine* engine;
@@ -223,12 +335,14 @@ FLUTTER_ENGINE_API void FlutterDesktopMessengerSendResponse(FlutterDesktopMessen
     engine = messenger->engine;
   }
   if (!engine || !handle) return;
+  engine->OnPlatformThread("FlutterDesktopMessengerSendResponse", nullptr);
   engine->Record({handle->id, {}, data ? std::vector<uint8_t>(data, data + data_length) : std::vector<uint8_t>()});
 }
 
-FLUTTER_ENGINE_API void FlutterDesktopMessengerSetCallback(FlutterDesktopMessengerRef messenger, const char* channel,
+FLUTTER_EXPORT void FlutterDesktopMessengerSetCallback(FlutterDesktopMessengerRef messenger, const char* channel,
                                                            FlutterDesktopMessageCallback callback, void* user_data) {
   std::lock_guard state(messenger->state);
+  if (messenger->engine) messenger->engine->OnPlatformThread("FlutterDesktopMessengerSetCallback", channel);
   if (callback) {
     messenger->callbacks[channel] = {callback, user_data};
   } else {
@@ -236,26 +350,26 @@ FLUTTER_ENGINE_API void FlutterDesktopMessengerSetCallback(FlutterDesktopMesseng
   }
 }
 
-FLUTTER_ENGINE_API FlutterDesktopMessengerRef FlutterDesktopMessengerAddRef(FlutterDesktopMessengerRef messenger) {
+FLUTTER_EXPORT FlutterDesktopMessengerRef FlutterDesktopMessengerAddRef(FlutterDesktopMessengerRef messenger) {
   messenger->references.fetch_add(1);
   return messenger;
 }
 
-FLUTTER_ENGINE_API void FlutterDesktopMessengerRelease(FlutterDesktopMessengerRef messenger) {
+FLUTTER_EXPORT void FlutterDesktopMessengerRelease(FlutterDesktopMessengerRef messenger) {
   if (messenger->references.fetch_sub(1) == 1) delete messenger;
 }
 
-FLUTTER_ENGINE_API bool FlutterDesktopMessengerIsAvailable(FlutterDesktopMessengerRef messenger) {
+FLUTTER_EXPORT bool FlutterDesktopMessengerIsAvailable(FlutterDesktopMessengerRef messenger) {
   std::lock_guard state(messenger->state);
   return messenger->engine != nullptr;
 }
 
-FLUTTER_ENGINE_API FlutterDesktopMessengerRef FlutterDesktopMessengerLock(FlutterDesktopMessengerRef messenger) {
+FLUTTER_EXPORT FlutterDesktopMessengerRef FlutterDesktopMessengerLock(FlutterDesktopMessengerRef messenger) {
   messenger->lock.lock();
   return messenger;
 }
 
-FLUTTER_ENGINE_API void FlutterDesktopMessengerUnlock(FlutterDesktopMessengerRef messenger) {
+FLUTTER_EXPORT void FlutterDesktopMessengerUnlock(FlutterDesktopMessengerRef messenger) {
   messenger->lock.unlock();
 }
 

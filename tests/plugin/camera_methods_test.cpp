@@ -218,3 +218,43 @@ TEST_F(CameraMethods, IntegersThatDoNotFitTheSdkParameterAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<uint8_t> EncodeCall(const std::string& method, flutter::EncodableValue arguments) {
+  return *flutter::StandardMethodCodec::GetInstance().EncodeMethodCall(
+      flutter::MethodCall<flutter::EncodableValue>(method, std::make_unique<flutter::EncodableValue>(arguments)));
+}
+
+// The ids of the replies sent, in the order sent.
+std::vector<int> ReplyOrder(const flutter_testing::TestEngine& engine) {
+  std::vector<int> order;
+  for (const auto& sent : engine.Sent()) {
+    if (sent.reply_to != 0) order.push_back(sent.reply_to);
+  }
+  return order;
+}
+
+}  // namespace
+
+// A start that waits for the first frame runs on the camera's worker: the platform thread answers
+// meanwhile, and one camera's calls are answered in the order they came, whatever thread ran them.
+TEST_F(PluginEngine, BlockingCallsLeaveThePlatformThreadFreeAndKeepEachCamerasOrder) {
+  const int paxi = Handle(kPaxi);
+  const int uvc = Handle(kUvc);
+  ASSERT_EQ(Call("setFormat", List({I(paxi), I(0)})).value, I(0));
+  const int start = engine_->Deliver("orvixsdk", EncodeCall("startStreaming", List({I(paxi), I(0), I(0), I(0)})));
+  const int version = engine_->Deliver("orvixsdk", EncodeCall("getOrvixSDKVersion", flutter::EncodableValue()));
+  const int name = engine_->Deliver("orvixsdk", EncodeCall("getDeviceName", I(paxi)));
+  const int stop = engine_->Deliver("orvixsdk", EncodeCall("stopStreaming", I(paxi)));
+  const int other = engine_->Deliver("orvixsdk", EncodeCall("getDeviceName", I(uvc)));
+  for (int id : {start, version, name, stop, other}) ASSERT_TRUE(engine_->WaitForReply(id, std::chrono::seconds(30)));
+  engine_->RunOnPlatformThread([] {});
+  const auto order = ReplyOrder(*engine_);
+  auto position = [&](int id) { return std::find(order.begin(), order.end(), id) - order.begin(); };
+  EXPECT_LT(position(version), position(start));  // answered while the start waited
+  EXPECT_LT(position(start), position(name));
+  EXPECT_LT(position(name), position(stop));
+  ExpectSuccess(DecodeReply(*engine_->WaitForReply(start, std::chrono::seconds(0))), I(0));
+  ExpectSuccess(DecodeReply(*engine_->WaitForReply(stop, std::chrono::seconds(0))), I(0));
+}

@@ -3,7 +3,7 @@
 # registration and frame functions.
 set -euo pipefail
 library=$1
-allowed_imports='^(FlutterDesktopPluginRegistrarGetMessenger|FlutterDesktopPluginRegistrarSetDestructionHandler|FlutterDesktopMessengerSend|FlutterDesktopMessengerSendWithReply|FlutterDesktopMessengerSendResponse|FlutterDesktopMessengerSetCallback|FlutterDesktopMessengerAddRef|FlutterDesktopMessengerRelease|FlutterDesktopMessengerIsAvailable|FlutterDesktopMessengerLock|FlutterDesktopMessengerUnlock)$'
+allowed_imports='^(FlutterDesktopRegistrarGetTextureRegistrar|FlutterDesktopTextureRegistrar(RegisterExternalTexture|UnregisterExternalTexture|MarkExternalTextureFrameAvailable)|FlutterDesktopPluginRegistrarGetMessenger|FlutterDesktopPluginRegistrarSetDestructionHandler|FlutterDesktopMessengerSend|FlutterDesktopMessengerSendWithReply|FlutterDesktopMessengerSendResponse|FlutterDesktopMessengerSetCallback|FlutterDesktopMessengerAddRef|FlutterDesktopMessengerRelease|FlutterDesktopMessengerIsAvailable|FlutterDesktopMessengerLock|FlutterDesktopMessengerUnlock)$'
 if [[ $library == *.dll ]]; then
   # A Windows DLL: its import table from flutter_windows.dll and its export table.
   table=$(x86_64-w64-mingw32-objdump -p "$library")

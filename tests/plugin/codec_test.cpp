@@ -59,7 +59,7 @@ std::vector<Vector> MessageVectors() {
       {"Uint8List", EncodableValue(std::vector<uint8_t>{0xba, 0x5e, 0xba, 0x11}), Bytes("08 04 ba 5e ba 11")},
       {"Int32List", EncodableValue(std::vector<int32_t>{0x12345678, -1, 0}),
        Bytes("09 03 00 00 78 56 34 12 ff ff ff ff 00 00 00 00")},
-      {"empty Int32List", EncodableValue(std::vector<int32_t>{}), Bytes("09 00")},
+      {"empty Int32List", EncodableValue(std::vector<int32_t>{}), Bytes("09 00 00 00")},
       {"Float64List", EncodableValue(std::vector<double>{3.141592653589793, 1000.0}),
        Bytes("0b 02 00 00 00 00 00 00 18 2d 44 54 fb 21 09 40 00 00 00 00 00 40 8f 40")},
       {"Uint8List of 254", EncodableValue(u254), Concat(Bytes("08 fe fe 00"), u254)},
@@ -84,11 +84,22 @@ TEST(StandardMessageCodec, AlignmentCountsFromTheStartOfTheMessage) {
   // A double after one list byte and one size byte pads to offset 8: six zero bytes.
   const auto bytes = Codec().EncodeMessage(EncodableValue(EncodableList{EncodableValue(1.0)}));
   EXPECT_EQ(*bytes, Bytes("0c 01 06 00 00 00 00 00 00 00 00 00 00 00 f0 3f"));
-  // An empty typed list is its size alone: the null after it is not taken for padding.
-  const auto bytes2 = Bytes("0c 02 0b 00 00");
+  // An empty typed list is aligned too, as Dart writes it: [Float64List(0), null] pads the list's
+  // data to offset 8, so the null after it sits at offset 8.
+  const auto bytes2 = Bytes("0c 02 0b 00 00 00 00 00 00");
+  const EncodableValue value(EncodableList{EncodableValue(std::vector<double>{}), EncodableValue()});
+  EXPECT_EQ(*Codec().EncodeMessage(value), bytes2);
   auto decoded = Codec().DecodeMessage(bytes2.data(), bytes2.size());
   ASSERT_TRUE(decoded);
-  EXPECT_EQ(*decoded, EncodableValue(EncodableList{EncodableValue(std::vector<double>{}), EncodableValue()}));
+  EXPECT_EQ(*decoded, value);
+  // Dart's [Int32List(0), Int64List(0), Float32List(0), 7]: each empty list's padding, then the int.
+  const auto bytes3 = Bytes("0c 04 09 00 0a 00 00 00 0e 00 00 00 03 07 00 00 00");
+  decoded = Codec().DecodeMessage(bytes3.data(), bytes3.size());
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(*decoded, EncodableValue(EncodableList{EncodableValue(std::vector<int32_t>{}),
+                                                   EncodableValue(std::vector<int64_t>{}),
+                                                   EncodableValue(std::vector<float>{}), EncodableValue(7)}));
+  EXPECT_EQ(*Codec().EncodeMessage(*decoded), bytes3);
 }
 
 TEST(StandardMessageCodec, ReadsLargeIntegersAsTheirText) {

@@ -80,6 +80,12 @@ class PluginEngine : public ::testing::Test {
     engine_->LoadPlugin(ORVIXSDK_PLUGIN_PATH, "OrvixsdkPluginCApiRegisterWithRegistrar");
   }
 
+  // The plugin kept the engine's thread rules throughout.
+  void TearDown() override {
+    const auto violations = engine_->Violations();
+    EXPECT_TRUE(violations.empty()) << violations.size() << " off the platform thread, first: " << violations.front();
+  }
+
   // Sends the bytes and returns the one reply; a missing or second reply fails the test.
   std::vector<uint8_t> CallBytes(std::vector<uint8_t> bytes) {
     const int id = engine_->Deliver("orvixsdk", std::move(bytes));

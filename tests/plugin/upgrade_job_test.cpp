@@ -10,6 +10,7 @@
 
 #include "flutter/plugin_registrar.h"
 #include "flutter/standard_method_codec.h"
+#include "platform_result.h"
 #include "plugin_log.h"
 #include "testing/test_engine.h"
 #include "upgrade_job.h"
@@ -30,11 +31,14 @@ class UpgradeWorker : public ::testing::Test {
   // A channel "orvixsdk" on the engine whose calls start a job running `upgrade`.
   void SetUp() override {
     engine_.RunOnPlatformThread([&] {
+      platform_ = std::make_unique<orvixsdk::PlatformThread>();
       registrar_ = std::make_unique<flutter::PluginRegistrar>(engine_.registrar());
       channel_ = std::make_shared<flutter::MethodChannel<EncodableValue>>(
           registrar_->messenger(), "orvixsdk", &flutter::StandardMethodCodec::GetInstance());
       channel_->SetMethodCallHandler([this](const auto&, orvixsdk::MethodResult result) {
-        auto job = std::make_unique<UpgradeJob>(UpgradeJob{kind_, channel_, upgrade_, std::move(result)});
+        auto job = std::make_unique<UpgradeJob>(
+            UpgradeJob{kind_, channel_, platform_->runner(), upgrade_,
+                       orvixsdk::AnswerOnPlatformThread(std::move(result), platform_->runner())});
         orvixsdk::StartUpgradeJob(job);
       });
     });
@@ -43,7 +47,9 @@ class UpgradeWorker : public ::testing::Test {
     engine_.RunOnPlatformThread([&] {
       channel_.reset();
       registrar_.reset();
+      platform_.reset();
     });
+    EXPECT_TRUE(engine_.Violations().empty()) << engine_.Violations().front();
   }
 
   // Starts the job and returns everything sent up to and including its answer.
@@ -57,6 +63,7 @@ class UpgradeWorker : public ::testing::Test {
   }
 
   flutter_testing::TestEngine engine_;
+  std::unique_ptr<orvixsdk::PlatformThread> platform_;
   std::unique_ptr<flutter::PluginRegistrar> registrar_;
   std::shared_ptr<flutter::MethodChannel<EncodableValue>> channel_;
   const orvixsdk::UpgradeKind* kind_ = &orvixsdk::kFX3Upgrade;
@@ -133,7 +140,7 @@ TEST(UpgradeWorkerShutdown, AfterTheEngineIsGone) {
       channel = std::make_shared<flutter::MethodChannel<EncodableValue>>(registrar->messenger(), "orvixsdk",
                                                                            &flutter::StandardMethodCodec::GetInstance());
       channel->SetMethodCallHandler([&, released](const auto&, orvixsdk::MethodResult result) {
-        auto job = std::make_unique<UpgradeJob>(UpgradeJob{&orvixsdk::kFX3Upgrade, nullptr,
+        auto job = std::make_unique<UpgradeJob>(UpgradeJob{&orvixsdk::kFX3Upgrade, nullptr, {},
                                                            [released, &done](std::function<void(int)> progress) {
                                                              released.wait();
                                                              progress(100);
@@ -154,6 +161,61 @@ TEST(UpgradeWorkerShutdown, AfterTheEngineIsGone) {
   release.set_value();
   while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+// The engine's rule is kept by the test engine: a progress event sent straight from the worker, as
+// the plugin once did, is caught; the same event posted to the platform thread is not.
+TEST(EngineThreadRules, AnOffThreadSendIsCaught) {
+  flutter_testing::TestEngine engine;
+  std::unique_ptr<orvixsdk::PlatformThread> platform;
+  std::unique_ptr<flutter::PluginRegistrar> registrar;
+  std::shared_ptr<flutter::MethodChannel<EncodableValue>> channel;
+  engine.RunOnPlatformThread([&] {
+    platform = std::make_unique<orvixsdk::PlatformThread>();
+    registrar = std::make_unique<flutter::PluginRegistrar>(engine.registrar());
+    channel = std::make_shared<flutter::MethodChannel<EncodableValue>>(registrar->messenger(), "orvixsdk",
+                                                                         &flutter::StandardMethodCodec::GetInstance());
+  });
+  auto progress = [&] {
+    return std::make_unique<EncodableValue>(EncodableMap{{EncodableValue("type"), EncodableValue("fx3_upgrade_progress")},
+                                                         {EncodableValue("progress"), EncodableValue(50)}});
+  };
+  std::thread([&] { channel->InvokeMethod("onProgressUpdate", progress()); }).join();
+  ASSERT_EQ(engine.Violations(), std::vector<std::string>{"FlutterDesktopMessengerSend on orvixsdk"});
+  std::thread([&] {
+    platform->runner().Post([&, arguments = std::shared_ptr<EncodableValue>(progress())] {
+      channel->InvokeMethod("onProgressUpdate", std::make_unique<EncodableValue>(*arguments));
+    });
+  }).join();
+  EXPECT_TRUE(engine.WaitForOutgoing(2, std::chrono::seconds(5)));
+  EXPECT_EQ(engine.Violations().size(), 1u);
+  engine.RunOnPlatformThread([&] {
+    channel.reset();
+    registrar.reset();
+    platform.reset();
+  });
+}
+
+// A task posted after its PlatformThread is gone is dropped, not run.
+TEST(EngineThreadRules, TasksOfAGonePlatformThreadAreDropped) {
+  flutter_testing::TestEngine engine;
+  std::unique_ptr<orvixsdk::PlatformThread> platform;
+  engine.RunOnPlatformThread([&] { platform = std::make_unique<orvixsdk::PlatformThread>(); });
+  const auto runner = platform->runner();
+  std::atomic<int> ran{0};
+  std::promise<std::thread::id> where;
+  runner.Post([&] {
+    ++ran;
+    where.set_value(std::this_thread::get_id());
+  });
+  // The runner's queue and the engine's own tasks are apart (a window's messages on Windows):
+  // wait for the task itself.
+  EXPECT_NE(where.get_future().get(), std::this_thread::get_id());
+  engine.RunOnPlatformThread([&] { platform.reset(); });
+  runner.Post([&] { ++ran; });
+  engine.RunOnPlatformThread([] {});
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(ran.load(), 1);
 }
 
 }  // namespace
