@@ -22,7 +22,7 @@
 #include "camera/classified_camera_list.h"
 #include "camera_handle_manager.h"
 #include "orvixsdk/orvixsdk.h"
-#include "orvixsdk_plugin/orvixsdk_plugin_c_api.h"
+#include "orvixsdk/orvixsdk_plugin_c_api.h"
 #include "platform/platform_camera_list.h"
 
 namespace {
