@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <numeric>
@@ -246,6 +247,58 @@ TEST_F(Frames, AFrameKeptPastItsTimeIsTakenBackWithAWarning) {
   EXPECT_TRUE(log.Contains("not returned within 50 ms"));
   EXPECT_EQ(OxReturnImage(camera, frame), -1);  // too late
   EXPECT_EQ(OxReturnImage(camera, next), 0);
+
+  // Late with no read in between: the loan ended at its time all the same.
+  ASSERT_EQ(OxBorrowImage(camera, frame, 1000, 50), OX_CAPTURE_SUCCESS);
+  std::this_thread::sleep_for(80ms);
+  LogCapture late;
+  EXPECT_EQ(OxReturnImage(camera, frame), -1);
+  EXPECT_TRUE(late.Contains("not returned within 50 ms"));
+  OxFrameMetadata metadata;
+  EXPECT_EQ(Get(camera, metadata), OX_CAPTURE_SUCCESS);  // nothing is out any more
+}
+
+// A frame that is not the camera's loan ends nothing: the loan stays out, its bytes untouched.
+TEST_F(Frames, OnlyTheLoansOwnFrameEndsIt) {
+  struct Case {
+    const char* name;
+    // The frame handed back to `camera` while it lends `own`.
+    std::function<OxBorrowedFrame(std::shared_ptr<OxCamera>& camera)> stranger;
+  };
+  const std::vector<Case> cases = {
+      {"another camera's frame",
+       [this](std::shared_ptr<OxCamera>&) {
+         auto other = Streaming(kPaxi);
+         OxBorrowedFrame frame;
+         EXPECT_EQ(OxBorrowImage(other, frame, 1000, 1000), OX_CAPTURE_SUCCESS);
+         EXPECT_EQ(OxReturnImage(other, frame), 0);
+         return frame;
+       }},
+      {"a frame of the camera before a close and reopen",
+       [this](std::shared_ptr<OxCamera>& camera) {
+         OxBorrowedFrame frame;
+         EXPECT_EQ(OxBorrowImage(camera, frame, 1000, 50), OX_CAPTURE_SUCCESS);
+         OxClose(camera);  // takes the frame back once its time is over
+         camera = Streaming(kUvc);
+         return frame;
+       }},
+      {"a frame never lent", [](std::shared_ptr<OxCamera>&) { return OxBorrowedFrame{}; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto camera = Streaming(kUvc);
+    const OxBorrowedFrame stranger = c.stranger(camera);
+    OxBorrowedFrame own;
+    ASSERT_EQ(OxBorrowImage(camera, own, 1000, 5000), OX_CAPTURE_SUCCESS);
+    EXPECT_NE(own.token, stranger.token);
+    const std::vector<uint8_t> copy(own.data, own.data + own.size);
+    EXPECT_EQ(OxReturnImage(camera, stranger), -1);
+    OxFrameMetadata metadata;
+    EXPECT_EQ(Get(camera, metadata), OX_CAPTURE_FAILED);  // still lent
+    std::this_thread::sleep_for(80ms);                    // frames go on being produced
+    EXPECT_TRUE(std::equal(copy.begin(), copy.end(), own.data));
+    EXPECT_EQ(OxReturnImage(camera, own), 0);
+  }
 }
 
 TEST_F(Frames, ABorrowedFrameIsNotFreedUnderItsReader) {

@@ -315,9 +315,10 @@ struct OxBorrowedFrame {
   const uint8_t* data = nullptr;
   int size = 0;
   OxFrameMetadata metadata;
-  uint64_t token = 0;  // identifies the loan for OxReturnImage
+  uint64_t token = 0;  // identifies the loan for OxReturnImage, unique in the process
 };
 ORVIXSDK_API OX_CAPTURE_RESULT OxBorrowImage(std::shared_ptr<OxCamera> camera, OxBorrowedFrame& frame, uint16_t timeout,
                                              uint16_t holdTimeout);
-// 0, or -1 when the frame is not out (never lent, given back, or already taken back).
+// 0, or -1 when the frame is not out (never lent, given back, or past its hold time-out), or not this
+// camera's.
 ORVIXSDK_API int OxReturnImage(std::shared_ptr<OxCamera> camera, const OxBorrowedFrame& frame);
