@@ -209,6 +209,41 @@ TEST_F(Frames, ASlowCallerIsToldHowManyFramesItMissed) {
   EXPECT_GE(dropped, 10u);
 }
 
+// A frame's host time is when the camera had it complete, however late the reader comes for it:
+// frames keep the spacing the camera's own clock gives them.
+TEST_F(Frames, HostTimesAreTakenAtCapture) {
+  const auto nowUs = [] {
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count());
+  };
+  auto camera = Streaming(kUvc);
+  OxFrameMetadata first;
+  ASSERT_EQ(Get(camera, first), OX_CAPTURE_SUCCESS);
+  ASSERT_TRUE(first.hasDeviceTimestamp);
+  const auto sameSpacing = [&](const OxFrameMetadata& m) {
+    EXPECT_NEAR(static_cast<double>(m.hostTimestampUs - first.hostTimestampUs),
+                static_cast<double>(m.deviceTimestampUs - first.deviceTimestampUs), 2.0);
+  };
+  for (const auto late : {0ms, 50ms, 10ms, 80ms}) {
+    SCOPED_TRACE(late.count());
+    std::this_thread::sleep_for(late);  // more than a frame period: the newest frame waits complete
+    const uint64_t asked = nowUs();
+    OxFrameMetadata metadata;
+    ASSERT_EQ(Get(camera, metadata), OX_CAPTURE_SUCCESS);
+    sameSpacing(metadata);
+    if (late >= 50ms) {
+      EXPECT_LT(metadata.hostTimestampUs, asked);
+    }
+  }
+  std::this_thread::sleep_for(50ms);
+  const uint64_t asked = nowUs();
+  OxBorrowedFrame lent;
+  ASSERT_EQ(OxBorrowImage(camera, lent, 1000, 1000), OX_CAPTURE_SUCCESS);
+  sameSpacing(lent.metadata);
+  EXPECT_LT(lent.metadata.hostTimestampUs, asked);
+  EXPECT_EQ(OxReturnImage(camera, lent), 0);
+}
+
 TEST_F(Frames, ABorrowedFrameIsTheFrameInPlaceUntilItIsReturned) {
   auto camera = Streaming(kUvc);
   OxBorrowedFrame frame;

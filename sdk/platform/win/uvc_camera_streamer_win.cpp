@@ -3,7 +3,6 @@
 #include <mfapi.h>
 #include <mferror.h>
 
-#include <chrono>
 #include <cstring>
 
 #include "common/legacy_logger.h"
@@ -35,12 +34,6 @@ FrameWait Ended(FrameWait::Kind kind, PlatformStatus status = kStatusOk) {
   wait.kind = kind;
   wait.status = status;
   return wait;
-}
-
-uint64_t MonotonicNowUs() {
-  return static_cast<uint64_t>(
-      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-          .count());
 }
 
 }  // namespace
@@ -186,7 +179,7 @@ FrameWait UVCCameraStreamerWin::NextFrame(uint16_t timeoutMs) {
   FrameWait frame = Ended(Kind::Frame);
   frame.size = length;
   frame.sequence = delivery.sequence;
-  frame.hostTimeUs = MonotonicNowUs();
+  frame.hostTimeUs = HostTimeUs(delivery.arrived);  // not when the caller came for it
   frame.data = data;
   return frame;
 }
