@@ -73,7 +73,7 @@ sanitize: deps
 # discovery from several threads draws a report on the emulator's camera instances that the
 # file-by-file build does not (see the README).
 TSAN_TARGETS ?= camera_tests foundation_tests plugin_tests plugin_upgrade_job_tests orvixsdk_plugin reliability_tests soak_tests
-TSAN_TESTS ?= ^(Streaming|Frames|UvcControls|LoggingTest|CameraMethods|Dispatch|FrameExports|Upgrades|UpgradeWorker[A-Za-z]*|Concurrency|StreamFailures|LegacyLoggerFork|Soak)\.
+TSAN_TESTS ?= ^(Streaming|Frames|DeviceEvents|UvcControls|LoggingTest|CameraMethods|Dispatch|FrameExports|Upgrades|UpgradeWorker[A-Za-z]*|Concurrency|StreamFailures|LegacyLoggerFork|Soak)\.
 TSAN_SOAK_SECONDS ?= 12
 # Tests of the frame pacing itself, which TSan's slowdown of the caller breaks.
 TSAN_EXCLUDE ?= ^Frames\.SequenceNumbersHaveNoGapsAtThePacedRate$$

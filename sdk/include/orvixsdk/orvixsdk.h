@@ -289,11 +289,13 @@ enum OX_DEVICE_EVENT : int32_t {
   OX_DEVICE_ARRIVAL = 0,
   OX_DEVICE_REMOVAL = 1,
 };
-// Called on an SDK thread, one event at a time (not to call OxSetDeviceEventCallback itself); `path`
-// is the one OxGetDevicePath gives.
+// Called on an SDK thread, one event at a time; `path` is the one OxGetDevicePath gives. It may call
+// OxSetDeviceEventCallback itself: the change applies from the next event.
 using OxDeviceEventCallback = std::function<void(OX_DEVICE_EVENT event, const std::string& name, const std::string& path)>;
-// Starts watching (replacing an earlier callback); an empty callback stops. 0, or -1 when the platform
-// cannot watch for devices.
+// Starts watching (replacing an earlier callback); an empty callback stops. Once it returns (on any
+// other thread than the callback's), the old callback neither runs nor is called again. A process
+// that ends while the callback runs waits for it to return. 0, or -1 when the platform cannot watch
+// for devices or the process is ending.
 ORVIXSDK_API int OxSetDeviceEventCallback(OxDeviceEventCallback callback);
 
 // What is known of one frame besides its pixels.
