@@ -134,12 +134,14 @@ class ORVIXSDK_LEGACY_API OrvixCam {
   int SetProfileStreamingConfig();
   int SetProfileControlConfig();
 
-  // The control object Open chose; null before the first Open.
-  CamCtrl* Control() const { return control_.get(); }
+  // The control object Open chose, alive while the caller holds it, whatever a Close or Open on
+  // another thread does meanwhile; null before the first Open.
+  std::shared_ptr<CamCtrl> Control() const;
 
  private:
-  // First member: the C functions reach the control object through the handle.
-  std::unique_ptr<CamCtrl> control_;
+  // First member: C code reaches the control object through the handle. Owned with the camera in
+  // the state; a call holds both through Control() for its duration.
+  CamCtrl* control_ = nullptr;
   std::unique_ptr<OrvixCamState> state_;
 };
 
