@@ -29,7 +29,7 @@ bool RacedAlone(const CameraCall& call) {
 
 bool Documented(const std::string& name, int result) {
   if (name == "OcGetDeviceSpeed") return result >= 0 && result <= 3;  // the speed
-  if (name == "OcCheckHeaderVer") return result >= -1 && result <= 255;  // the version
+  if (name == "OcCheckHeaderVer" || name == "OcCheckOSPProfile") return result >= -1 && result <= 255;  // a byte
   return result == 0 || result == -1;
 }
 
