@@ -9,7 +9,10 @@
  * for frames.
  *
  * Wide strings are wchar_t: 16-bit UTF-16 on Windows, 32-bit UTF-32 on Linux. The hardware ID
- * keeps the form vid_XXXX&pid_YYYY on every platform. */
+ * keeps the form vid_XXXX&pid_YYYY on every platform.
+ *
+ * A call holds the camera it works on until it returns: OcClose or OcOpen on another thread never
+ * frees it under the call, and a call that loses such a race answers -1. */
 #ifndef ORVIXSDK_LEGACY_H
 #define ORVIXSDK_LEGACY_H
 
