@@ -61,12 +61,10 @@ LegacyHold MakeCamera(const CameraDeviceInfo& info, std::shared_ptr<PlatformDevi
   if (paxs) {
     auto camera = std::make_shared<LegacyCamera<OxOCSCamera>>(info, std::move(device));
     auto control = std::make_shared<PaxsCamCtrl>(camera, camera->RegisterPortOf());
-    OZ_DEBUG("Camera is PAXS series");
     return {std::move(camera), std::move(control)};
   }
   auto camera = std::make_shared<LegacyCamera<OxOCICamera>>(info, std::move(device));
   auto control = std::make_shared<PaxiCamCtrl>(camera, camera->RegisterPortOf());
-  OZ_DEBUG("Camera is PAXI series");
   return {std::move(camera), std::move(control)};
 }
 
@@ -124,6 +122,11 @@ int OrvixCam::Open(int index) try {
   // The speed comes from the USB topology, found by the IDs of the hardware-ID text.
   if (idsKnown) info.usbSpeed = CurrentBackend().UsbSpeed(info);
   const LegacyHold opened = MakeCamera(info, std::move(device), paxs);
+  if (paxs) {
+    OZ_DEBUG("Camera is PAXS series");
+  } else {
+    OZ_DEBUG("Camera is PAXI series");
+  }
   {
     std::lock_guard lock(s.mutex);
     s.control = opened.control;
