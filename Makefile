@@ -77,8 +77,8 @@ sanitize: deps
 # layout of a process without address randomisation. One file at a time: compiled in batches,
 # discovery from several threads draws a report on the emulator's camera instances that the
 # file-by-file build does not (see the README).
-TSAN_TARGETS ?= camera_tests foundation_tests plugin_tests plugin_upgrade_job_tests orvixsdk_plugin reliability_tests soak_tests
-TSAN_TESTS ?= ^(Streaming|Frames|UvcControls|LoggingTest|CameraMethods|Dispatch|FrameExports|Upgrades|UpgradeWorker[A-Za-z]*|Concurrency|StreamFailures|LegacyLoggerFork|Soak)\.
+TSAN_TARGETS ?= camera_tests foundation_tests legacy_tests plugin_tests plugin_upgrade_job_tests orvixsdk_plugin reliability_tests soak_tests
+TSAN_TESTS ?= ^(Streaming|Frames|DeviceEvents|UvcControls|LoggingTest|CameraMethods|Dispatch|FrameExports|Upgrades|UpgradeWorker[A-Za-z]*|Concurrency|LegacyConcurrency|StreamFailures|LegacyLoggerFork|Soak)\.
 TSAN_SOAK_SECONDS ?= 12
 # Tests of the frame pacing itself, which TSan's slowdown of the caller breaks.
 TSAN_EXCLUDE ?= ^Frames\.SequenceNumbersHaveNoGapsAtThePacedRate$$

@@ -68,8 +68,10 @@ std::shared_ptr<OxCamera> OxPlatformCameraManager::InitialCameraDevice(int index
 }
 
 OxCameraManager& CameraManager() {
-  static OxPlatformCameraManager manager;
-  return manager;
+  // Never destroyed: a call on another thread (a device event callback) may still use it while
+  // the process's statics are destroyed.
+  static OxPlatformCameraManager* const manager = new OxPlatformCameraManager;
+  return *manager;
 }
 
 std::string DiscoveryName(const CameraDeviceInfo& info) {

@@ -400,17 +400,16 @@ bool CamCtrl::ReadHeaderV3(OxHeaderV3& header) {
 }
 
 int CamCtrl::CheckHeaderVer() {
+  uint8_t version = 0;
   for (int attempt = 0; attempt <= kHeaderVersionRetries; ++attempt) {
-    uint8_t version = 0;
     if (GenI2CRead(bootdataDeviceAddress_, 2, HeaderRegister(), 1, &version) != 0) {
       OZ_ERROR("Check Header Version Fail!");
       return -1;
     }
-    headerVersion_ = version;
     OZ_DEBUG("Get Header Version: %d", version);
     if (version == 2 || version == 3) break;
   }
-  return headerVersion_;
+  return version;
 }
 
 int CamCtrl::GetUniqueSensorID(char* id33) {

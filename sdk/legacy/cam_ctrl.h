@@ -151,5 +151,4 @@ class CamCtrl {
   orvix::RegisterPort& port_;
   const uint8_t deviceAddress_;
   const uint8_t bootdataDeviceAddress_;
-  int headerVersion_ = 0;
 };

@@ -7,14 +7,15 @@
 
 namespace {
 
-// The control object of an opened camera, or null after logging why there is none.
-CamCtrl* ControlOf(OrvixCam* cam, const char* caller) {
+// The control object of an opened camera, held for the call, or null after logging why there is none.
+std::shared_ptr<CamCtrl> ControlOf(OrvixCam* cam, const char* caller) {
   if (!cam) {
     orvix::logging::LegacyError("[%s][%d] Invalid OrvixCam handle", caller, __LINE__);
     return nullptr;
   }
-  if (!cam->Control()) orvix::logging::LegacyError("[%s][%d] Camera is not opened", caller, __LINE__);
-  return cam->Control();
+  auto control = cam->Control();
+  if (!control) orvix::logging::LegacyError("[%s][%d] Camera is not opened", caller, __LINE__);
+  return control;
 }
 
 bool Valid(OrvixCam* cam, const char* caller) {
@@ -33,7 +34,7 @@ bool Valid(OrvixCam* cam, const char* caller) {
   })
 #define OC_CONTROL(call)                                                                \
   return ::orvix::legacy::Guard(__func__, -1, [&, function = __func__]() -> int {     \
-    CamCtrl* control = ControlOf(cam, function);                                      \
+    const auto control = ControlOf(cam, function);                                    \
     if (!control) return -1;                                                          \
     return control->call;                                                             \
   })

@@ -14,39 +14,48 @@ constexpr uint8_t kSelectorSensorUid = 4;
 constexpr uint8_t kSelectorTimestamp = 8;
 constexpr uint8_t kCommandOn = 0x01;
 
+bool NoDevices(OrvixCamState& state) {
+  std::lock_guard lock(state.mutex);
+  return state.devices.empty();
+}
+
 }  // namespace
 
 int OrvixCam::GetPropertyValue(CAPTURE_PROPETIES property, long& value, int& flag) try {
-  if (!state_->camera) return -1;
-  return state_->camera->GetUVCImageProcessing(static_cast<OX_UVC_IMAGE_PROPERTIES>(property), value, flag);
+  const auto camera = state_->Hold().camera;
+  if (!camera) return -1;
+  return camera->GetUVCImageProcessing(static_cast<OX_UVC_IMAGE_PROPERTIES>(property), value, flag);
 } catch (...) {
   return OZ_FAILED(-1);
 }
 
 int OrvixCam::GetPropertyRange(CAPTURE_PROPETIES property, long& min, long& max, long& step, long& def,
                                long& flags) try {
-  if (!state_->camera) return -1;
+  const auto camera = state_->Hold().camera;
+  if (!camera) return -1;
   const auto prop = static_cast<OX_UVC_IMAGE_PROPERTIES>(property);
-  if (state_->camera->GetUVCImageProcessingRange(prop, min, max, step, def) != 0) return -1;
+  if (camera->GetUVCImageProcessingRange(prop, min, max, step, def) != 0) return -1;
   // Whether the control is under automatic control now.
   long value = 0;
   int automatic = 0;
-  flags = state_->camera->GetUVCImageProcessing(prop, value, automatic) == 0 ? automatic : 0;
+  flags = camera->GetUVCImageProcessing(prop, value, automatic) == 0 ? automatic : 0;
   return 0;
 } catch (...) {
   return OZ_FAILED(-1);
 }
 
 int OrvixCam::SetPropertyValue(CAPTURE_PROPETIES property, long value, int flag) try {
-  if (!state_->camera) return -1;
-  return state_->camera->SetUVCImageProcessing(static_cast<OX_UVC_IMAGE_PROPERTIES>(property), value, flag);
+  const auto camera = state_->Hold().camera;
+  if (!camera) return -1;
+  return camera->SetUVCImageProcessing(static_cast<OX_UVC_IMAGE_PROPERTIES>(property), value, flag);
 } catch (...) {
   return OZ_FAILED(-1);
 }
 
 int OrvixCam::GetUSBFirmwareVersion(unsigned char* bytes) try {
   uint8_t version[4] = {};
-  if (!bytes || !control_ || !state_->camera || control_->ReadBridgeVersion(version) != 0) {
+  const LegacyHold held = state_->Hold();
+  if (!bytes || !held.control || !held.camera || held.control->ReadBridgeVersion(version) != 0) {
     OZ_ERROR("Get USB Version Fail!");
     return -1;
   }
@@ -68,8 +77,9 @@ int OrvixCam::GetUSBFirmwareVersion(char* text) try {
 
 int OrvixCam::GetSensorUID(unsigned char* id) try {
   std::array<uint8_t, 16> uid{};
-  if (!id || !control_ || !state_->camera ||
-      control_->SetGetExtensionUnit(false, kSelectorSensorUid, uid.data(), uid.size()) != 0) {
+  const LegacyHold held = state_->Hold();
+  if (!id || !held.control || !held.camera ||
+      held.control->SetGetExtensionUnit(false, kSelectorSensorUid, uid.data(), uid.size()) != 0) {
     OZ_ERROR("Get Sensor UID Fail!");
     return -1;
   }
@@ -85,10 +95,11 @@ int OrvixCam::GetSensorUID(unsigned char* id) try {
 // One-byte commands: nothing to send to when no video device was listed.
 #define OZ_COMMAND(selectorId, value)                                              \
   do {                                                                             \
-    if (state_->devices.empty()) return 0;                                         \
-    if (!control_ || !state_->camera) return -1;                                   \
+    if (NoDevices(*state_)) return 0;                                              \
+    const LegacyHold held = state_->Hold();                                        \
+    if (!held.control || !held.camera) return -1;                                  \
     uint8_t byte = (value);                                                        \
-    return control_->SetGetExtensionUnit(true, (selectorId), &byte, 1);           \
+    return held.control->SetGetExtensionUnit(true, (selectorId), &byte, 1);       \
   } while (0)
 
 int OrvixCam::GotoProgramMode() try {
@@ -112,8 +123,9 @@ int OrvixCam::GotoSaveOSPProfile(unsigned char flag) try {
 
 int OrvixCam::ReadTimeStamp(unsigned int& frameCount, unsigned int& timestamp) try {
   std::array<uint8_t, orvix::legacy::kTimeStampBytes> payload{};
-  if (!control_ || !state_->camera ||
-      control_->SetGetExtensionUnit(false, kSelectorTimestamp, payload.data(), payload.size()) != 0) {
+  const LegacyHold held = state_->Hold();
+  if (!held.control || !held.camera ||
+      held.control->SetGetExtensionUnit(false, kSelectorTimestamp, payload.data(), payload.size()) != 0) {
     OZ_ERROR("Get Time Stamp Fail!");
     return -1;
   }
@@ -127,14 +139,22 @@ int OrvixCam::ReadTimeStamp(unsigned int& frameCount, unsigned int& timestamp) t
 }
 
 int OrvixCam::RecoverDefaultSetting() try {
-  if (!control_) return -1;
-  CamCtrl& c = *control_;
-  const uint8_t jpegQuality = state_->speedKnown && state_->speed == UsbSuperSpeed ? 233 : 100;
+  const auto control = state_->Hold().control;
+  if (!control) return -1;
+  CamCtrl& c = *control;
+  bool superSpeed = false;
+  int flipDefault = 0;
+  {
+    std::lock_guard lock(state_->mutex);
+    superSpeed = state_->speedKnown && state_->speed == UsbSuperSpeed;
+    flipDefault = state_->flipDefault;
+  }
+  const uint8_t jpegQuality = superSpeed ? 233 : 100;
   const bool ok = c.SetExposureTime(33333) == 0 && c.SetExposureGain(1) == 0 && c.SetAutoExposureMode(12) == 0 &&
                   c.SetAutoWhiteBalanceMode(15) == 0 && c.SetTemperature(5000) == 0 && c.SetBrightness(0.0) == 0 &&
                   c.SetBacklightCompensation(1.0) == 0 && c.SetGamma(2.2) == 0 && c.SetSaturation(1.0) == 0 &&
                   c.SetContrast(0.0) == 0 && c.SetDenoise(0.0) == 0 && c.SetSharpening(0.0) == 0 &&
-                  c.SetFlipMode(state_->flipDefault) == 0 && c.SetEffectMode(0) == 0 &&
+                  c.SetFlipMode(flipDefault) == 0 && c.SetEffectMode(0) == 0 &&
                   c.SetDigitalZoomType(0x8000) == 0 && c.SetDigitalZoomTarget(1.0) == 0 &&
                   c.SetDigitalZoom_CT_X(0.5) == 0 && c.SetDigitalZoom_CT_Y(0.5) == 0 && c.SetFlickMode(0) == 0 &&
                   c.SetJpegQual(jpegQuality) == 0;

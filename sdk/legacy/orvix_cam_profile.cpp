@@ -28,12 +28,19 @@ int Load(OrvixCamState& state, const std::string& text, const char* caller) {
   try {
     json document = json::parse(text);
     CheckDocument(document);
+    std::lock_guard lock(state.mutex);
     state.profile = std::move(document);
     return 0;
   } catch (const json::exception& e) {
     orvix::logging::LegacyError("[%s][%d] LoadProfileSettingFromPath Fail!. %s", caller, __LINE__, e.what());
     return -1;
   }
+}
+
+// The loaded document as it is now: a load on another thread may replace it.
+json Profile(OrvixCamState& state) {
+  std::lock_guard lock(state.mutex);
+  return state.profile;
 }
 
 void ApplyIsp(CamCtrl& c, const json& isp) {
@@ -83,11 +90,12 @@ int OrvixCam::LoadProfileSettingFromPath(const char* path) try {
 }
 
 int OrvixCam::SetProfileStreamingConfig() try {
-  if (state_->profile.is_null()) {
+  const json profile = Profile(*state_);
+  if (profile.is_null()) {
     OZ_ERROR("SetProfileStreamingConfig Fail! No profile loaded");
     return -1;
   }
-  const json& stream = state_->profile.at("CameraProfile");
+  const json& stream = profile.at("CameraProfile");
   const int width = stream.at("Width").get<int>();
   const int height = stream.at("Height").get<int>();
   const int fps = stream.at("Framerate").get<int>();
@@ -109,15 +117,16 @@ int OrvixCam::SetProfileStreamingConfig() try {
 }
 
 int OrvixCam::SetProfileControlConfig() try {
-  const json& profile = state_->profile;
-  if (profile.is_null() || !control_) {
+  const json profile = Profile(*state_);
+  const auto control = state_->Hold().control;
+  if (profile.is_null() || !control) {
     OZ_ERROR("SetProfileControlConfig Fail! No profile loaded or camera not opened");
     return -1;
   }
   const std::string mode = profile.at("ControlMode").get<std::string>();
   try {
     if (mode == "ISP") {
-      ApplyIsp(*control_, profile.at("ISPProfiles"));
+      ApplyIsp(*control, profile.at("ISPProfiles"));
       return 0;
     }
     if (mode == "UVC") {

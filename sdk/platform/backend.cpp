@@ -4,8 +4,9 @@
 #include "platform/platform_camera_list.h"
 
 Backend& CurrentBackend() {
-  // Chosen once per process: a set ORVIXSDK_CAMEMU means emulated cameras, even when empty.
-  static const std::unique_ptr<Backend> backend =
-      std::getenv("ORVIXSDK_CAMEMU") ? CreateEmulatorBackend() : CreateNativeBackend();
+  // Chosen once per process: a set ORVIXSDK_CAMEMU means emulated cameras, even when empty. Never
+  // destroyed, like the manager that uses it.
+  static Backend* const backend =
+      (std::getenv("ORVIXSDK_CAMEMU") ? CreateEmulatorBackend() : CreateNativeBackend()).release();
   return *backend;
 }

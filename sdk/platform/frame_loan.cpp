@@ -1,10 +1,19 @@
 #include "platform/frame_loan.h"
 
+#include <atomic>
+
+namespace {
+
+std::atomic<uint64_t> lastToken{0};
+
+}  // namespace
+
 uint64_t FrameLoan::Lend(std::chrono::milliseconds hold) {
   out_ = true;
   hold_ = hold;
   due_ = Clock::now() + hold;
-  return ++token_;
+  token_ = lastToken.fetch_add(1, std::memory_order_relaxed) + 1;
+  return token_;
 }
 
 bool FrameLoan::Return(uint64_t token) {

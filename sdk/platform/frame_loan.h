@@ -1,6 +1,7 @@
 // The one frame a streamer may have lent out in place: who has it, until when, and the wait of
 // a stop for it to come back. Guarded by the streamer's lock, which Settle lets go of while it
-// waits so that the reader can return the frame.
+// waits so that the reader can return the frame. Tokens are unique in the process, so that a
+// frame of another camera, or of this camera before a close, never ends the loan of this one.
 #pragma once
 
 #include <chrono>
@@ -12,7 +13,7 @@ class FrameLoan {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // Lends the frame until `hold` has passed; its token.
+  // Lends the frame until `hold` has passed; its token, never 0.
   uint64_t Lend(std::chrono::milliseconds hold);
   bool Out() const { return out_; }
   // True when `token` names the frame out, which is then back.

@@ -196,6 +196,7 @@ OX_CAPTURE_RESULT UVCCameraStreamer::BorrowImage(OxBorrowedFrame& frame, uint16_
 
 int UVCCameraStreamer::ReturnImage(uint64_t token) {
   std::lock_guard lock(mutex_);
+  ReclaimExpiredLoan();  // a loan ends at its time, not when the next read notices
   if (!loan_.Return(token)) {
     OX_ERROR("Frame {} is not out: never lent, already returned or taken back", token);
     return -1;

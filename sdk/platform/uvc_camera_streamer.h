@@ -3,6 +3,7 @@
 // Backends supply the device primitives.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -24,6 +25,11 @@ struct NativeMediaType {
   size_t maxFrameBytes = 0;  // largest frame the type can produce
 };
 
+// A time of the host's monotonic clock as frames are stamped with it, in microseconds.
+inline uint64_t HostTimeUs(std::chrono::steady_clock::time_point time) {
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(time.time_since_epoch()).count());
+}
+
 // How a wait for a frame ended.
 struct FrameWait {
   enum class Kind {
@@ -40,7 +46,7 @@ struct FrameWait {
   size_t size = 0;
   // Of a frame:
   uint64_t sequence = 0;                    // the stream's frame number
-  uint64_t hostTimeUs = 0;                  // monotonic clock at capture
+  uint64_t hostTimeUs = 0;                  // monotonic clock at capture (HostTimeUs)
   std::optional<uint64_t> deviceTimeUs{};   // where the device stamps its frames
   const uint8_t* data = nullptr;            // BorrowFrame: the frame in place
 };

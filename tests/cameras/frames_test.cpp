@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <numeric>
@@ -208,6 +209,41 @@ TEST_F(Frames, ASlowCallerIsToldHowManyFramesItMissed) {
   EXPECT_GE(dropped, 10u);
 }
 
+// A frame's host time is when the camera had it complete, however late the reader comes for it:
+// frames keep the spacing the camera's own clock gives them.
+TEST_F(Frames, HostTimesAreTakenAtCapture) {
+  const auto nowUs = [] {
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count());
+  };
+  auto camera = Streaming(kUvc);
+  OxFrameMetadata first;
+  ASSERT_EQ(Get(camera, first), OX_CAPTURE_SUCCESS);
+  ASSERT_TRUE(first.hasDeviceTimestamp);
+  const auto sameSpacing = [&](const OxFrameMetadata& m) {
+    EXPECT_NEAR(static_cast<double>(m.hostTimestampUs - first.hostTimestampUs),
+                static_cast<double>(m.deviceTimestampUs - first.deviceTimestampUs), 2.0);
+  };
+  for (const auto late : {0ms, 50ms, 10ms, 80ms}) {
+    SCOPED_TRACE(late.count());
+    std::this_thread::sleep_for(late);  // more than a frame period: the newest frame waits complete
+    const uint64_t asked = nowUs();
+    OxFrameMetadata metadata;
+    ASSERT_EQ(Get(camera, metadata), OX_CAPTURE_SUCCESS);
+    sameSpacing(metadata);
+    if (late >= 50ms) {
+      EXPECT_LT(metadata.hostTimestampUs, asked);
+    }
+  }
+  std::this_thread::sleep_for(50ms);
+  const uint64_t asked = nowUs();
+  OxBorrowedFrame lent;
+  ASSERT_EQ(OxBorrowImage(camera, lent, 1000, 1000), OX_CAPTURE_SUCCESS);
+  sameSpacing(lent.metadata);
+  EXPECT_LT(lent.metadata.hostTimestampUs, asked);
+  EXPECT_EQ(OxReturnImage(camera, lent), 0);
+}
+
 TEST_F(Frames, ABorrowedFrameIsTheFrameInPlaceUntilItIsReturned) {
   auto camera = Streaming(kUvc);
   OxBorrowedFrame frame;
@@ -246,6 +282,58 @@ TEST_F(Frames, AFrameKeptPastItsTimeIsTakenBackWithAWarning) {
   EXPECT_TRUE(log.Contains("not returned within 50 ms"));
   EXPECT_EQ(OxReturnImage(camera, frame), -1);  // too late
   EXPECT_EQ(OxReturnImage(camera, next), 0);
+
+  // Late with no read in between: the loan ended at its time all the same.
+  ASSERT_EQ(OxBorrowImage(camera, frame, 1000, 50), OX_CAPTURE_SUCCESS);
+  std::this_thread::sleep_for(80ms);
+  LogCapture late;
+  EXPECT_EQ(OxReturnImage(camera, frame), -1);
+  EXPECT_TRUE(late.Contains("not returned within 50 ms"));
+  OxFrameMetadata metadata;
+  EXPECT_EQ(Get(camera, metadata), OX_CAPTURE_SUCCESS);  // nothing is out any more
+}
+
+// A frame that is not the camera's loan ends nothing: the loan stays out, its bytes untouched.
+TEST_F(Frames, OnlyTheLoansOwnFrameEndsIt) {
+  struct Case {
+    const char* name;
+    // The frame handed back to `camera` while it lends `own`.
+    std::function<OxBorrowedFrame(std::shared_ptr<OxCamera>& camera)> stranger;
+  };
+  const std::vector<Case> cases = {
+      {"another camera's frame",
+       [this](std::shared_ptr<OxCamera>&) {
+         auto other = Streaming(kPaxi);
+         OxBorrowedFrame frame;
+         EXPECT_EQ(OxBorrowImage(other, frame, 1000, 1000), OX_CAPTURE_SUCCESS);
+         EXPECT_EQ(OxReturnImage(other, frame), 0);
+         return frame;
+       }},
+      {"a frame of the camera before a close and reopen",
+       [this](std::shared_ptr<OxCamera>& camera) {
+         OxBorrowedFrame frame;
+         EXPECT_EQ(OxBorrowImage(camera, frame, 1000, 50), OX_CAPTURE_SUCCESS);
+         OxClose(camera);  // takes the frame back once its time is over
+         camera = Streaming(kUvc);
+         return frame;
+       }},
+      {"a frame never lent", [](std::shared_ptr<OxCamera>&) { return OxBorrowedFrame{}; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto camera = Streaming(kUvc);
+    const OxBorrowedFrame stranger = c.stranger(camera);
+    OxBorrowedFrame own;
+    ASSERT_EQ(OxBorrowImage(camera, own, 1000, 5000), OX_CAPTURE_SUCCESS);
+    EXPECT_NE(own.token, stranger.token);
+    const std::vector<uint8_t> copy(own.data, own.data + own.size);
+    EXPECT_EQ(OxReturnImage(camera, stranger), -1);
+    OxFrameMetadata metadata;
+    EXPECT_EQ(Get(camera, metadata), OX_CAPTURE_FAILED);  // still lent
+    std::this_thread::sleep_for(80ms);                    // frames go on being produced
+    EXPECT_TRUE(std::equal(copy.begin(), copy.end(), own.data));
+    EXPECT_EQ(OxReturnImage(camera, own), 0);
+  }
 }
 
 TEST_F(Frames, ABorrowedFrameIsNotFreedUnderItsReader) {

@@ -33,7 +33,7 @@ TEST_F(LegacyCameraTest, OpenChoosesTheControlFamilyByProductId) {
     EXPECT_STREQ(text, c.name);
     EXPECT_EQ(OcGetDeviceHardwareID(cam, text), 0);
     EXPECT_STREQ(text, c.hardwareId);
-    EXPECT_EQ(dynamic_cast<PaxsCamCtrl*>(cam->Control()) != nullptr, c.paxs);
+    EXPECT_EQ(dynamic_cast<PaxsCamCtrl*>(cam->Control().get()) != nullptr, c.paxs);
     int speed = -1;
     EXPECT_EQ(OcGetDeviceSpeed(cam, &speed), c.speed);
     EXPECT_EQ(speed, c.speed);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/usb/video.h>
 #include <linux/uvcvideo.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -135,7 +136,10 @@ Node::Buffer* Kernel::Complete(Node& node, uint32_t sequence, bool error) {
   node.queued.pop_front();
   Node::Buffer& buffer = node.buffers[index];
   buffer.sequence = sequence;
-  buffer.flags = error ? V4L2_BUF_FLAG_ERROR : 0;
+  buffer.flags = (error ? V4L2_BUF_FLAG_ERROR : 0) | node.timestampFlags;
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  buffer.timestamp = {now.tv_sec, now.tv_nsec / 1000};
   buffer.state = Node::Buffer::State::Done;
   node.done.push_back(index);
   return &buffer;
@@ -390,6 +394,7 @@ int Kernel::DequeueBuffer(int fd, Node& node, v4l2_buffer& buffer) {
   buffer.bytesused = b.bytesUsed;
   buffer.flags = b.flags;
   buffer.sequence = b.sequence;
+  buffer.timestamp = b.timestamp;
   buffer.length = static_cast<uint32_t>(b.memory.size());
   return 0;
 }

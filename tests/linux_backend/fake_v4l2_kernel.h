@@ -64,6 +64,8 @@ struct Node {
   std::string metadataNode;
   bool present = true;
   int openError = 0;  // errno every open answers with, 0 to open
+  // The clock of the buffer timestamps: uvcvideo's, the monotonic clock at the start of the frame.
+  uint32_t timestampFlags = V4L2_BUF_FLAG_TIMESTAMP_MONOTONIC | V4L2_BUF_FLAG_TSTAMP_SRC_SOE;
 
   // Driver state.
   v4l2_pix_format format{};
@@ -75,6 +77,7 @@ struct Node {
     uint32_t bytesUsed = 0;
     uint32_t flags = 0;
     uint32_t sequence = 0;
+    timeval timestamp{};  // when the driver filled it, on the monotonic clock
     bool mapped = false;
   };
   std::vector<Buffer> buffers;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <thread>
 #include <tuple>
 
 #include "v4l2_camera_fixture.h"
@@ -327,6 +328,35 @@ TEST_F(StreamerTest, TheNodeClosesWhenStreamerAndControlAreGone) {
 }  // namespace
 
 namespace {
+
+// A frame's time is when the driver took it, however late the reader comes: the driver's stamp
+// where it is on the monotonic clock, else the moment the frame left the driver.
+TEST_F(StreamerTest, FrameTimesAreTakenAtCapture) {
+  using Clock = std::chrono::steady_clock;
+  const auto microseconds = [](Clock::time_point t) {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count());
+  };
+  for (const uint32_t flags : {uint32_t{V4L2_BUF_FLAG_TIMESTAMP_MONOTONIC}, uint32_t{V4L2_BUF_FLAG_TIMESTAMP_UNKNOWN}}) {
+    SCOPED_TRACE(flags);
+    Node().timestampFlags = flags;
+    Start();
+    const uint64_t produced = microseconds(Clock::now());
+    ASSERT_EQ(kernel->Produce(path, 1), 1);
+    kernel->ScriptPolls({{PollStep::Kind::Produce, 0}});
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));  // a slow reader
+    const uint64_t asked = microseconds(Clock::now());
+    OxFrameMetadata metadata;
+    int size = kFrameBytes;
+    ASSERT_EQ(streamer->GetImageWithMetadata(buffer.data(), &size, 100, &metadata), OX_CAPTURE_SUCCESS);
+    if (flags == V4L2_BUF_FLAG_TIMESTAMP_MONOTONIC) {
+      EXPECT_GE(metadata.hostTimestampUs, produced);
+      EXPECT_LE(metadata.hostTimestampUs, produced + 5000);
+    } else {
+      EXPECT_GE(metadata.hostTimestampUs, asked);  // a stamp of another clock is not used
+    }
+    EXPECT_EQ(streamer->StopStreaming(), 0);
+  }
+}
 
 TEST_F(StreamerTest, MetadataAndLentFramesComeFromTheDriversBuffers) {
   Start();

@@ -30,6 +30,9 @@ struct FrameResult {
   size_t size = 0;          // bytes of the frame (also reported with TooSmall)
   uint64_t sequence = 0;    // frame counter of the source
   uint64_t deviceTimeUs = 0;  // the frame's start on the device clock (microseconds since power-up)
+  // When the frame was complete on the device clock, as the host controller saw its last byte
+  // arrive: the host's steady clock unless the clock is driven.
+  std::chrono::steady_clock::time_point completed{};
 };
 
 // A change the camera made to one of its controls on its own (an automatic mode moving the

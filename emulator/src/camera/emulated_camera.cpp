@@ -416,7 +416,9 @@ FrameView EmulatedCamera::WaitFrameLocked(std::unique_lock<std::mutex>& lock, ui
       std::span<const uint8_t> frame = stream_.Render(*sequence, CurrentImageControls());
       if (frame.empty()) return {{Status::Stall}};
       const auto start = std::chrono::duration_cast<std::chrono::microseconds>(stream_.DueTime(*sequence) - powerUp_);
-      return {{Status::Ok, frame.size(), *sequence, static_cast<uint64_t>(start.count())}, frame};
+      // Paced, the frame was complete when it fell due, however late the host reads it.
+      const auto completed = freeRunning_ ? now : stream_.DueTime(*sequence);
+      return {{Status::Ok, frame.size(), *sequence, static_cast<uint64_t>(start.count()), completed}, frame};
     }
     if (now >= deadline) return {{Status::Timeout}};
     const bool nothingDue = dropped || (halted && freeRunning_);

@@ -298,11 +298,13 @@ enum OX_DEVICE_EVENT : int32_t {
   OX_DEVICE_ARRIVAL = 0,
   OX_DEVICE_REMOVAL = 1,
 };
-// Called on an SDK thread, one event at a time (not to call OxSetDeviceEventCallback itself); `path`
-// is the one OxGetDevicePath gives.
+// Called on an SDK thread, one event at a time; `path` is the one OxGetDevicePath gives. It may call
+// OxSetDeviceEventCallback itself: the change applies from the next event.
 using OxDeviceEventCallback = std::function<void(OX_DEVICE_EVENT event, const std::string& name, const std::string& path)>;
-// Starts watching (replacing an earlier callback); an empty callback stops. 0, or -1 when the platform
-// cannot watch for devices.
+// Starts watching (replacing an earlier callback); an empty callback stops. Once it returns (on any
+// other thread than the callback's), the old callback neither runs nor is called again. A process
+// that ends while the callback runs waits for it to return. 0, or -1 when the platform cannot watch
+// for devices or the process is ending.
 ORVIXSDK_API int OxSetDeviceEventCallback(OxDeviceEventCallback callback);
 
 // What is known of one frame besides its pixels.
@@ -338,9 +340,10 @@ struct OxBorrowedFrame {
   const uint8_t* data = nullptr;
   int size = 0;
   OxFrameMetadata metadata;
-  uint64_t token = 0;  // identifies the loan for OxReturnImage
+  uint64_t token = 0;  // identifies the loan for OxReturnImage, unique in the process
 };
 ORVIXSDK_API OX_CAPTURE_RESULT OxBorrowImage(std::shared_ptr<OxCamera> camera, OxBorrowedFrame& frame, uint16_t timeout,
                                              uint16_t holdTimeout);
-// 0, or -1 when the frame is not out (never lent, given back, or already taken back).
+// 0, or -1 when the frame is not out (never lent, given back, or past its hold time-out), or not this
+// camera's.
 ORVIXSDK_API int OxReturnImage(std::shared_ptr<OxCamera> camera, const OxBorrowedFrame& frame);

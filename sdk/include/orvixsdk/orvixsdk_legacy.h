@@ -10,7 +10,10 @@
  *
  * Every path of a narrow string (const char*) is UTF-8, on Windows too.
  * Wide strings are wchar_t: 16-bit UTF-16 on Windows, 32-bit UTF-32 on Linux. The hardware ID
- * keeps the form vid_XXXX&pid_YYYY on every platform. */
+ * keeps the form vid_XXXX&pid_YYYY on every platform.
+ *
+ * A call holds the camera it works on until it returns: OcClose or OcOpen on another thread never
+ * frees it under the call, and a call that loses such a race answers -1. */
 #ifndef ORVIXSDK_LEGACY_H
 #define ORVIXSDK_LEGACY_H
 
@@ -135,12 +138,14 @@ class ORVIXSDK_LEGACY_API OrvixCam {
   int SetProfileStreamingConfig();
   int SetProfileControlConfig();
 
-  // The control object Open chose; null before the first Open.
-  CamCtrl* Control() const { return control_.get(); }
+  // The control object Open chose, alive while the caller holds it, whatever a Close or Open on
+  // another thread does meanwhile; null before the first Open.
+  std::shared_ptr<CamCtrl> Control() const;
 
  private:
-  // First member: the C functions reach the control object through the handle.
-  std::unique_ptr<CamCtrl> control_;
+  // First member: C code reaches the control object through the handle. Owned with the camera in
+  // the state; a call holds both through Control() for its duration.
+  CamCtrl* control_ = nullptr;
   std::unique_ptr<OrvixCamState> state_;
 };
 

@@ -15,17 +15,11 @@ OX_IMAGE_FORMAT ToOxFormat(camemu::PixelFormat format) {
   }
 }
 
-uint64_t MonotonicNowUs() {
-  return static_cast<uint64_t>(
-      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-          .count());
-}
-
 // A frame the camera delivered, as the seam describes it.
 FrameWait Delivered(const camemu::FrameResult& read, const uint8_t* data = nullptr) {
   FrameWait frame{FrameWait::Kind::Frame, kStatusOk, read.size};
   frame.sequence = read.sequence;
-  frame.hostTimeUs = MonotonicNowUs();
+  frame.hostTimeUs = HostTimeUs(read.completed);  // at capture, not when the frame is handed out
   frame.deviceTimeUs = read.deviceTimeUs;
   frame.data = data;
   return frame;

@@ -19,13 +19,13 @@ uint64_t Microseconds(const timeval& time) {
   return static_cast<uint64_t>(time.tv_sec) * 1000000u + static_cast<uint64_t>(time.tv_usec);
 }
 
-// The driver's capture time when it is on the monotonic clock, else the time the frame was taken.
-uint64_t HostTimeUs(const v4l2_buffer& buffer) {
+// The driver's capture time when it is on the monotonic clock, else the time the frame was taken
+// from the driver.
+uint64_t CaptureTimeUs(const v4l2_buffer& buffer, Clock::time_point dequeued) {
   if ((buffer.flags & V4L2_BUF_FLAG_TIMESTAMP_MASK) == V4L2_BUF_FLAG_TIMESTAMP_MONOTONIC) {
     return Microseconds(buffer.timestamp);
   }
-  return static_cast<uint64_t>(
-      std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count());
+  return HostTimeUs(dequeued);
 }
 
 }  // namespace
@@ -267,7 +267,7 @@ FrameWait UVCCameraStreamerV4L2::TakeNewest(uint8_t* dst, size_t capacity, short
   const size_t size = std::min<size_t>(newest->bytesused, mapped.length);
   FrameWait result{Kind::Frame, kStatusOk, size};
   result.sequence = newest->sequence;
-  result.hostTimeUs = HostTimeUs(*newest);
+  result.hostTimeUs = CaptureTimeUs(*newest, Clock::now());  // before the copy
   if (metadata_) result.deviceTimeUs = metadata_->DeviceTimeUs(newest->sequence);
   if (dst && size > capacity) {
     result.kind = Kind::TooSmall;

@@ -46,6 +46,7 @@ STDMETHODIMP SourceReaderCB::OnReadSample(HRESULT status, DWORD, DWORD flags, LO
       sample_ = ComPtr<IMFSample>::Share(sample);
       status_ = S_OK;
       ++sequence_;
+      arrived_ = std::chrono::steady_clock::now();
     }
     if (flags & MF_SOURCE_READERF_ENDOFSTREAM) endOfStream_ = true;
     if (flags & MF_SOURCE_READERF_ERROR) {
@@ -81,6 +82,7 @@ HRESULT SourceReaderCB::WaitForSample(DWORD timeoutMs, Delivery& out) {
   out.sample = std::move(sample_);
   sample_.Reset();
   out.sequence = sequence_;
+  out.arrived = arrived_;
   return S_OK;
 }
 

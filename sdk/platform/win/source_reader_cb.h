@@ -6,6 +6,7 @@
 #include <mfreadwrite.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 
@@ -36,6 +37,7 @@ class SourceReaderCB final : public IMFSourceReaderCallback {
     bool readerFailed = false;
     ComPtr<IMFSample> sample;
     uint64_t sequence = 0;  // callbacks with a sample so far
+    std::chrono::steady_clock::time_point arrived{};  // when the sample came: the frame's capture time
   };
   // Waits for the next callback; kStatusWaitTimeout when none came in time, else S_OK with `out` filled
   // (the sample moves to the caller).
@@ -56,4 +58,5 @@ class SourceReaderCB final : public IMFSourceReaderCallback {
   HRESULT status_ = S_OK;
   ComPtr<IMFSample> sample_;
   uint64_t sequence_ = 0;
+  std::chrono::steady_clock::time_point arrived_{};
 };

@@ -3,7 +3,6 @@
 #include <mfapi.h>
 #include <mferror.h>
 
-#include <chrono>
 #include <cstring>
 
 #include "common/legacy_logger.h"
@@ -40,12 +39,6 @@ FrameWait Ended(FrameWait::Kind kind, PlatformStatus status = kStatusOk) {
 
 // Long enough for a reader to cancel its request; a flush that does not end is a failure.
 constexpr DWORD kFlushTimeoutMs = 2000;
-
-uint64_t MonotonicNowUs() {
-  return static_cast<uint64_t>(
-      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-          .count());
-}
 
 }  // namespace
 
@@ -237,7 +230,7 @@ FrameWait UVCCameraStreamerWin::NextFrame(uint16_t timeoutMs) {
   FrameWait frame = Ended(Kind::Frame);
   frame.size = length;
   frame.sequence = delivery.sequence;
-  frame.hostTimeUs = MonotonicNowUs();
+  frame.hostTimeUs = HostTimeUs(delivery.arrived);  // not when the caller came for it
   frame.data = data;
   return frame;
 }
