@@ -72,13 +72,13 @@ sanitize: deps
 
 # The threaded parts under TSan, at -O1 with line tables only (less to compile than -O2 -g, and
 # every report keeps its lines): streaming, frames and device events, controls, the plugin's camera
-# handles, its upgrade workers, the logger, calls racing a close, discovery from several threads
+# handles, its upgrade workers, preview textures and engine thread rules, the logger, calls racing a close, discovery from several threads
 # and a shorter soak. Only their test programs are built. TSan's shadow memory needs the fixed
 # layout of a process without address randomisation. One file at a time: compiled in batches,
 # discovery from several threads draws a report on the emulator's camera instances that the
 # file-by-file build does not (see the README).
-TSAN_TARGETS ?= camera_tests foundation_tests legacy_tests plugin_tests plugin_upgrade_job_tests orvixsdk_plugin reliability_tests soak_tests
-TSAN_TESTS ?= ^(Streaming|Frames|DeviceEvents|UvcControls|LoggingTest|CameraMethods|Dispatch|FrameExports|Upgrades|UpgradeWorker[A-Za-z]*|Concurrency|LegacyConcurrency|StreamFailures|LegacyLoggerFork|Soak)\.
+TSAN_TARGETS ?= camera_tests foundation_tests legacy_tests plugin_tests plugin_preview_tests plugin_upgrade_job_tests orvixsdk_plugin reliability_tests soak_tests
+TSAN_TESTS ?= ^(Streaming|Frames|DeviceEvents|UvcControls|LoggingTest|CameraMethods|Dispatch|FrameExports|Upgrades|UpgradeWorker[A-Za-z]*|PluginEngine|EngineThreadRules|Previews|Concurrency|LegacyConcurrency|StreamFailures|LegacyLoggerFork|Soak)\.
 TSAN_SOAK_SECONDS ?= 12
 # Tests of the frame pacing itself, which TSan's slowdown of the caller breaks.
 TSAN_EXCLUDE ?= ^Frames\.SequenceNumbersHaveNoGapsAtThePacedRate$$
