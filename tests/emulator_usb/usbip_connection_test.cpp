@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <future>
 #include <map>
@@ -247,6 +248,39 @@ TEST(UsbipConnection, AnswersARestartBeforeTheCameraLeaves) {
     EXPECT_EQ(r.status, 0);
     if (selector == 2) { EXPECT_EQ(host.Ended(), "the device left the bus"); }
   }
+}
+
+// A device that leaves the bus in answer to a request (the FX3 boot loader's jump) is gone before
+// its answer is written; the server, seeing it gone, closes its connection. The answer still goes
+// out first: the host had it before the device went (libusb's fxload failed its jump otherwise).
+TEST(UsbipConnection, ACloseWaitsForTheControlTransferUnderWay) {
+  struct LeavingDevice : UsbDevice {
+    std::promise<void> entered;
+    std::promise<void> release;
+    std::atomic<bool> present{true};
+    bool Present() const override { return present; }
+    TransferResult Control(const SetupPacket&, std::span<uint8_t>) override {
+      present = false;
+      entered.set_value();
+      release.get_future().wait();
+      return {TransferStatus::Ok, 0};
+    }
+    bool HasIn(uint32_t) const override { return false; }
+    TransferResult In(uint32_t, std::span<uint8_t>, std::chrono::milliseconds) override { return kStall; }
+  };
+  auto device = std::make_shared<LeavingDevice>();
+  Host host(device);
+  host.Submit(1, kDirOut, 0, 0, Request(0x40, 0xA0, 0xBDFC, 0x4000, 0));  // a jump to 0x4000BDFC
+  device->entered.get_future().wait();
+  auto closed = std::async(std::launch::async, [&] { host.Connection().Close(); });
+  EXPECT_EQ(closed.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+  device->release.set_value();
+  const auto [r, data] = host.Receive();
+  EXPECT_EQ(r.command, kRetSubmit);
+  EXPECT_EQ(r.seqnum, 1u);
+  EXPECT_EQ(r.status, 0);
+  closed.wait();
+  EXPECT_EQ(host.Ended(), "closed by the emulator");
 }
 
 TEST(UsbipConnection, MalformedOrTruncatedInputEndsOnlyThatConnection) {

@@ -41,7 +41,10 @@ UsbipConnection::UsbipConnection(int fd, std::shared_ptr<UsbDevice> device)
 
 UsbipConnection::~UsbipConnection() { ::close(fd_); }
 
-void UsbipConnection::Close() { End("closed by the emulator"); }
+void UsbipConnection::Close() {
+  std::lock_guard control(controlMutex_);
+  End("closed by the emulator");
+}
 
 void UsbipConnection::End(const std::string& why) {
   {
@@ -142,6 +145,7 @@ bool UsbipConnection::HandleSubmit(const usbip::Submit& submit, std::span<uint8_
     controlIn_.assign(setup.length, 0);
     data = controlIn_;
   }
+  std::lock_guard control(controlMutex_);
   TransferResult result = device_->Control(setup, data);
   if (result.status == TransferStatus::Gone) {
     End("the device left the bus");

@@ -29,7 +29,9 @@ class UsbipConnection {
 
   // Serves until the connection ends; returns why it ended.
   std::string Serve();
-  // Ends the connection from any thread (the device is unplugged); Serve then returns.
+  // Ends the connection from any thread (the device is unplugged); Serve then returns. A control
+  // transfer under way is answered first: a device that leaves the bus in answer to a request (the
+  // boot loader's jump) acknowledged it, as a device does before it goes.
   void Close();
 
  private:
@@ -50,6 +52,8 @@ class UsbipConnection {
 
   const int fd_;
   const std::shared_ptr<UsbDevice> device_;
+  // Held while a control transfer is handled and answered; Close waits for it.
+  std::mutex controlMutex_;
   std::mutex writeMutex_;
   std::mutex queueMutex_;  // taken before writeMutex_ where both are held
   std::condition_variable queueWake_;
