@@ -63,14 +63,18 @@ TEST_F(LoggingTest, WritabilityProbeLeavesWhatTheFolderHoldsAlone) {
   fs::create_directories(elsewhere);
   std::ofstream(dir / "test.tmp") << "the user's notes";
   std::ofstream(elsewhere / "target") << "linked";
-  fs::create_symlink(elsewhere / "target", dir / "probe.tmp");
+  // Where links cannot be made (Windows without the privilege, Wine), the folder holds a file only.
+  std::error_code noLinks;
+  fs::create_symlink(elsewhere / "target", dir / "probe.tmp", noLinks);
   ASSERT_EQ(OxSetLogFile(dir.string()), 0);
   HelloOrvixSDK();
   EXPECT_EQ(ReadAll(dir / "test.tmp"), "the user's notes");
   EXPECT_EQ(ReadAll(elsewhere / "target"), "linked");
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
-  EXPECT_EQ(names, (std::set<std::string>{"ozlog.log", "probe.tmp", "test.tmp"}));
+  std::set<std::string> kept{"ozlog.log", "test.tmp"};
+  if (!noLinks) kept.insert("probe.tmp");
+  EXPECT_EQ(names, kept);
 }
 
 TEST_F(LoggingTest, FolderThatCannotBeUsedKeepsTheOldSinks) {
