@@ -33,8 +33,11 @@ if [[ -n $flag ]]; then
 fi
 
 # No initramfs: the kernel prints its banner and soon panics, which -no-reboot turns into an exit.
+# The log is emptied here, not by the background job's redirection, which may come after the
+# first look at it.
+: > "$log"
 qemu-system-x86_64 -accel kvm -cpu max -m 256 -nographic -no-reboot -kernel "$vmlinuz" \
-  -append "console=ttyS0 earlyprintk=ttyS0 panic=-1" > "$log" 2>&1 &
+  -append "console=ttyS0 earlyprintk=ttyS0 panic=-1" >> "$log" 2>&1 &
 qemu=$!
 start=$SECONDS
 booted=0
