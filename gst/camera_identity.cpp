@@ -16,18 +16,6 @@ const char* VideoFormatName(OX_IMAGE_FORMAT format) {
   }
 }
 
-// The serial digits the discovery name carries after the device name ("NAME-3D4E5"), if any.
-std::string SerialOf(const std::string& discoveryName, const std::string& deviceName) {
-  if (discoveryName.size() <= deviceName.size() + 1 || discoveryName.compare(0, deviceName.size(), deviceName) != 0) {
-    return {};
-  }
-  return discoveryName.substr(deviceName.size() + 1);
-}
-
-bool EndsWith(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 }  // namespace
 
 std::mutex& DiscoveryMutex() {
@@ -58,16 +46,11 @@ std::shared_ptr<OxCamera> FindCamera(const CameraChoice& choice, std::string& di
   for (int i = 0; i < count; ++i) {
     auto camera = OxInitialCameraDevice(i);
     if (!camera) continue;  // gone between discovery and creation
-    std::string name, path;
-    OxGetDeviceName(camera, name);
+    std::string serial, path;
+    OxGetDeviceSerialNumber(camera, serial);
     OxGetDevicePath(camera, path);
-    const std::string& listed = names[static_cast<size_t>(i)];
-    // The SDK names the last digits of a serial number: a full serial matches by its end.
-    const std::string serial = SerialOf(listed, name);
-    const bool match = choice.serial.empty() ? path == choice.devicePath
-                                             : !serial.empty() && EndsWith(choice.serial, serial);
-    if (match) {
-      discoveryName = listed;
+    if (choice.serial.empty() ? path == choice.devicePath : serial == choice.serial) {
+      discoveryName = names[static_cast<size_t>(i)];
       return camera;
     }
   }
@@ -82,7 +65,7 @@ CameraIdentity Identify(const std::shared_ptr<OxCamera>& camera, const std::stri
   OxGetDevicePath(camera, identity.path);
   OxGetDeviceProductType(camera, product);
   OxGetHardwareID(camera, identity.hardwareId);
-  identity.serial = SerialOf(discoveryName, identity.name);
+  OxGetDeviceSerialNumber(camera, identity.serial);
   if (!discoveryName.empty()) identity.name = discoveryName;
   identity.family = oxcam::FamilyName(product);
   if (OxIsOrvixCamera(camera) == 0) {

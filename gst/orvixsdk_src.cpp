@@ -402,7 +402,7 @@ static void gst_orvixsdk_src_class_init(GstOrvixSdkSrcClass* klass) {
   object->finalize = gst_orvixsdk_src_finalize;
 
   InstallString(object, PROP_SERIAL, "serial",
-                "The camera with this serial number (the SDK knows its last five characters)", true);
+                "The camera with this USB serial number", true);
   InstallString(object, PROP_DEVICE_PATH, "device-path", "The camera at this path (OxGetDevicePath)", true);
   g_object_class_install_property(
       object, PROP_DEVICE_INDEX,

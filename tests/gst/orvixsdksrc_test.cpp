@@ -340,8 +340,8 @@ GST_START_TEST(properties_read_back_from_the_camera) {
 }
 GST_END_TEST;
 
-// The camera by serial (whole, or the last characters the SDK knows), path or index, in that
-// order of precedence (chosen_cameras.yaml: two PAXI cameras with serials, a plain one).
+// The camera by serial number, path or index, in that order of precedence (chosen_cameras.yaml:
+// two PAXI cameras with serials, a plain one).
 GST_START_TEST(cameras_are_chosen_by_serial_path_or_index) {
   struct Case {
     const char* serial;
@@ -351,9 +351,9 @@ GST_START_TEST(cameras_are_chosen_by_serial_path_or_index) {
     const char* openedSerial;
   };
   const Case cases[] = {
-      {"PX0822D3E4F", "", -1, "camemu:1", "D3E4F"},  {"A1B2C", "", -1, "camemu:0", "A1B2C"},
-      {"PX0822A1B2C", "camemu:2", 1, "camemu:0", "A1B2C"}, {"", "camemu:2", 0, "camemu:2", ""},
-      {"", "", 1, "camemu:1", "D3E4F"},               {"", "", -1, "camemu:0", "A1B2C"},
+      {"PX0822D3E4F", "", -1, "camemu:1", "PX0822D3E4F"}, {"PX0822A1B2C", "camemu:2", 1, "camemu:0", "PX0822A1B2C"},
+      {"", "camemu:2", 0, "camemu:2", ""},                 {"", "", 1, "camemu:1", "PX0822D3E4F"},
+      {"", "", -1, "camemu:0", "PX0822A1B2C"},
   };
   for (const Case& c : cases) {
     GstElement* source = gst_element_factory_make("orvixsdksrc", nullptr);
@@ -369,6 +369,7 @@ GST_START_TEST(cameras_are_chosen_by_serial_path_or_index) {
     gst_object_unref(source);
   }
   ExpectOpenError("serial=PX0822XXXXX", "No camera with serial PX0822XXXXX");
+  ExpectOpenError("serial=A1B2C", "No camera with serial A1B2C");  // the discovery name's suffix is no serial
 }
 GST_END_TEST;
 
