@@ -19,23 +19,13 @@
 
 #include "camemu/device_config.h"
 #include "camemu/world.h"
+#include "counted_allocation.h"
 #include "camera/classified_camera_list.h"
 #include "camera_handle_manager.h"
 #include "orvixsdk/orvixsdk.h"
 #include "orvixsdk/orvixsdk_plugin_c_api.h"
 #include "platform/platform_camera_list.h"
 
-namespace {
-std::atomic<uint64_t> allocations{0};
-}  // namespace
-
-void* operator new(size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -60,10 +50,10 @@ uint64_t MinorFaults() {
 // Allocations and page faults per frame over the timed loop.
 class PerFrameCosts {
  public:
-  PerFrameCosts() : allocations_(allocations.load()), faults_(MinorFaults()) {}
+  PerFrameCosts() : allocations_(counted_allocation::count.load()), faults_(MinorFaults()) {}
   void Report(benchmark::State& state) const {
     const auto frames = static_cast<double>(state.iterations());
-    state.counters["allocs_per_frame"] = static_cast<double>(allocations.load() - allocations_) / frames;
+    state.counters["allocs_per_frame"] = static_cast<double>(counted_allocation::count.load() - allocations_) / frames;
     state.counters["faults_per_frame"] = static_cast<double>(MinorFaults() - faults_) / frames;
   }
 

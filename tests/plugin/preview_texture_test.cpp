@@ -1,32 +1,12 @@
 // Live previews through the engine's texture registrar: a 1080p YUY2 stream reaches the engine's
 // raster thread at the camera's rate in RGBA, with no allocation per frame; the texture ends with
 // the stream, the camera or the handle.
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <thread>
 
 #include "camemu/inspector.h"
 #include "camemu/world.h"
+#include "counted_allocation.h"
 #include "plugin_engine.h"
-
-namespace {
-
-// Every allocation of the process, counted.
-std::atomic<long> allocations{0};
-
-}  // namespace
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* memory = std::malloc(size ? size : 1)) return memory;
-  throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -65,10 +45,10 @@ TEST_F(Previews, A1080pStreamReachesTheEngineAtTheCameraRateAllocatingNothingPer
   ASSERT_GT(texture, 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the first frames: buffers settle
   const auto before = engine_->Texture(texture);
-  const long allocated = allocations.load();
+  const long allocated = static_cast<long>(counted_allocation::count.load());
   const auto start = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(std::chrono::seconds(2));
-  const long frameAllocations = allocations.load() - allocated;
+  const long frameAllocations = static_cast<long>(counted_allocation::count.load()) - allocated;
   const auto after = engine_->Texture(texture);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const double fps = static_cast<double>(after.frames - before.frames) / seconds;
