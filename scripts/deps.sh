@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, skipping what is present.
 set -euo pipefail
 packages=(
-  g++ cmake ninja-build pkg-config make clang-14 clang libclang-rt-14-dev lld llvm
+  g++ cmake ninja-build pkg-config make ccache clang-14 clang libclang-rt-14-dev lld llvm
   libspdlog-dev libfmt-dev rapidjson-dev nlohmann-json3-dev libyaml-cpp-dev libyaml-dev
   libusb-1.0-0-dev libudev-dev libturbojpeg0-dev libpng-dev libyuv-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev libglib2.0-dev
